@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian machine. Quick when everything is present.
+set -euo pipefail
+
+need_packages=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+for package in cmake ninja-build g++ googletest libgtest-dev clang lld llvm libclang-rt-14-dev xvfb xauth; do
+  have "$package" || need_packages+=("$package")
+done
+# Compiled programs are 32-bit Windows executables: they run under 32-bit Wine.
+have wine || need_packages+=(wine)
+have wine32:i386 || need_packages+=(wine32:i386)
+
+if [ ${#need_packages[@]} -ne 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo_cmd dpkg --add-architecture i386
+  fi
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${need_packages[@]}"
+fi
+
+# Prepare a Wine prefix once, so the first test does not pay for it.
+export WINEDEBUG=-all
+if [ ! -f "${WINEPREFIX:-$HOME/.wine}/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w || true
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+export WINEDEBUG=-all
+build_dir=${ZIVA32_TEST_BUILD_DIR:-build-test}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIVA32_SANITIZE=ON
+cmake --build "$build_dir"
+ctest --test-dir "$build_dir" --output-on-failure "$@"

@@ -1,0 +1,40 @@
+// The compiler context of one run and the stage pipeline.
+#pragma once
+#include "asm/object_file.h"
+#include "codegen/machine.h"
+#include "driver/diagnostics.h"
+#include "driver/fs.h"
+#include "driver/options.h"
+#include "driver/source_manager.h"
+#include "frontend/ast.h"
+#include "ir/ir.h"
+#include "ir/rtlib.h"
+#include "linker/image.h"
+#include "semantic/symbols.h"
+#include "semantic/typesys.h"
+
+struct zrv_compiler {
+    zrv_build_options options;  // plain copy; the command line owns the lists
+    zrv_diag_engine diag;
+    zrv_source_manager sources;
+    zrv_runtime runtime;
+    zrv_arena tokens;  // its block buffer is used as the zrv_buffer of zrv_token
+    zrv_ast_module ast;
+    zrv_type_table types;
+    zrv_symbol_table symbols;
+    zrv_ir_module ir;
+    zrv_machine_module machine;
+    zrv_object_file object;
+    zrv_image image;
+};
+
+zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options);
+zrv_status zrv_compiler_run(zrv_compiler* context);
+void zrv_compiler_release(zrv_compiler* context);
+
+zrv_status zrv_write_owned_string(zrv_string_view path, const zrv_owned_string* text);
+
+// Reads the runtime object from the first readable candidate path; object_path receives it.
+zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string* object_path);
+
+void zrv_stub_hit(const char* component, const char* function);

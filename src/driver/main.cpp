@@ -1,0 +1,43 @@
+#include <cstdio>
+
+#include "driver/cli.h"
+#include "driver/compiler.h"
+
+int main(int argc, char** argv) {
+    zrv_cli cli{};
+    zrv_status status = zrv_cli_init(&cli);
+    if (status != ZRV_STATUS_OK) {
+        std::fprintf(stderr, "zrv_cli_init: %s\n", zrv_status_name(status));
+        return static_cast<int>(status);
+    }
+    status = zrv_cli_parse(&cli, argc, argv);
+    if (status != ZRV_STATUS_OK) {
+        std::fprintf(stderr, "zrv_cli_parse: %s\n\n", zrv_status_name(status));
+        zrv_cli_print_help(stderr);
+        zrv_cli_release(&cli);
+        return static_cast<int>(status);
+    }
+    if (cli.help_requested) {
+        zrv_cli_print_help(stdout);
+        zrv_cli_release(&cli);
+        return 0;
+    }
+    if (cli.version_requested) {
+        std::printf("%s\n", ZRV_VERSION_TEXT);
+        zrv_cli_release(&cli);
+        return 0;
+    }
+    static zrv_compiler context;  // large; kept off the stack
+    status = zrv_compiler_init(&context, &cli.options);
+    if (status != ZRV_STATUS_OK) {
+        std::fprintf(stderr, "zrv_compiler_init: %s\n", zrv_status_name(status));
+        zrv_cli_release(&cli);
+        return static_cast<int>(status);
+    }
+    status = zrv_compiler_run(&context);
+    if (status != ZRV_STATUS_OK)
+        std::fprintf(stderr, "zrv_compiler_run: %s\n", zrv_status_name(status));
+    zrv_compiler_release(&context);
+    zrv_cli_release(&cli);
+    return static_cast<int>(status);
+}

@@ -1,0 +1,100 @@
+// Growable element buffers, byte blobs, the bump arena and overflow-checked sizing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/status.h"
+
+// Growable array of fixed-size elements. Elements between count and capacity are zero bytes.
+struct zrv_buffer {
+    void* data;
+    size_t count;
+    size_t capacity;
+    size_t element_size;
+};
+
+// Growable byte array.
+struct zrv_blob {
+    uint8_t* data;
+    size_t size;
+    size_t capacity;
+};
+
+struct zrv_arena_block {
+    uint8_t* data;
+    size_t size;
+    size_t used;
+};
+
+// Bump allocator; blocks is a zrv_buffer of zrv_arena_block.
+struct zrv_arena {
+    zrv_buffer blocks;
+    size_t block_size;
+};
+
+// True on overflow (or a null out); otherwise stores a * b.
+bool zrv_mul_overflow(size_t a, size_t b, size_t* out);
+size_t zrv_round_up_capacity(size_t current, size_t needed);
+
+zrv_status zrv_buffer_init(zrv_buffer* buffer, size_t element_size, size_t initial_capacity);
+void zrv_buffer_release(zrv_buffer* buffer);
+zrv_status zrv_buffer_reserve(zrv_buffer* buffer, size_t capacity);
+zrv_status zrv_buffer_resize(zrv_buffer* buffer, size_t count);
+zrv_status zrv_buffer_append(zrv_buffer* buffer, const void* source, size_t n);
+void* zrv_buffer_push_zero(zrv_buffer* buffer);
+
+zrv_status zrv_blob_init(zrv_blob* blob, size_t size);
+void zrv_blob_release(zrv_blob* blob);
+zrv_status zrv_blob_append(zrv_blob* blob, const void* source, size_t n);
+zrv_status zrv_blob_reserve(zrv_blob* blob, size_t capacity);
+
+zrv_status zrv_arena_init(zrv_arena* arena, size_t block_size);
+void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment);
+void zrv_arena_reset(zrv_arena* arena);
+void zrv_arena_release(zrv_arena* arena);
+
+// Typed access to buffers. Callers that did not create a buffer check its element size first.
+template <typename T>
+inline bool zrv_buffer_holds(const zrv_buffer* buffer) {
+    return buffer != nullptr && buffer->element_size == sizeof(T);
+}
+
+template <typename T>
+inline T* zrv_buffer_items(const zrv_buffer* buffer) {
+    return static_cast<T*>(buffer->data);
+}
+
+template <typename T>
+inline T* zrv_buffer_at(const zrv_buffer* buffer, size_t index) {
+    return static_cast<T*>(buffer->data) + index;
+}
+
+template <typename T>
+inline zrv_status zrv_buffer_init_for(zrv_buffer* buffer, size_t initial_capacity) {
+    return zrv_buffer_init(buffer, sizeof(T), initial_capacity);
+}
+
+template <typename T>
+inline zrv_status zrv_buffer_push(zrv_buffer* buffer, const T& value) {
+    if (!zrv_buffer_holds<T>(buffer))
+        return buffer == nullptr ? ZRV_STATUS_INVALID_ARGUMENT : ZRV_STATUS_INVALID_STATE;
+    return zrv_buffer_append(buffer, &value, 1);
+}
+
+// Runs a callable when the scope ends unless dismissed; used to release partly built records.
+template <typename F>
+class zrv_scope_guard {
+public:
+    explicit zrv_scope_guard(F fn) : fn_(fn) {}
+    ~zrv_scope_guard() {
+        if (active_)
+            fn_();
+    }
+    void dismiss() { active_ = false; }
+    zrv_scope_guard(const zrv_scope_guard&) = delete;
+    zrv_scope_guard& operator=(const zrv_scope_guard&) = delete;
+
+private:
+    F fn_;
+    bool active_ = true;
+};

@@ -1,0 +1,62 @@
+// String views, heap-owned strings and string builders.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/status.h"
+
+// Pointer and length; owns nothing and is not NUL-terminated in general.
+struct zrv_string_view {
+    const char* data;
+    uint64_t length;
+};
+
+// Heap text, NUL-terminated at length whenever data is non-null.
+// capacity counts text bytes; the allocation is one byte more.
+struct zrv_owned_string {
+    char* data;
+    uint64_t length;
+    uint64_t capacity;
+};
+
+// Same layout and invariants as zrv_owned_string, used while text is assembled.
+struct zrv_string_builder {
+    char* data;
+    uint64_t length;
+    uint64_t capacity;
+};
+
+zrv_status zrv_string_view_from_cstr(zrv_string_view* view, const char* text);
+bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b);
+bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b);
+
+zrv_status zrv_owned_string_init(zrv_owned_string* string, uint64_t capacity);
+zrv_status zrv_owned_string_assign(zrv_owned_string* string, zrv_string_view view);
+void zrv_owned_string_release(zrv_owned_string* string);
+
+zrv_status zrv_string_builder_init(zrv_string_builder* builder, uint64_t capacity);
+zrv_status zrv_string_builder_append(zrv_string_builder* builder, zrv_string_view view);
+zrv_status zrv_string_builder_append_cstr(zrv_string_builder* builder, const char* text);
+zrv_status zrv_string_builder_build(const zrv_string_builder* builder, zrv_owned_string* out);
+void zrv_string_builder_release(zrv_string_builder* builder);
+
+// printf-style append; the formatted text is appended exactly.
+zrv_status zrv_string_builder_appendf(zrv_string_builder* builder, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// View helpers.
+inline zrv_string_view zrv_sv(const char* text) {
+    zrv_string_view view{};
+    zrv_string_view_from_cstr(&view, text);
+    return view;
+}
+inline zrv_string_view zrv_sv(const char* data, uint64_t length) { return zrv_string_view{data, length}; }
+inline zrv_string_view zrv_sv(const zrv_owned_string& string) {
+    return zrv_string_view{string.data, string.length};
+}
+inline zrv_string_view zrv_sv(const zrv_string_builder& builder) {
+    return zrv_string_view{builder.data, builder.length};
+}

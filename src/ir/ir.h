@@ -1,0 +1,6 @@
+// Block-structured intermediate representation.
+#pragma once
+
+struct zrv_ir_module {
+    int placeholder;
+};

@@ -1,0 +1,6 @@
+// Registry of runtime entry points known to lowering.
+#pragma once
+
+struct zrv_runtime {
+    int placeholder;
+};

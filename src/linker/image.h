@@ -1,0 +1,6 @@
+// The linked PE image.
+#pragma once
+
+struct zrv_image {
+    int placeholder;
+};

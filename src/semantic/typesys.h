@@ -1,0 +1,6 @@
+// Type table of the analyser.
+#pragma once
+
+struct zrv_type_table {
+    int placeholder;
+};

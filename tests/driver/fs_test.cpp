@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "driver/fs.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string normalize(const std::string& path) {
+    zrv_owned_string out{};
+    EXPECT_EQ(zrv_path_normalize(zrv_sv(path.data(), path.size()), &out), ZRV_STATUS_OK);
+    std::string result = out.data ? std::string(out.data, out.length) : std::string();
+    zrv_owned_string_release(&out);
+    return result;
+}
+
+}  // namespace
+
+TEST(PathNormalize, Examples) {
+    const struct {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"a/b/../c", "a/c"},
+        {"../x", "../x"},
+        {"/../x", "/x"},
+        {"C:/a/./b/", "C:/a/b"},
+        {"C:x/../../y", "C:../y"},
+        {"//srv/share/../d", "//srv/share/d"},
+        {"a/..", "."},
+        {"a\\b\\..\\c", "a/c"},
+        {"\\\\srv\\share\\..\\d", "//srv/share/d"},
+        {"", ""},
+        {".", "."},
+        {"/", "/"},
+        {"C:", "C:"},
+        {"C:/", "C:/"},
+        {"C:\\\\\\a", "C:/a"},
+        {"a//b///c", "a/b/c"},
+        {"../../a/../b", "../../b"},
+        {"///x/./y", "//x/y"},  // two leading separators make a UNC prefix
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalize(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(PathNormalize, RejectsNullOut) {
+    EXPECT_EQ(zrv_path_normalize(zrv_sv("a"), nullptr), ZRV_STATUS_INVALID_ARGUMENT);
+    zrv_owned_string out{};
+    EXPECT_EQ(zrv_path_normalize(zrv_string_view{nullptr, 3}, &out), ZRV_STATUS_INVALID_ARGUMENT);
+}
+
+TEST(Fs, RootPrefixLength) {
+    EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("C:/a")), 3u);
+    EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("C:a")), 2u);
+    EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("//srv/share/x")), 11u);
+    EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("/x")), 1u);
+    EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("x/y")), 0u);
+}
+
+TEST(Fs, ErrnoMapping) {
+    EXPECT_EQ(zrv_fs_status_from_errno(0), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_fs_status_from_errno(ENOENT), ZRV_STATUS_NOT_FOUND);
+    EXPECT_EQ(zrv_fs_status_from_errno(ENOMEM), ZRV_STATUS_OUT_OF_MEMORY);
+    EXPECT_EQ(zrv_fs_status_from_errno(EEXIST), ZRV_STATUS_ALREADY_EXISTS);
+    EXPECT_EQ(zrv_fs_status_from_errno(EINVAL), ZRV_STATUS_INVALID_ARGUMENT);
+    for (int e : {ENFILE, EMFILE, EFBIG, ENAMETOOLONG})
+        EXPECT_EQ(zrv_fs_status_from_errno(e), ZRV_STATUS_LIMIT_EXCEEDED);
+    EXPECT_EQ(zrv_fs_status_from_errno(EACCES), ZRV_STATUS_IO_ERROR);
+}
+
+TEST(Fs, WriteCreatesParentsAndReadBackHasSentinel) {
+    zrv_test::temp_dir dir;
+    const std::string target = dir.file("out/dir/a.exe");
+    const std::string bytes("MZ\0\x01", 4);
+    ASSERT_EQ(zrv_file_write_all(zrv_sv(target.c_str()), bytes.data(), bytes.size()), ZRV_STATUS_OK);
+    EXPECT_TRUE(zrv_fs_path_is_directory(zrv_sv(dir.file("out").c_str())));
+    EXPECT_TRUE(zrv_fs_path_is_directory(zrv_sv(dir.file("out/dir").c_str())));
+
+    zrv_file_data data{};
+    ASSERT_EQ(zrv_file_read_all(zrv_sv(target.c_str()), &data), ZRV_STATUS_OK);
+    ASSERT_EQ(data.bytes.size, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data.bytes.data), 4), bytes);
+    ASSERT_GT(data.bytes.capacity, data.bytes.size);
+    EXPECT_EQ(data.bytes.data[4], 0);
+    zrv_file_data_release(&data);
+}
+
+TEST(Fs, ReadLargeFileInChunks) {
+    zrv_test::temp_dir dir;
+    const std::string target = dir.file("big.bin");
+    std::string contents(16384 * 2, 'q');  // an exact multiple of the chunk size
+    zrv_test::write_file(target, contents);
+    zrv_file_data data{};
+    ASSERT_EQ(zrv_file_read_all(zrv_sv(target.c_str()), &data), ZRV_STATUS_OK);
+    EXPECT_EQ(data.bytes.size, contents.size());
+    EXPECT_EQ(data.bytes.data[contents.size()], 0);
+    zrv_file_data_release(&data);
+}
+
+TEST(Fs, ReadMissingFileIsNotFoundAndLeavesRecord) {
+    zrv_test::temp_dir dir;
+    zrv_file_data data{};
+    EXPECT_EQ(zrv_file_read_all(zrv_sv(dir.file("missing.bas").c_str()), &data), ZRV_STATUS_NOT_FOUND);
+    EXPECT_EQ(data.bytes.data, nullptr);
+    EXPECT_EQ(data.path.data, nullptr);
+}
+
+TEST(Fs, MakeDirectory) {
+    zrv_test::temp_dir dir;
+    EXPECT_EQ(zrv_fs_make_directory(zrv_sv("")), ZRV_STATUS_OK);
+    const std::string sub = dir.file("sub");
+    EXPECT_EQ(zrv_fs_make_directory(zrv_sv(sub.c_str())), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_fs_make_directory(zrv_sv(sub.c_str())), ZRV_STATUS_OK);  // existing directory
+    zrv_test::write_file(dir.file("plain"), "x");
+    EXPECT_EQ(zrv_fs_make_directory(zrv_sv(dir.file("plain").c_str())), ZRV_STATUS_ALREADY_EXISTS);
+    EXPECT_EQ(zrv_fs_make_directory(zrv_sv(dir.file("no/such").c_str())), ZRV_STATUS_NOT_FOUND);
+}

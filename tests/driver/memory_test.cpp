@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "driver/memory.h"
+
+TEST(Sizing, RoundUpCapacity) {
+    EXPECT_EQ(zrv_round_up_capacity(0, 1), 8u);
+    EXPECT_EQ(zrv_round_up_capacity(8, 9), 16u);
+    EXPECT_EQ(zrv_round_up_capacity(8, 3), 8u);
+    const size_t huge = (SIZE_MAX >> 1) + 5;  // doubling would reach the top bit
+    EXPECT_EQ(zrv_round_up_capacity(8, huge), huge);
+}
+
+TEST(Sizing, MulOverflow) {
+    size_t out = 99;
+    EXPECT_FALSE(zrv_mul_overflow(0, SIZE_MAX, &out));
+    EXPECT_EQ(out, 0u);
+    EXPECT_TRUE(zrv_mul_overflow(SIZE_MAX, 2, &out));
+    EXPECT_TRUE(zrv_mul_overflow(1, 1, nullptr));
+    EXPECT_FALSE(zrv_mul_overflow(6, 7, &out));
+    EXPECT_EQ(out, 42u);
+}
+
+TEST(Buffer, GrowShrinkAndRegrowReadsZero) {
+    zrv_buffer buffer{};
+    ASSERT_EQ(zrv_buffer_init(&buffer, sizeof(uint32_t), 0), ZRV_STATUS_OK);
+    const uint32_t values[3] = {7, 8, 9};
+    ASSERT_EQ(zrv_buffer_append(&buffer, values, 3), ZRV_STATUS_OK);
+    EXPECT_EQ(buffer.capacity, 8u);
+    ASSERT_EQ(zrv_buffer_resize(&buffer, 1), ZRV_STATUS_OK);
+    EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 1), 8u);  // shrinking keeps the bytes
+    ASSERT_EQ(zrv_buffer_resize(&buffer, 3), ZRV_STATUS_OK);
+    EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 1), 0u);  // growing clears them again
+    EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 2), 0u);
+    ASSERT_EQ(zrv_buffer_resize(&buffer, 20), ZRV_STATUS_OK);
+    EXPECT_EQ(buffer.capacity, 32u);
+    EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 19), 0u);
+    zrv_buffer_release(&buffer);
+    zrv_buffer_release(&buffer);  // twice is harmless
+    EXPECT_EQ(buffer.data, nullptr);
+}
+
+TEST(Buffer, RejectsBadArguments) {
+    zrv_buffer buffer{};
+    EXPECT_EQ(zrv_buffer_init(&buffer, 0, 4), ZRV_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(zrv_buffer_append(&buffer, nullptr, 1), ZRV_STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(zrv_buffer_init(&buffer, 4, 0), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_buffer_append(&buffer, nullptr, 0), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_buffer_append(&buffer, nullptr, 1), ZRV_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(zrv_buffer_reserve(&buffer, SIZE_MAX), ZRV_STATUS_LIMIT_EXCEEDED);
+    EXPECT_EQ(zrv_buffer_push<uint64_t>(&buffer, 1), ZRV_STATUS_INVALID_STATE);
+    uint32_t* pushed = static_cast<uint32_t*>(zrv_buffer_push_zero(&buffer));
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(*pushed, 0u);
+    zrv_buffer_release(&buffer);
+}
+
+TEST(Blob, AppendAndReserve) {
+    zrv_blob blob{};
+    ASSERT_EQ(zrv_blob_init(&blob, 4), ZRV_STATUS_OK);
+    EXPECT_EQ(blob.size, 0u);
+    EXPECT_EQ(blob.capacity, 4u);
+    ASSERT_EQ(zrv_blob_append(&blob, "hello", 5), ZRV_STATUS_OK);
+    EXPECT_EQ(blob.capacity, 8u);
+    EXPECT_EQ(blob.data[5], 0);
+    EXPECT_EQ(zrv_blob_append(&blob, nullptr, 1), ZRV_STATUS_INVALID_ARGUMENT);
+    zrv_blob_release(&blob);
+    ASSERT_EQ(zrv_blob_reserve(&blob, 10), ZRV_STATUS_OK);
+    EXPECT_EQ(blob.capacity, 64u);
+    ASSERT_EQ(zrv_blob_reserve(&blob, 65), ZRV_STATUS_OK);
+    EXPECT_EQ(blob.capacity, 128u);
+    zrv_blob_release(&blob);
+}
+
+TEST(Arena, AlignmentBlocksAndReset) {
+    zrv_arena arena{};
+    ASSERT_EQ(zrv_arena_init(&arena, 0), ZRV_STATUS_OK);
+    EXPECT_EQ(arena.block_size, 4096u);
+    EXPECT_EQ(zrv_arena_alloc(&arena, 8, 3), nullptr);
+    EXPECT_EQ(zrv_arena_alloc(&arena, 0, 1), nullptr);
+    uint8_t* a = static_cast<uint8_t*>(zrv_arena_alloc(&arena, 3, 1));
+    uint8_t* b = static_cast<uint8_t*>(zrv_arena_alloc(&arena, 8, 8));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b - a, 8);  // offsets aligned relative to the block start
+    EXPECT_EQ(arena.blocks.count, 1u);
+    void* big = zrv_arena_alloc(&arena, 10000, 16);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(arena.blocks.count, 2u);
+    EXPECT_EQ(zrv_buffer_at<zrv_arena_block>(&arena.blocks, 1)->size, 10016u);
+    a[0] = 0x55;
+    zrv_arena_reset(&arena);
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(zrv_buffer_at<zrv_arena_block>(&arena.blocks, 0)->used, 0u);
+    zrv_arena_release(&arena);
+    EXPECT_EQ(arena.blocks.data, nullptr);
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "driver/status.h"
+#include "driver/strings.h"
+
+TEST(Status, Names) {
+    EXPECT_STREQ(zrv_status_name(ZRV_STATUS_OK), "ZRV_STATUS_OK");
+    EXPECT_STREQ(zrv_status_name(ZRV_STATUS_NOT_FOUND), "ZRV_STATUS_NOT_FOUND");
+    EXPECT_STREQ(zrv_status_name(ZRV_STATUS_INTERNAL_ERROR), "ZRV_STATUS_INTERNAL_ERROR");
+    EXPECT_STREQ(zrv_status_name(16), "ZRV_STATUS_UNKNOWN");
+}
+
+TEST(StringView, Comparisons) {
+    EXPECT_TRUE(zrv_string_view_equals(zrv_sv("abc"), zrv_sv("abc")));
+    EXPECT_FALSE(zrv_string_view_equals(zrv_sv("abc"), zrv_sv("abd")));
+    EXPECT_TRUE(zrv_string_view_equals(zrv_string_view{nullptr, 0}, zrv_sv("")));
+    EXPECT_FALSE(zrv_string_view_equals(zrv_string_view{nullptr, 3}, zrv_sv("abc")));
+    EXPECT_TRUE(zrv_string_view_iequals(zrv_sv("Print"), zrv_sv("PRINT")));
+    EXPECT_FALSE(zrv_string_view_iequals(zrv_sv("Print"), zrv_sv("PRINTS")));
+    zrv_string_view view{};
+    ASSERT_EQ(zrv_string_view_from_cstr(&view, nullptr), ZRV_STATUS_OK);
+    EXPECT_EQ(view.data, nullptr);
+    EXPECT_EQ(view.length, 0u);
+}
+
+TEST(OwnedString, AssignGrowsExactly) {
+    zrv_owned_string text{};
+    ASSERT_EQ(zrv_owned_string_assign(&text, zrv_sv("hello")), ZRV_STATUS_OK);
+    EXPECT_EQ(text.capacity, 5u);
+    EXPECT_STREQ(text.data, "hello");
+    ASSERT_EQ(zrv_owned_string_assign(&text, zrv_sv("hi")), ZRV_STATUS_OK);
+    EXPECT_EQ(text.capacity, 5u);
+    EXPECT_STREQ(text.data, "hi");
+    EXPECT_EQ(zrv_owned_string_assign(&text, zrv_string_view{nullptr, 2}), ZRV_STATUS_INVALID_ARGUMENT);
+    zrv_owned_string_release(&text);
+    EXPECT_EQ(text.data, nullptr);
+}
+
+TEST(StringBuilder, AppendFormatAndBuild) {
+    zrv_string_builder builder{};
+    ASSERT_EQ(zrv_string_builder_init(&builder, 2), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_string_builder_append_cstr(&builder, "abc"), ZRV_STATUS_OK);
+    EXPECT_EQ(builder.capacity, 3u);  // exact growth
+    ASSERT_EQ(zrv_string_builder_appendf(&builder, "-%u-%s", 42u, "x"), ZRV_STATUS_OK);
+    zrv_owned_string built{};
+    ASSERT_EQ(zrv_string_builder_build(&builder, &built), ZRV_STATUS_OK);
+    EXPECT_STREQ(built.data, "abc-42-x");
+    EXPECT_STREQ(builder.data, "abc-42-x");  // not consumed
+    std::string long_text(1000, 'z');
+    ASSERT_EQ(zrv_string_builder_appendf(&builder, "%s", long_text.c_str()), ZRV_STATUS_OK);
+    EXPECT_EQ(builder.length, 1008u);
+    zrv_owned_string_release(&built);
+    zrv_string_builder_release(&builder);
+}

@@ -1,0 +1,41 @@
+// Helpers shared by the tests.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zrv_test {
+
+struct command_result {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command; standard input comes from stdin_text. Output is captured.
+command_result run(const std::string& command, const std::string& stdin_text = "");
+
+// Runs the compiler with the given arguments from working_directory.
+command_result run_compiler(const std::vector<std::string>& arguments, const std::string& working_directory);
+
+// A fresh, empty directory under the system's temporary directory; removed by the destructor.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& contents);
+bool file_exists(const std::string& path);
+bool tool_available(const std::string& name);
+// Quotes a string for the shell.
+std::string quote(const std::string& text);
+
+}  // namespace zrv_test
