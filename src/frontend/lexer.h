@@ -1,0 +1,42 @@
+// The lexer: bytes of one source file to tokens. It never fails on bad input; a byte it cannot
+// use becomes a ZRV_TOK_UNKNOWN token so that the parser can report it.
+#pragma once
+#include <cstdint>
+
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/source_manager.h"
+#include "driver/strings.h"
+#include "frontend/token.h"
+
+struct zrv_compiler;
+
+struct zrv_lexer {
+    const zrv_compiler* context;  // for the options (type suffixes)
+    const zrv_source_file* file;
+    zrv_diag_engine* diag;  // stored for the stages after; the lexer reports nothing
+    uint32_t position;      // offset of the next byte
+    uint32_t line;          // of the next byte, from 1
+    uint32_t column;        // of the next byte, from 1
+    uint8_t at_eof;
+    uint8_t has_peeked;
+    uint8_t at_line_start;  // nothing but horizontal space since the last line end
+    uint32_t last_kind;     // last token other than a comment
+    uint32_t next_index;
+    zrv_token peeked;
+};
+
+zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_compiler* context, const zrv_source_file* file,
+                          zrv_diag_engine* diag);
+void zrv_lexer_release(zrv_lexer* lexer);
+zrv_status zrv_lexer_next(zrv_lexer* lexer, zrv_token* out);
+zrv_status zrv_lexer_peek(zrv_lexer* lexer, zrv_token* out);
+// Fills the context's token list (an arena whose block buffer holds zrv_token) up to and
+// including the end-of-file token.
+zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens);
+// Drops the look-ahead and skips to just before the next line end.
+void zrv_lexer_recover_line(zrv_lexer* lexer);
+zrv_status zrv_lexer_scan_token(zrv_lexer* lexer, zrv_token* out);
+
+// The token dump of --emit-tokens: one line per token with index, kind name, span and text.
+zrv_status zrv_compiler_dump_tokens(const zrv_arena* tokens, zrv_owned_string* out);
