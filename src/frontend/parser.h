@@ -1,0 +1,202 @@
+// Recursive-descent parser over the lexer's token list, building nodes into an AST module.
+//
+// Parsing stops at the first error: the failing operation records one diagnostic with
+// zrv_parser_emit_error and returns ZRV_STATUS_PARSE_ERROR, which every caller passes straight
+// up. There is no recovery.
+//
+// Where each family lives:
+//   parser_core.cpp     setup, token cursor, kind classification, errors, names, type references
+//   parser_expr.cpp     expressions (primary, postfix, precedence climbing, expression lists)
+//   parser_decl.cpp     module, declaration dispatcher and every declaration
+//   parser_stmt.cpp     statement blocks, statement dispatcher and control-flow statements
+//   parser_builtin.cpp  built-in statement families, assignment-or-call, command-style calls
+//
+// Node pointers are valid only until the next node is created (the node array moves when it
+// grows), so build lists in a local buffer and move them into the node afterwards, and fetch a
+// node again by id after parsing anything below it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/strings.h"
+#include "frontend/ast.h"
+#include "frontend/token.h"
+
+struct zrv_compiler;
+
+struct zrv_parser {
+    const zrv_compiler* context;
+    zrv_diag_engine* diag;
+    const zrv_buffer* tokens;  // zrv_token, ending with ZRV_TOK_EOF
+    uint32_t position;         // next token; always on a non-comment token or past the end
+    zrv_ast_module* ast;
+};
+
+// A pair of token kinds that ends a block; second == ZRV_TERMINATOR_ANY compares only the first.
+struct zrv_terminator_pair {
+    uint32_t first;
+    uint32_t second;
+};
+inline constexpr uint32_t ZRV_TERMINATOR_ANY = 0xFFFF;
+
+// Diagnostic codes of the parser.
+inline constexpr uint32_t ZRV_PARSE_ERR_STRUCTURE = 1001;    // a structural token or terminator is missing
+inline constexpr uint32_t ZRV_PARSE_ERR_NAME = 1002;         // a name is missing
+inline constexpr uint32_t ZRV_PARSE_ERR_EXPRESSION = 1003;   // an expression problem
+inline constexpr uint32_t ZRV_PARSE_ERR_TYPE = 1004;         // a type problem
+inline constexpr uint32_t ZRV_PARSE_ERR_DECLARATION = 1006;  // declaration keyword / top-level item
+inline constexpr uint32_t ZRV_PARSE_ERR_STATEMENT = 1007;    // statement keyword / stray block terminator
+inline constexpr uint32_t ZRV_PARSE_ERR_ELSEIF = 1008;       // "expected ELSEIF"
+
+// ==== parser_core.cpp ==============================================================
+
+// Setup. Initialises the AST module when it has not been initialised.
+zrv_status zrv_parser_init(zrv_parser* parser, const zrv_compiler* context, zrv_diag_engine* diag,
+                           const zrv_buffer* tokens, zrv_ast_module* ast);
+void zrv_parser_release(zrv_parser* parser);
+
+// Token cursor; every operation tolerates a null parser.
+const zrv_token* zrv_parser_token_at(const zrv_parser* parser, size_t index);
+size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index);
+// The n-th non-comment token from position (0 = current); line ends are not counted either when
+// skip_eol is true. Null past the end.
+const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol);
+const zrv_token* zrv_parser_previous_token(const zrv_parser* parser);
+// The current token; moves past it and the comments after it. Null at the end.
+const zrv_token* zrv_parser_consume(zrv_parser* parser);
+bool zrv_parser_check(const zrv_parser* parser, uint32_t kind);
+bool zrv_parser_match(zrv_parser* parser, uint32_t kind);
+bool zrv_parser_check_sequence(const zrv_parser* parser, uint32_t first, uint32_t second);
+bool zrv_parser_matches_any_terminator(const zrv_parser* parser, const zrv_terminator_pair* pairs, size_t count);
+void zrv_parser_skip_statement_separators(zrv_parser* parser);
+// End of list, ZRV_TOK_EOF, a line end or colon; with else_ends also ELSE / ELSEIF.
+bool zrv_parser_is_effective_eos(const zrv_parser* parser, bool else_ends);
+// Only line ends remain before the end of file.
+bool zrv_parser_at_eof(const zrv_parser* parser);
+
+// Kind classification.
+bool zrv_parser_is_name_kind(uint32_t kind);  // identifiers and every keyword
+bool zrv_parser_is_literal_kind(uint32_t kind);
+bool zrv_parser_is_statement_separator_kind(uint32_t kind);
+bool zrv_parser_is_assignment_kind(uint32_t kind);
+bool zrv_parser_is_binary_operator_kind(uint32_t kind);
+uint32_t zrv_parser_binary_precedence(uint32_t kind);  // 0 for non-operators
+bool zrv_parser_is_right_associative(uint32_t kind);
+uint32_t zrv_parser_storage_class_from_token(uint32_t kind);
+uint32_t zrv_parser_default_callconv(const zrv_compiler* context);
+bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text);
+void zrv_parser_span_merge(zrv_source_span* out, const zrv_source_span* first, const zrv_source_span* last);
+
+// Errors. Records one parser error (message "parse error" when null; the text must be static)
+// at the token's span (zero span when null) and returns ZRV_STATUS_PARSE_ERROR.
+zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uint32_t code, const char* message);
+// The consumed token, or null after recording the error at the current token.
+const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
+const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message);
+
+// Conveniences over the AST module of the parser.
+zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
+                                zrv_node_id* out_id);
+zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id);
+zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out);
+// Moves a list built outside the node array into a node's list (the target is released first).
+void zrv_parser_move_list(zrv_buffer* target, zrv_buffer* source);
+
+// Names and types.
+zrv_status zrv_parser_parse_qualified_name(zrv_parser* parser, zrv_string_view* out_name, zrv_source_span* out_span);
+zrv_status zrv_parser_parse_string_or_name(zrv_parser* parser, zrv_string_view* out_name, zrv_source_span* out_span);
+int32_t zrv_parser_builtin_from_text(zrv_string_view name);  // built-in type id or -1
+// A built-in type_ref from the name's type suffix; ZRV_STATUS_FALSE (out stays none) without one.
+zrv_status zrv_parser_infer_type_from_name(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
+                                           zrv_node_id* out_type);
+zrv_status zrv_parser_parse_type_ref(zrv_parser* parser, zrv_node_id* out_type);
+
+// ==== parser_expr.cpp ==============================================================
+
+zrv_status zrv_parser_parse_expression(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_expression_prec(zrv_parser* parser, uint32_t min_precedence, zrv_node_id* out);
+zrv_status zrv_parser_parse_primary_expr(zrv_parser* parser, zrv_node_id* out);
+// The left side of assignments and call statements (the same operation as a primary expression).
+zrv_status zrv_parser_parse_designator_expr(zrv_parser* parser, zrv_node_id* out);
+// Appends expression ids separated by ',' or ';' to a list of zrv_node_id (not inside a node).
+zrv_status zrv_parser_parse_expression_list(zrv_parser* parser, zrv_buffer* list, uint32_t terminator_kind);
+
+// ==== parser_decl.cpp ==============================================================
+
+// Parses the whole module; out_root receives the module node's id (also stored in ast->root).
+zrv_status zrv_parser_parse_module(zrv_parser* parser, zrv_node_id* out_root);
+// Declarations into the children list of owner (module or namespace node) until only line ends
+// remain, or until one of the terminator pairs matches (count 0: none).
+zrv_status zrv_parser_parse_module_declaration_list(zrv_parser* parser, zrv_node_id owner,
+                                                    const zrv_terminator_pair* terminators, size_t count);
+zrv_status zrv_parser_parse_declaration(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class, uint8_t exported, zrv_node_id* out);
+// Appends zrv_ast_parameter records to params (not inside a node); entered at '('.
+zrv_status zrv_parser_parse_parameter_list(zrv_parser* parser, zrv_buffer* params);
+zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_node_id* out);
+zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_namespace_decl(zrv_parser* parser, zrv_node_id* out);
+
+// ==== parser_stmt.cpp ==============================================================
+
+zrv_status zrv_parser_parse_statement_block(zrv_parser* parser, const zrv_terminator_pair* terminators, size_t count,
+                                            zrv_node_id* out);
+zrv_status zrv_parser_parse_statement(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_statement_ex(zrv_parser* parser, zrv_node_id* out, bool else_ends);
+zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_elseif_chain(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_for_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool else_ends);
+zrv_status zrv_parser_parse_try_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_redim_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out);
+
+// ==== parser_builtin.cpp ===========================================================
+
+zrv_status zrv_parser_parse_print_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_sleep_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_msgbox_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_input_file_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_write_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_get_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_put_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_seek_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_lock_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_unlock_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_on_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_error_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_dialog_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_control_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_graphic_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_tcp_stmt(zrv_parser* parser, zrv_node_id* out);  // TCP and UDP
+zrv_status zrv_parser_parse_color_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_locate_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_width_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_data_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_read_stmt(zrv_parser* parser, zrv_node_id* out);
+zrv_status zrv_parser_parse_restore_stmt(zrv_parser* parser, zrv_node_id* out);
+
+zrv_status zrv_parser_parse_assignment_or_call_stmt(zrv_parser* parser, zrv_node_id* out_id, bool else_ends);
+zrv_status zrv_parser_make_call_stmt_from_expr(zrv_parser* parser, zrv_node_id expr_id, zrv_node_id* out_id);
+// The shared form of LOCK and UNLOCK; name is the callee's static text.
+zrv_status zrv_parser_make_file_io_call_stmt(zrv_parser* parser, zrv_node_id* out_id, const char* name);
+
+// Name selectors of the command families; a null token gives the default.
+zrv_string_view zrv_parser_get_dialog_helper(const zrv_token* word);
+zrv_string_view zrv_parser_get_control_helper(const zrv_token* word);
+zrv_string_view zrv_parser_get_control_double_helper(const zrv_token* first, const zrv_token* second);
+zrv_string_view zrv_parser_get_graphic_helper(const zrv_token* word);
+zrv_string_view zrv_parser_get_graphic_double_helper(const zrv_token* first, const zrv_token* second);
