@@ -1,0 +1,193 @@
+#include "semantic/symbols.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kGlobalScopeCapacity = 16;
+constexpr size_t kScopeCapacity = 8;
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool table_usable(const zrv_symbol_table* table) {
+    return table != nullptr && zrv_buffer_holds<zrv_scope>(&table->scopes) &&
+           zrv_buffer_holds<zrv_symbol>(&table->symbols);
+}
+
+zrv_scope* scope_at(const zrv_symbol_table* table, uint32_t id) {
+    if (!table_usable(table) || id == ZRV_SCOPE_NONE || id >= table->scopes.count)
+        return nullptr;
+    return zrv_buffer_at<zrv_scope>(&table->scopes, id);
+}
+
+zrv_status push_scope(zrv_symbol_table* table, uint32_t parent, uint32_t owner, size_t capacity, uint32_t id) {
+    zrv_scope scope{};
+    scope.id = id;
+    scope.parent = parent;
+    scope.owner = owner;
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(&scope.symbol_ids, capacity));
+    zrv_status status = zrv_buffer_push(&table->scopes, scope);
+    if (status != ZRV_STATUS_OK)
+        zrv_buffer_release(&scope.symbol_ids);
+    return status;
+}
+
+uint32_t find_in_scope(const zrv_symbol_table* table, const zrv_scope* scope, zrv_string_view name,
+                       bool case_insensitive) {
+    if (!zrv_buffer_holds<uint32_t>(&scope->symbol_ids))
+        return ZRV_SYMBOL_NONE;
+    for (size_t i = 0; i < scope->symbol_ids.count; ++i) {
+        uint32_t id = *zrv_buffer_at<uint32_t>(&scope->symbol_ids, i);
+        const zrv_symbol* symbol = zrv_symbol_table_get(table, id);
+        if (symbol != nullptr && zrv_symbol_name_matches(symbol->name, name, case_insensitive))
+            return id;
+    }
+    return ZRV_SYMBOL_NONE;
+}
+
+}  // namespace
+
+bool zrv_symbol_name_matches(zrv_string_view a, zrv_string_view b, bool case_insensitive) {
+    if (a.length != b.length)
+        return false;
+    if (a.length == 0)
+        return true;
+    if (a.data == nullptr || b.data == nullptr)
+        return false;
+    if (!case_insensitive)
+        return std::memcmp(a.data, b.data, a.length) == 0;
+    for (uint64_t i = 0; i < a.length; ++i) {
+        if (ascii_upper(a.data[i]) != ascii_upper(b.data[i]))
+            return false;
+    }
+    return true;
+}
+
+zrv_status zrv_symbol_table_init(zrv_symbol_table* table) {
+    if (table == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *table = zrv_symbol_table{};
+    auto undo = zrv_scope_guard([&] { zrv_symbol_table_release(table); });
+    ZRV_TRY(zrv_buffer_init_for<zrv_scope>(&table->scopes, 8));
+    ZRV_TRY(push_scope(table, ZRV_SCOPE_NONE, ZRV_SCOPE_NONE, kGlobalScopeCapacity, 0));
+    ZRV_TRY(zrv_buffer_init_for<zrv_symbol>(&table->symbols, 32));
+    ZRV_TRY(zrv_arena_init(&table->names, 1024));
+    table->global_scope = 0;
+    table->next_scope_id = 1;
+    table->next_symbol_id = 1;
+    undo.dismiss();
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_symbol_table_open_scope(zrv_symbol_table* table, uint32_t parent, uint32_t owner, uint32_t* out_id) {
+    if (!table_usable(table) || out_id == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (parent != ZRV_SCOPE_NONE && scope_at(table, parent) == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (table->next_scope_id == ZRV_SCOPE_NONE)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    uint32_t id = table->next_scope_id;
+    ZRV_TRY(push_scope(table, parent, owner, kScopeCapacity, id));
+    table->next_scope_id = id + 1;
+    *out_id = id;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_symbol_table_insert(zrv_symbol_table* table, uint32_t scope_id, const zrv_symbol* request,
+                                   uint32_t* out_id) {
+    if (request == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (scope_at(table, scope_id) == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    // Only the scope itself is checked, so a parameter or local may shadow a global.
+    if (zrv_symbol_table_lookup_local(table, scope_id, request->name, true) != ZRV_SYMBOL_NONE)
+        return ZRV_STATUS_ALREADY_EXISTS;
+    if (table->next_symbol_id == ZRV_SYMBOL_NONE)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+
+    zrv_symbol symbol = *request;
+    symbol.id = table->next_symbol_id;
+    symbol.scope_id = scope_id;
+    ZRV_TRY(zrv_buffer_push(&table->symbols, symbol));
+    // The scope pointer is taken after the push: scopes and symbols are separate buffers, but
+    // fetching late keeps this correct should that ever change.
+    zrv_status status = zrv_buffer_push(&scope_at(table, scope_id)->symbol_ids, symbol.id);
+    if (status != ZRV_STATUS_OK) {
+        --table->symbols.count;
+        std::memset(zrv_buffer_at<zrv_symbol>(&table->symbols, table->symbols.count), 0, sizeof(zrv_symbol));
+        return status;
+    }
+    table->next_symbol_id = symbol.id + 1;
+    if (out_id != nullptr)
+        *out_id = symbol.id;
+    return ZRV_STATUS_OK;
+}
+
+uint32_t zrv_symbol_table_lookup_local(const zrv_symbol_table* table, uint32_t scope_id, zrv_string_view name,
+                                       bool case_insensitive) {
+    const zrv_scope* scope = scope_at(table, scope_id);
+    if (scope == nullptr || name.length == 0)
+        return ZRV_SYMBOL_NONE;
+    return find_in_scope(table, scope, name, case_insensitive);
+}
+
+uint32_t zrv_symbol_table_lookup(const zrv_symbol_table* table, uint32_t scope_id, zrv_string_view name,
+                                 bool case_insensitive) {
+    if (name.length == 0)
+        return ZRV_SYMBOL_NONE;
+    // The step bound guards against a parent chain that loops.
+    size_t steps = table_usable(table) ? table->scopes.count : 0;
+    for (const zrv_scope* scope = scope_at(table, scope_id); scope != nullptr && steps != 0;
+         scope = scope_at(table, scope->parent), --steps) {
+        uint32_t id = find_in_scope(table, scope, name, case_insensitive);
+        if (id != ZRV_SYMBOL_NONE)
+            return id;
+    }
+    return ZRV_SYMBOL_NONE;
+}
+
+const zrv_symbol* zrv_symbol_table_get(const zrv_symbol_table* table, uint32_t id) {
+    if (table == nullptr || !zrv_buffer_holds<zrv_symbol>(&table->symbols) || id == 0 || id == ZRV_SYMBOL_NONE ||
+        id > table->symbols.count)
+        return nullptr;
+    return zrv_buffer_at<zrv_symbol>(&table->symbols, id - 1);
+}
+
+zrv_symbol* zrv_symbol_table_get_symbol_mutable(zrv_symbol_table* table, uint32_t id) {
+    return const_cast<zrv_symbol*>(zrv_symbol_table_get(table, id));
+}
+
+const zrv_scope* zrv_symbol_table_get_scope(const zrv_symbol_table* table, uint32_t id) {
+    return scope_at(table, id);
+}
+
+zrv_status zrv_symbol_table_own_name(zrv_symbol_table* table, zrv_string_view name, zrv_string_view* out) {
+    if (table == nullptr || out == nullptr || (name.data == nullptr && name.length != 0))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (name.length == 0) {
+        *out = zrv_sv("");
+        return ZRV_STATUS_OK;
+    }
+    if (name.length >= SIZE_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    char* copy = static_cast<char*>(zrv_arena_alloc(&table->names, name.length + 1, 1));
+    if (copy == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    std::memcpy(copy, name.data, name.length);
+    *out = zrv_sv(copy, name.length);
+    return ZRV_STATUS_OK;
+}
+
+void zrv_symbol_table_release(zrv_symbol_table* table) {
+    if (table == nullptr)
+        return;
+    if (zrv_buffer_holds<zrv_scope>(&table->scopes)) {
+        for (size_t i = 0; i < table->scopes.count; ++i)
+            zrv_buffer_release(&zrv_buffer_at<zrv_scope>(&table->scopes, i)->symbol_ids);
+    }
+    zrv_buffer_release(&table->scopes);
+    zrv_buffer_release(&table->symbols);
+    zrv_arena_release(&table->names);
+    *table = zrv_symbol_table{};
+    table->global_scope = ZRV_SCOPE_NONE;
+}
