@@ -32,7 +32,11 @@ struct zrv_parser {
     const zrv_buffer* tokens;  // zrv_token, ending with ZRV_TOK_EOF
     uint32_t position;         // next token; always on a non-comment token or past the end
     zrv_ast_module* ast;
+    uint32_t depth;  // current nesting of recursive parse operations
 };
+
+// Deeper nesting than this is reported as an error instead of exhausting the stack.
+inline constexpr uint32_t ZRV_PARSER_MAX_DEPTH = 1000;
 
 // A pair of token kinds that ends a block; second == ZRV_TERMINATOR_ANY compares only the first.
 struct zrv_terminator_pair {
@@ -64,6 +68,8 @@ size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index);
 // skip_eol is true. Null past the end.
 const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol);
 const zrv_token* zrv_parser_previous_token(const zrv_parser* parser);
+// The last token consumed, skipping comments (for spans that end at it); null at the start.
+const zrv_token* zrv_parser_last_consumed_token(const zrv_parser* parser);
 // The current token; moves past it and the comments after it. Null at the end.
 const zrv_token* zrv_parser_consume(zrv_parser* parser);
 bool zrv_parser_check(const zrv_parser* parser, uint32_t kind);
@@ -95,6 +101,11 @@ zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uin
 // The consumed token, or null after recording the error at the current token.
 const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
 const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message);
+
+// Recursive operations bracket themselves with these: entering fails with "nesting too deep"
+// (under the given code) beyond ZRV_PARSER_MAX_DEPTH. Leave only after a successful enter.
+zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code);
+void zrv_parser_leave_nesting(zrv_parser* parser);
 
 // Conveniences over the AST module of the parser.
 zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,

@@ -1,0 +1,357 @@
+#include "frontend/ast.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// One owned list of a node: where it is and what it holds.
+// Records of some lists own lists themselves; the element size cannot tell them apart (a field
+// record has the size of an attribute record), so each list says what it holds.
+enum class nested : uint8_t { none, attributes, case_arms };
+
+struct owned_list {
+    zrv_buffer* buffer;
+    size_t element_size;
+    size_t initial_capacity;
+    nested holds;
+};
+
+constexpr size_t kMaxLists = 3;
+
+template <typename T>
+owned_list list_of(zrv_buffer* buffer, size_t initial_capacity = 0) {
+    nested holds = nested::none;
+    if constexpr (std::is_same_v<T, zrv_ast_attribute>)
+        holds = nested::attributes;
+    if constexpr (std::is_same_v<T, zrv_ast_case_arm>)
+        holds = nested::case_arms;
+    return owned_list{buffer, sizeof(T), initial_capacity, holds};
+}
+
+// The owned lists of a node by kind; returns how many were written.
+size_t node_lists(zrv_ast_node* node, owned_list (&lists)[kMaxLists]) {
+    auto& p = node->as;
+    switch (node->kind) {
+    case ZRV_AST_MODULE:
+        lists[0] = list_of<zrv_node_id>(&p.module.children);
+        return 1;
+    case ZRV_AST_TYPE_REF:
+        lists[0] = list_of<zrv_node_id>(&p.type_ref.items);
+        return 1;
+    case ZRV_AST_VAR_DECL:
+        lists[0] = list_of<zrv_ast_declarator>(&p.var_decl.declarators);
+        lists[1] = list_of<zrv_ast_attribute>(&p.var_decl.attributes);
+        return 2;
+    case ZRV_AST_CONST_DECL:
+        lists[0] = list_of<zrv_ast_attribute>(&p.const_decl.attributes);
+        return 1;
+    case ZRV_AST_PROC_DECL:
+        lists[0] = list_of<zrv_ast_parameter>(&p.proc_decl.params);
+        lists[1] = list_of<zrv_node_id>(&p.proc_decl.body);
+        lists[2] = list_of<zrv_ast_attribute>(&p.proc_decl.attributes);
+        return 3;
+    case ZRV_AST_AGGREGATE_DECL:
+        lists[0] = list_of<zrv_ast_field>(&p.aggregate_decl.fields);
+        lists[1] = list_of<zrv_ast_attribute>(&p.aggregate_decl.attributes);
+        return 2;
+    case ZRV_AST_ENUM_DECL:
+        lists[0] = list_of<zrv_ast_enum_member>(&p.enum_decl.members);
+        lists[1] = list_of<zrv_ast_attribute>(&p.enum_decl.attributes);
+        return 2;
+    case ZRV_AST_NAMESPACE_DECL:
+        lists[0] = list_of<zrv_node_id>(&p.namespace_decl.children);
+        return 1;
+    case ZRV_AST_DIRECTIVE_DECL:
+        lists[0] = list_of<zrv_token>(&p.directive_decl.tokens);
+        return 1;
+    case ZRV_AST_BLOCK_STMT:
+        lists[0] = list_of<zrv_node_id>(&p.block_stmt.statements);
+        return 1;
+    case ZRV_AST_CALL_STMT:
+    case ZRV_AST_THREAD_STMT:
+    case ZRV_AST_DIALOG_STMT:
+    case ZRV_AST_CONTROL_STMT:
+    case ZRV_AST_GRAPHIC_STMT:
+    case ZRV_AST_NET_STMT:
+        lists[0] = list_of<zrv_node_id>(&p.call_stmt.args);
+        return 1;
+    case ZRV_AST_SELECT_STMT:
+        lists[0] = list_of<zrv_ast_case_arm>(&p.select_stmt.arms);
+        return 1;
+    case ZRV_AST_REDIM_STMT:
+        lists[0] = list_of<zrv_node_id>(&p.redim_stmt.bounds);
+        return 1;
+    case ZRV_AST_ASM_STMT:
+        lists[0] = list_of<zrv_string_view>(&p.asm_stmt.lines);
+        return 1;
+    case ZRV_AST_PRINT_STMT:
+        lists[0] = list_of<zrv_node_id>(&p.print_stmt.items);
+        lists[1] = list_of<uint32_t>(&p.print_stmt.separators);
+        return 2;
+    case ZRV_AST_ON_STMT:
+        lists[0] = list_of<zrv_string_view>(&p.on_stmt.labels);
+        return 1;
+    case ZRV_AST_DATA_STMT:
+        lists[0] = list_of<zrv_token>(&p.data_stmt.items, 4);
+        return 1;
+    case ZRV_AST_CALL_EXPR:
+    case ZRV_AST_INDEX_EXPR:
+    case ZRV_AST_TYPE_INIT_EXPR:
+        lists[0] = list_of<zrv_node_id>(&p.call_expr.args);
+        return 1;
+    case ZRV_AST_LAMBDA_EXPR:
+        lists[0] = list_of<zrv_ast_parameter>(&p.lambda_expr.params);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void release_list(const owned_list& list) {
+    zrv_buffer* buffer = list.buffer;
+    if (list.holds == nested::attributes) {
+        zrv_ast_attribute_buffer_release(buffer);
+        return;
+    }
+    if (list.holds == nested::case_arms && zrv_buffer_holds<zrv_ast_case_arm>(buffer)) {
+        for (size_t i = 0; i < buffer->count; ++i)
+            zrv_ast_case_arm_release(zrv_buffer_at<zrv_ast_case_arm>(buffer, i));
+    }
+    zrv_buffer_release(buffer);
+}
+
+constexpr char kEmptyText[] = "";
+
+}  // namespace
+
+// ---- module -----------------------------------------------------------------------
+
+zrv_status zrv_ast_module_init(zrv_ast_module* module) {
+    if (module == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *module = zrv_ast_module{};
+    module->root = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_buffer_init_for<zrv_ast_node>(&module->nodes, 64));
+    zrv_status status = zrv_buffer_init_for<char*>(&module->strings, 8);
+    if (status != ZRV_STATUS_OK)
+        zrv_buffer_release(&module->nodes);
+    return status;
+}
+
+void zrv_ast_module_release(zrv_ast_module* module) {
+    if (module == nullptr)
+        return;
+    if (zrv_buffer_holds<zrv_ast_node>(&module->nodes)) {
+        for (size_t i = 0; i < module->nodes.count; ++i)
+            zrv_ast_node_release_contents(zrv_buffer_at<zrv_ast_node>(&module->nodes, i));
+    }
+    zrv_buffer_release(&module->nodes);
+    if (zrv_buffer_holds<char*>(&module->strings)) {
+        for (size_t i = 0; i < module->strings.count; ++i)
+            std::free(*zrv_buffer_at<char*>(&module->strings, i));
+    }
+    zrv_buffer_release(&module->strings);
+    *module = zrv_ast_module{};
+}
+
+// ---- nodes ------------------------------------------------------------------------
+
+zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node) {
+    if (node == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    owned_list lists[kMaxLists];
+    size_t count = node_lists(node, lists);
+    for (size_t i = 0; i < count; ++i) {
+        zrv_status status = zrv_buffer_init(lists[i].buffer, lists[i].element_size, lists[i].initial_capacity);
+        if (status != ZRV_STATUS_OK) {
+            for (size_t j = 0; j < i; ++j)
+                zrv_buffer_release(lists[j].buffer);
+            return status;
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
+void zrv_ast_node_release_contents(zrv_ast_node* node) {
+    if (node == nullptr)
+        return;
+    owned_list lists[kMaxLists];
+    size_t count = node_lists(node, lists);
+    for (size_t i = 0; i < count; ++i)
+        release_list(lists[i]);
+    std::memset(&node->as, 0, sizeof node->as);
+}
+
+zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
+                             zrv_node_id* out_id) {
+    if (!zrv_buffer_holds<zrv_ast_node>(nodes))
+        return nodes == nullptr ? ZRV_STATUS_INVALID_ARGUMENT : ZRV_STATUS_INVALID_STATE;
+    if (nodes->count >= ZRV_NODE_NONE)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    auto* node = static_cast<zrv_ast_node*>(zrv_buffer_push_zero(nodes));
+    if (node == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    node->id = static_cast<zrv_node_id>(nodes->count - 1);
+    node->kind = kind;
+    node->span = span;
+    node->type_id = ZRV_AST_TYPE_ID_NONE;
+    zrv_status status = zrv_ast_node_init_buffers(node);
+    if (status != ZRV_STATUS_OK) {
+        *node = zrv_ast_node{};
+        nodes->count -= 1;
+        return status;
+    }
+    if (out_node != nullptr)
+        *out_node = node;
+    if (out_id != nullptr)
+        *out_id = node->id;
+    return ZRV_STATUS_OK;
+}
+
+const zrv_ast_node* zrv_ast_node_const_ptr(const zrv_buffer* nodes, zrv_node_id id) {
+    if (!zrv_buffer_holds<zrv_ast_node>(nodes) || id == ZRV_NODE_NONE || id >= nodes->count)
+        return nullptr;
+    return zrv_buffer_at<zrv_ast_node>(nodes, id);
+}
+
+zrv_ast_node* zrv_ast_node_at(zrv_ast_module* module, zrv_node_id id) {
+    if (module == nullptr)
+        return nullptr;
+    return const_cast<zrv_ast_node*>(zrv_ast_node_const_ptr(&module->nodes, id));
+}
+
+const zrv_ast_node* zrv_ast_node_at(const zrv_ast_module* module, zrv_node_id id) {
+    return module == nullptr ? nullptr : zrv_ast_node_const_ptr(&module->nodes, id);
+}
+
+// ---- interning --------------------------------------------------------------------
+
+zrv_status zrv_ast_intern_string(zrv_ast_module* module, zrv_string_view view, zrv_string_view* out_view) {
+    if (module == nullptr || out_view == nullptr || (view.data == nullptr && view.length != 0))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (view.length == 0) {
+        *out_view = zrv_string_view{kEmptyText, 0};
+        return ZRV_STATUS_OK;
+    }
+    if (module->strings.element_size == 0)
+        ZRV_TRY(zrv_buffer_init_for<char*>(&module->strings, 8));
+    if (!zrv_buffer_holds<char*>(&module->strings))
+        return ZRV_STATUS_INVALID_STATE;
+    if (view.length >= SIZE_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    char* copy = static_cast<char*>(std::malloc(view.length + 1));
+    if (copy == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    std::memcpy(copy, view.data, view.length);
+    copy[view.length] = '\0';
+    zrv_status status = zrv_buffer_push<char*>(&module->strings, copy);
+    if (status != ZRV_STATUS_OK) {
+        std::free(copy);
+        return status;
+    }
+    *out_view = zrv_string_view{copy, view.length};
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ast_intern_builder(zrv_ast_module* module, const zrv_string_builder* builder,
+                                  zrv_string_view* out_view) {
+    if (builder == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return zrv_ast_intern_string(module, zrv_sv(*builder), out_view);
+}
+
+// ---- type nodes -------------------------------------------------------------------
+
+namespace {
+
+zrv_status make_type_node(zrv_buffer* nodes, uint32_t type_kind, zrv_source_span span, zrv_ast_node** out_node,
+                          zrv_node_id* out) {
+    if (out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_ast_make_node(nodes, ZRV_AST_TYPE_REF, span, &node, out));
+    zrv_ast_type_ref& type = node->as.type_ref;
+    type.type_kind = type_kind;
+    type.type_span = span;
+    type.target = ZRV_NODE_NONE;
+    type.lower = ZRV_NODE_NONE;
+    type.upper = ZRV_NODE_NONE;
+    *out_node = node;
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+zrv_status zrv_ast_make_builtin_type_node(zrv_buffer* nodes, uint32_t builtin_id, zrv_source_span span,
+                                          zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_BUILTIN, span, &node, out));
+    node->as.type_ref.builtin_id = builtin_id;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ast_make_named_type_node(zrv_buffer* nodes, zrv_string_view name, zrv_source_span span,
+                                        zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_NAMED, span, &node, out));
+    node->as.type_ref.name = name;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ast_make_pointer_type_node(zrv_buffer* nodes, zrv_node_id pointee_id, zrv_source_span span,
+                                          zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_POINTER, span, &node, out));
+    node->as.type_ref.target = pointee_id;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ast_make_fixed_string_type_node(zrv_buffer* nodes, zrv_node_id base_id, uint32_t length,
+                                               zrv_source_span span, zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_FIXED_STRING, span, &node, out));
+    node->as.type_ref.target = base_id;
+    node->as.type_ref.fixed_length = length;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ast_make_array_type_node(zrv_buffer* nodes, zrv_node_id element_id, zrv_node_id lower_id,
+                                        zrv_node_id upper_id, uint8_t empty_parens, zrv_source_span span,
+                                        zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_ARRAY, span, &node, out));
+    zrv_ast_type_ref& type = node->as.type_ref;
+    type.target = element_id;
+    type.lower = lower_id;
+    type.upper = upper_id;
+    type.empty_parens = empty_parens;
+    return ZRV_STATUS_OK;
+}
+
+// ---- record release ---------------------------------------------------------------
+
+void zrv_ast_attribute_release(zrv_ast_attribute* attribute) {
+    if (attribute == nullptr)
+        return;
+    zrv_buffer_release(&attribute->arguments);
+    *attribute = zrv_ast_attribute{};
+}
+
+void zrv_ast_attribute_buffer_release(zrv_buffer* attributes) {
+    if (attributes == nullptr)
+        return;
+    if (zrv_buffer_holds<zrv_ast_attribute>(attributes)) {
+        for (size_t i = 0; i < attributes->count; ++i)
+            zrv_ast_attribute_release(zrv_buffer_at<zrv_ast_attribute>(attributes, i));
+    }
+    zrv_buffer_release(attributes);
+}
+
+void zrv_ast_case_arm_release(zrv_ast_case_arm* arm) {
+    if (arm == nullptr)
+        return;
+    zrv_buffer_release(&arm->values);
+    *arm = zrv_ast_case_arm{};
+}

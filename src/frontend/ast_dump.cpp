@@ -1,0 +1,100 @@
+// The --emit-ast text: one line per declaration and statement of the module, indented by depth.
+#include "frontend/ast.h"
+
+namespace {
+
+constexpr const char* kKindNames[] = {
+    "module", "type_ref", "var_decl", "const_decl", "proc_decl", "aggregate_decl", "enum_decl",
+    "namespace_decl", "directive_decl", nullptr, nullptr, nullptr, "block_stmt", "label_stmt",
+    "assign_stmt", "call_stmt", "if_stmt", "select_stmt", "for_stmt", "do_stmt", "while_stmt",
+    "jump_stmt", "try_stmt", "redim_stmt", "asm_stmt",
+    // 25-39: the built-in statements have no dump name
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr,
+    "identifier_expr", "literal_expr", "unary_expr", "binary_expr", "call_expr", "index_expr", "member_expr",
+    "cast_expr", "type_init_expr", "lambda_expr",
+};
+static_assert(sizeof kKindNames / sizeof kKindNames[0] == ZRV_AST_LAMBDA_EXPR + 1);
+
+// The name printed after the kind, or an empty view.
+zrv_string_view dump_name(const zrv_ast_node* node) {
+    const auto& p = node->as;
+    switch (node->kind) {
+    case ZRV_AST_VAR_DECL:
+        if (zrv_buffer_holds<zrv_ast_declarator>(&p.var_decl.declarators) && p.var_decl.declarators.count != 0)
+            return zrv_buffer_at<zrv_ast_declarator>(&p.var_decl.declarators, 0)->name;
+        return {};
+    case ZRV_AST_CONST_DECL:
+        return p.const_decl.name;
+    case ZRV_AST_NAMESPACE_DECL:
+        return p.namespace_decl.name;
+    case ZRV_AST_IDENTIFIER_EXPR:
+        return p.identifier_expr.name;
+    case ZRV_AST_PROC_DECL:
+        return p.proc_decl.name;
+    case ZRV_AST_LITERAL_EXPR:
+        return p.literal_expr.token.text;
+    default:
+        return {};
+    }
+}
+
+// The child list that the dump descends into, or null.
+const zrv_buffer* dump_children(const zrv_ast_node* node) {
+    switch (node->kind) {
+    case ZRV_AST_MODULE:
+        return &node->as.module.children;
+    case ZRV_AST_NAMESPACE_DECL:
+        return &node->as.namespace_decl.children;
+    case ZRV_AST_PROC_DECL:
+        return &node->as.proc_decl.body;
+    case ZRV_AST_BLOCK_STMT:
+        return &node->as.block_stmt.statements;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+const char* zrv_ast_kind_name(uint32_t kind) {
+    if (kind >= sizeof kKindNames / sizeof kKindNames[0] || kKindNames[kind] == nullptr)
+        return "unknown";
+    return kKindNames[kind];
+}
+
+zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_string_builder* builder,
+                             uint32_t depth) {
+    if (builder == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_ast_node* node = zrv_ast_node_at(module, id);
+    if (node == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    for (uint32_t i = 0; i < depth; ++i)
+        ZRV_TRY(zrv_string_builder_append_cstr(builder, "  "));
+    ZRV_TRY(zrv_string_builder_appendf(builder, "#%u %s", node->id, zrv_ast_kind_name(node->kind)));
+    zrv_string_view name = dump_name(node);
+    if (name.length != 0 && name.data != nullptr) {
+        ZRV_TRY(zrv_string_builder_append_cstr(builder, " "));
+        ZRV_TRY(zrv_string_builder_append(builder, name));
+    }
+    ZRV_TRY(zrv_string_builder_append_cstr(builder, "\n"));
+    const zrv_buffer* children = dump_children(node);
+    if (children == nullptr || !zrv_buffer_holds<zrv_node_id>(children))
+        return ZRV_STATUS_OK;
+    for (size_t i = 0; i < children->count; ++i)
+        ZRV_TRY(zrv_ast_dump_node(module, *zrv_buffer_at<zrv_node_id>(children, i), builder, depth + 1));
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string* out) {
+    if (module == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_string_builder builder{};
+    auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&builder); });
+    ZRV_TRY(zrv_string_builder_init(&builder, 1024));
+    ZRV_TRY(zrv_string_builder_append_cstr(&builder, "ZIVA32 AST dump\n"));
+    ZRV_TRY(zrv_ast_dump_node(module, module->root, &builder, 0));
+    // Assigned by length, not by NUL: a literal's text may hold a NUL byte.
+    return zrv_owned_string_assign(out, zrv_sv(builder));
+}

@@ -1,0 +1,302 @@
+// Parser setup, token cursor, kind classification and error reporting.
+#include <cstring>
+
+#include "frontend/parser.h"
+
+// ---- setup ------------------------------------------------------------------------
+
+zrv_status zrv_parser_init(zrv_parser* parser, const zrv_compiler* context, zrv_diag_engine* diag,
+                           const zrv_buffer* tokens, zrv_ast_module* ast) {
+    if (parser == nullptr || context == nullptr || tokens == nullptr || ast == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *parser = zrv_parser{};
+    parser->context = context;
+    parser->diag = diag;
+    parser->tokens = tokens;
+    parser->ast = ast;
+    parser->position = static_cast<uint32_t>(zrv_parser_skip_comments_index(parser, 0));
+    if (ast->nodes.element_size == 0)
+        return zrv_ast_module_init(ast);
+    return ZRV_STATUS_OK;
+}
+
+void zrv_parser_release(zrv_parser* parser) {
+    if (parser != nullptr)
+        *parser = zrv_parser{};
+}
+
+// ---- token cursor -----------------------------------------------------------------
+
+const zrv_token* zrv_parser_token_at(const zrv_parser* parser, size_t index) {
+    if (parser == nullptr || !zrv_buffer_holds<zrv_token>(parser->tokens) || index >= parser->tokens->count)
+        return nullptr;
+    return zrv_buffer_at<zrv_token>(parser->tokens, index);
+}
+
+size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index) {
+    const zrv_token* token = nullptr;
+    while ((token = zrv_parser_token_at(parser, index)) != nullptr && token->kind == ZRV_TOK_COMMENT)
+        ++index;
+    return index;
+}
+
+const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol) {
+    if (parser == nullptr)
+        return nullptr;
+    size_t index = zrv_parser_skip_comments_index(parser, parser->position);
+    for (;;) {
+        const zrv_token* token = zrv_parser_token_at(parser, index);
+        if (token == nullptr)
+            return nullptr;
+        if (!(skip_eol && token->kind == ZRV_TOK_EOL)) {
+            if (n == 0)
+                return token;
+            --n;
+        }
+        index = zrv_parser_skip_comments_index(parser, index + 1);
+    }
+}
+
+const zrv_token* zrv_parser_previous_token(const zrv_parser* parser) {
+    if (parser == nullptr || parser->position == 0)
+        return nullptr;
+    return zrv_parser_token_at(parser, parser->position - 1);
+}
+
+const zrv_token* zrv_parser_last_consumed_token(const zrv_parser* parser) {
+    if (parser == nullptr)
+        return nullptr;
+    for (size_t index = parser->position; index > 0; --index) {
+        const zrv_token* token = zrv_parser_token_at(parser, index - 1);
+        if (token != nullptr && token->kind != ZRV_TOK_COMMENT)
+            return token;
+    }
+    return nullptr;
+}
+
+const zrv_token* zrv_parser_consume(zrv_parser* parser) {
+    if (parser == nullptr)
+        return nullptr;
+    size_t index = zrv_parser_skip_comments_index(parser, parser->position);
+    const zrv_token* token = zrv_parser_token_at(parser, index);
+    if (token == nullptr)
+        return nullptr;
+    parser->position = static_cast<uint32_t>(zrv_parser_skip_comments_index(parser, index + 1));
+    return token;
+}
+
+bool zrv_parser_check(const zrv_parser* parser, uint32_t kind) {
+    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    return token != nullptr && token->kind == kind;
+}
+
+bool zrv_parser_match(zrv_parser* parser, uint32_t kind) {
+    if (!zrv_parser_check(parser, kind))
+        return false;
+    zrv_parser_consume(parser);
+    return true;
+}
+
+bool zrv_parser_check_sequence(const zrv_parser* parser, uint32_t first, uint32_t second) {
+    if (!zrv_parser_check(parser, first))
+        return false;
+    if (second == ZRV_TERMINATOR_ANY)
+        return true;
+    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    return next != nullptr && next->kind == second;
+}
+
+bool zrv_parser_matches_any_terminator(const zrv_parser* parser, const zrv_terminator_pair* pairs, size_t count) {
+    if (pairs == nullptr)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (zrv_parser_check_sequence(parser, pairs[i].first, pairs[i].second))
+            return true;
+    }
+    return false;
+}
+
+void zrv_parser_skip_statement_separators(zrv_parser* parser) {
+    const zrv_token* token = nullptr;
+    while ((token = zrv_parser_peek_token(parser, 0, false)) != nullptr &&
+           zrv_parser_is_statement_separator_kind(token->kind))
+        zrv_parser_consume(parser);
+}
+
+bool zrv_parser_is_effective_eos(const zrv_parser* parser, bool else_ends) {
+    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    if (token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(token->kind))
+        return true;
+    return else_ends && (token->kind == ZRV_TOK_KW_ELSE || token->kind == ZRV_TOK_KW_ELSEIF);
+}
+
+bool zrv_parser_at_eof(const zrv_parser* parser) {
+    const zrv_token* token = zrv_parser_peek_token(parser, 0, true);
+    return token == nullptr || token->kind == ZRV_TOK_EOF;
+}
+
+// ---- kind classification ----------------------------------------------------------
+
+bool zrv_parser_is_name_kind(uint32_t kind) {
+    return kind == ZRV_TOK_IDENTIFIER || kind == ZRV_TOK_TYPED_IDENTIFIER || kind == ZRV_TOK_LABEL_IDENTIFIER ||
+           kind >= ZRV_TOK_FIRST_KEYWORD;
+}
+
+bool zrv_parser_is_literal_kind(uint32_t kind) {
+    return kind >= ZRV_TOK_INTEGER_LITERAL && kind <= ZRV_TOK_DATE_LITERAL;
+}
+
+bool zrv_parser_is_statement_separator_kind(uint32_t kind) { return kind == ZRV_TOK_EOL || kind == ZRV_TOK_COLON; }
+
+bool zrv_parser_is_assignment_kind(uint32_t kind) {
+    return kind == ZRV_TOK_ASSIGN || (kind >= ZRV_TOK_PLUS_ASSIGN && kind <= ZRV_TOK_MOD_ASSIGN);
+}
+
+uint32_t zrv_parser_binary_precedence(uint32_t kind) {
+    switch (kind) {
+    case ZRV_TOK_CARET:
+        return 6;
+    case ZRV_TOK_STAR:
+    case ZRV_TOK_SLASH:
+    case ZRV_TOK_BACKSLASH:
+    case ZRV_TOK_KW_MOD:
+        return 5;
+    case ZRV_TOK_PLUS:
+    case ZRV_TOK_MINUS:
+    case ZRV_TOK_AMPERSAND:
+        return 4;
+    case ZRV_TOK_ASSIGN:
+    case ZRV_TOK_LT:
+    case ZRV_TOK_GT:
+    case ZRV_TOK_LE:
+    case ZRV_TOK_GE:
+    case ZRV_TOK_NE:
+        return 3;
+    case ZRV_TOK_KW_AND:
+        return 2;
+    case ZRV_TOK_KW_OR:
+    case ZRV_TOK_KW_XOR:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool zrv_parser_is_binary_operator_kind(uint32_t kind) { return zrv_parser_binary_precedence(kind) != 0; }
+
+bool zrv_parser_is_right_associative(uint32_t kind) { return kind == ZRV_TOK_CARET; }
+
+uint32_t zrv_parser_storage_class_from_token(uint32_t kind) {
+    switch (kind) {
+    case ZRV_TOK_KW_DIM:
+        return ZRV_AST_STORAGE_DIM;
+    case ZRV_TOK_KW_LOCAL:
+        return ZRV_AST_STORAGE_LOCAL;
+    case ZRV_TOK_KW_STATIC:
+        return ZRV_AST_STORAGE_STATIC;
+    case ZRV_TOK_KW_GLOBAL:
+        return ZRV_AST_STORAGE_GLOBAL;
+    case ZRV_TOK_KW_SHARED:
+        return ZRV_AST_STORAGE_SHARED;
+    default:
+        return ZRV_AST_STORAGE_NONE;
+    }
+}
+
+uint32_t zrv_parser_default_callconv(const zrv_compiler*) { return ZRV_AST_CALLCONV_STDCALL; }
+
+bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text) {
+    if (text == nullptr)
+        return false;
+    return zrv_string_view_iequals(view, zrv_sv(text));
+}
+
+void zrv_parser_span_merge(zrv_source_span* out, const zrv_source_span* first, const zrv_source_span* last) {
+    if (out == nullptr || first == nullptr || last == nullptr)
+        return;
+    zrv_source_span merged = *first;
+    merged.end_line = last->end_line;
+    merged.end_column = last->end_column;
+    merged.end_offset = last->end_offset;
+    *out = merged;
+}
+
+// ---- errors -----------------------------------------------------------------------
+
+zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uint32_t code, const char* message) {
+    zrv_diag_engine* engine = parser != nullptr ? parser->diag : nullptr;
+    if (engine == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    if (engine->records.element_size == 0)
+        zrv_buffer_init_for<zrv_diagnostic>(&engine->records, 4);
+    if (!zrv_buffer_holds<zrv_diagnostic>(&engine->records)) {
+        engine->error_count += 1;
+        return ZRV_STATUS_PARSE_ERROR;
+    }
+    zrv_diag_request request{};
+    request.severity = ZRV_DIAG_ERROR;
+    request.category = ZRV_DIAG_PARSER;
+    request.code = code;
+    if (token != nullptr)
+        request.span = token->span;
+    request.message = zrv_sv(message != nullptr ? message : "parse error");
+    // A failed append leaves nothing to count; the parse fails either way.
+    zrv_diag_report(engine, &request);
+    return ZRV_STATUS_PARSE_ERROR;
+}
+
+const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message) {
+    if (zrv_parser_check(parser, kind))
+        return zrv_parser_consume(parser);
+    zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), code, message);
+    return nullptr;
+}
+
+const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message) {
+    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    if (token != nullptr && zrv_parser_is_name_kind(token->kind))
+        return zrv_parser_consume(parser);
+    zrv_parser_emit_error(parser, token, code, message);
+    return nullptr;
+}
+
+zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code) {
+    if (parser == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (parser->depth >= ZRV_PARSER_MAX_DEPTH)
+        return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), code, "nesting too deep");
+    parser->depth += 1;
+    return ZRV_STATUS_OK;
+}
+
+void zrv_parser_leave_nesting(zrv_parser* parser) {
+    if (parser != nullptr && parser->depth > 0)
+        parser->depth -= 1;
+}
+
+// ---- AST conveniences ---------------------------------------------------------------
+
+zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
+                                zrv_node_id* out_id) {
+    if (parser == nullptr || parser->ast == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return zrv_ast_make_node(&parser->ast->nodes, kind, span, out_node, out_id);
+}
+
+zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {
+    return parser == nullptr ? nullptr : zrv_ast_node_at(parser->ast, id);
+}
+
+zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out) {
+    if (parser == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return zrv_ast_intern_string(parser->ast, view, out);
+}
+
+void zrv_parser_move_list(zrv_buffer* target, zrv_buffer* source) {
+    if (target == nullptr || source == nullptr)
+        return;
+    zrv_buffer_release(target);
+    *target = *source;
+    *source = zrv_buffer{};
+}
