@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "driver/fs_platform.h"
+#include "frontend/lexer.h"
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options) {
     if (context == nullptr || options == nullptr)
@@ -18,6 +19,7 @@ void zrv_compiler_release(zrv_compiler* context) {
     if (context == nullptr)
         return;
     zrv_buffer_release(&context->tokens.blocks);
+    zrv_source_manager_release(&context->sources);
     zrv_diag_engine_release(&context->diag);
     *context = zrv_compiler{};
 }
@@ -113,9 +115,39 @@ static bool inputs_usable(const zrv_compiler* context) {
     return zrv_buffer_holds<zrv_string_view>(inputs) && inputs->count != 0;
 }
 
+// Source manager with the first input as main file, then the whole token list.
+static zrv_status load_main_file_tokens(zrv_compiler* context) {
+    ZRV_TRY(zrv_source_manager_init(&context->sources, context));
+    uint32_t main_id = 0;
+    zrv_string_view main_path = *zrv_buffer_at<zrv_string_view>(&context->options.inputs, 0);
+    ZRV_TRY(zrv_source_manager_add_file(&context->sources, main_path, 1, 0, &main_id));
+    const zrv_source_file* main_file = zrv_source_manager_get(&context->sources, main_id);
+    if (main_file == nullptr)
+        return ZRV_STATUS_NOT_FOUND;
+    zrv_lexer lexer{};
+    zrv_status status = zrv_lexer_init(&lexer, context, main_file, &context->diag);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_lexer_lex_all(&lexer, &context->tokens);
+    zrv_lexer_release(&lexer);
+    return status;
+}
+
+static zrv_status write_token_dump(zrv_compiler* context) {
+    zrv_owned_string dump{};
+    zrv_status status = zrv_compiler_dump_tokens(&context->tokens, &dump);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_write_owned_string(context->options.output_path, &dump);
+    zrv_owned_string_release(&dump);
+    return status;
+}
+
 zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context == nullptr || !inputs_usable(context))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    // The front end is the next stage to land; until it does the run stops here honestly.
+    ZRV_TRY(load_main_file_tokens(context));
+    if (context->options.emit_mode == ZRV_EMIT_TOKENS)
+        return write_token_dump(context);
+
+    // ---- parsing is not wired yet: the parser stage continues here ----
     return ZRV_STATUS_UNIMPLEMENTED;
 }

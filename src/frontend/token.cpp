@@ -1,9 +1,5 @@
 #include "frontend/token.h"
 
-#include <cmath>
-#include <cstring>
-#include <cfloat>
-
 const char* zrv_token_kind_name(uint32_t kind) {
     // Only these kinds have names in the dump; PRINT, SLEEP and the keywords after MSGBOX print
     // as unknown, and the dump's format depends on exactly that.
@@ -136,29 +132,4 @@ const char* zrv_token_kind_name(uint32_t kind) {
         return "ZRV_TOK_<unknown>";
     }
 #undef ZRV_NAMED
-}
-zrv_extended zrv_extended_from_u64(uint64_t value) {
-    if (value == 0)
-        return zrv_extended{};
-    // Normalise so that the explicit integer bit (bit 63) is set.
-    int shift = __builtin_clzll(value);
-    return zrv_extended{value << shift, static_cast<uint16_t>(16383 + 63 - shift)};
-}
-
-long double zrv_extended_to_long_double(zrv_extended value) {
-#if LDBL_MANT_DIG == 64 && (defined(__i386__) || defined(__x86_64__))
-    long double result = 0;
-    std::memcpy(&result, &value.mantissa, sizeof value.mantissa);
-    std::memcpy(reinterpret_cast<unsigned char*>(&result) + 8, &value.sign_exponent, sizeof value.sign_exponent);
-    return result;
-#else
-    const bool negative = (value.sign_exponent & 0x8000u) != 0;
-    const int exponent = value.sign_exponent & 0x7fff;
-    long double magnitude;
-    if (exponent == 0x7fff)
-        magnitude = (value.mantissa << 1) == 0 ? HUGE_VALL : NAN;
-    else  // exponent 0 holds subnormals, whose scale is that of exponent 1
-        magnitude = std::ldexp(static_cast<long double>(value.mantissa), (exponent == 0 ? 1 : exponent) - 16383 - 63);
-    return negative ? -magnitude : magnitude;
-#endif
 }

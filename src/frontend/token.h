@@ -4,6 +4,7 @@
 
 #include "driver/source_manager.h"
 #include "driver/strings.h"
+#include "frontend/extended.h"
 
 // Kinds have fixed values: the parser, the AST (operator and directive sub-kinds) and later
 // stages compare them numerically.
@@ -186,14 +187,6 @@ inline constexpr uint32_t ZRV_TOKEN_FLAG_CASE_FOLDED = 2; // word compared witho
 inline constexpr uint32_t ZRV_TOKEN_FLAG_SUFFIXED = 4;    // typed identifier or number with a suffix
 inline constexpr uint32_t ZRV_TOKEN_FLAG_TRIVIA = 8;      // comment or line end
 
-// An x87 extended-precision (80-bit) value as stored in memory: the 64-bit significand with its
-// explicit integer bit, then sign (bit 15) and biased exponent (bits 0-14). Kept as raw fields so
-// the value is exact whatever the host's long double is; the code generator can emit it as is.
-struct zrv_extended {
-    uint64_t mantissa;
-    uint16_t sign_exponent;
-};
-
 // Decoded literal value; which member is meaningful depends on the token kind.
 union zrv_token_value {
     uint64_t integer;         // ZRV_TOK_INTEGER_LITERAL (saturated to all ones on overflow)
@@ -213,9 +206,3 @@ struct zrv_token {
 // Enumeration name of a kind; "ZRV_TOK_<unknown>" for 57, 58, 122, 123 and 125-158 (the token
 // dump prints these, so the gaps are part of its format).
 const char* zrv_token_kind_name(uint32_t kind);
-
-// Converts an extended value to the host's long double (exact where long double is the x87
-// format, rounded to nearest otherwise).
-long double zrv_extended_to_long_double(zrv_extended value);
-// The exact extended value of an unsigned 64-bit integer.
-zrv_extended zrv_extended_from_u64(uint64_t value);
