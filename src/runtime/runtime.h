@@ -1,0 +1,58 @@
+// Declarations shared by the runtime's parts: fixed-width types, the internal rt_ helpers and
+// the state that more than one part touches. The runtime is freestanding: no C or C++ library
+// header may be included here, so the same sources also build for the host test harness.
+#pragma once
+
+typedef signed char rt_i8;
+typedef unsigned char rt_u8;
+typedef unsigned short rt_u16;
+typedef int rt_i32;
+typedef unsigned int rt_u32;
+typedef long long rt_i64;
+typedef unsigned long long rt_u64;
+typedef __SIZE_TYPE__ rt_size;
+typedef __UINTPTR_TYPE__ rt_uptr;
+
+#define RT_INT32_MIN (-2147483647 - 1)
+#define RT_INT32_MAX 2147483647
+
+// Entry points called by generated code: plain C names, cdecl.
+#define ZIVA32_ENTRY extern "C"
+
+// Memory (memory.cpp). All runtime memory comes from the process heap.
+void* rt_memcpy(void* dst, const void* src, rt_size n);
+void* rt_memset(void* dst, int value, rt_size n);
+void* rt_malloc(rt_size n);
+void* rt_zalloc(rt_size n);
+void rt_free(void* p);
+
+// NUL-terminated byte strings (text.cpp).
+rt_size rt_strlen(const char* s);
+int rt_strcmp(const char* a, const char* b);
+const char* rt_strstr(const char* hay, const char* needle);
+int rt_isdigit(int c);
+int rt_isspace(int c);
+int rt_toupper(int c);
+int rt_tolower(int c);
+int rt_atoi(const char* s);
+char* rt_str_new(rt_size length);
+char* rt_str_from(const char* s, rt_size length);
+char* rt_str_dup(const char* s);
+
+// Longest decimal text of a 32-bit value ("-2147483648") plus its NUL.
+#define RT_DECIMAL_BUFFER 12
+// Writes the decimal text of n into buffer (RT_DECIMAL_BUFFER bytes); returns its length.
+rt_size rt_format_decimal(rt_i32 n, char* buffer);
+
+// Exact 64-bit division built from shifts and subtractions (divide64.cpp), so that it never
+// calls a helper itself and stays exact where a floating division would round.
+rt_u64 rt_udivmod64(rt_u64 a, rt_u64 b, rt_u64* remainder);
+rt_i64 rt_sdiv64(rt_i64 a, rt_i64 b);
+rt_i64 rt_smod64(rt_i64 a, rt_i64 b);
+
+// Console (console_output.cpp, console_input.cpp).
+void rt_console_write(const char* data, rt_size length);
+rt_u32 rt_console_column(void);
+void rt_console_reset_column(void);
+int rt_stdin_read_byte(rt_u8* out);
+void rt_stdin_unread_byte(rt_u8 byte);

@@ -1,0 +1,25 @@
+// Control of the host stand-ins for the Win32 functions the runtime calls: what standard input
+// holds, what standard output received, the clock, the environment and heap failures.
+#pragma once
+#include <map>
+#include <string>
+
+namespace host_win32 {
+
+struct state {
+    std::string stdout_text;
+    std::string stdin_text;
+    size_t stdin_pos = 0;
+    std::string command_line = "prog.exe a b";
+    bool command_line_null = false;
+    unsigned ticks = 0;
+    unsigned short year = 2024, month = 3, day = 5, hour = 9, minute = 7, second = 3;
+    std::map<std::string, std::string> environment;
+    int allocations_before_failure = -1;  // -1: never fail
+};
+
+state& shim();
+// Clears captured output and pending input; the runtime's own state is not touched.
+void reset();
+
+}  // namespace host_win32
