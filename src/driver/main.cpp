@@ -2,6 +2,7 @@
 
 #include "driver/cli.h"
 #include "driver/compiler.h"
+#include "driver/diag_excerpt.h"
 
 int main(int argc, char** argv) {
     zrv_cli cli{};
@@ -35,8 +36,11 @@ int main(int argc, char** argv) {
         return static_cast<int>(status);
     }
     status = zrv_compiler_run(&context);
-    if (status != ZRV_STATUS_OK)
+    if (status != ZRV_STATUS_OK) {
+        // What the stages recorded says what is wrong and where; the status line follows it.
+        zrv_diag_print_with_excerpts(&context.diag, &context.sources, stderr);
         std::fprintf(stderr, "zrv_compiler_run: %s\n", zrv_status_name(status));
+    }
     zrv_compiler_release(&context);
     zrv_cli_release(&cli);
     return static_cast<int>(status);
