@@ -1,0 +1,38 @@
+// Helpers shared by the analyser's files.
+#pragma once
+#include <cstdint>
+
+#include "frontend/ast.h"
+#include "semantic/analyzer.h"
+
+inline zrv_ast_node* zrv_analyzer_node(const zrv_analyzer* analyzer, zrv_node_id id) {
+    return const_cast<zrv_ast_node*>(zrv_ast_node_const_ptr(analyzer->nodes, id));
+}
+
+// Items of a payload list, or an empty range when the list does not hold T.
+template <typename T>
+struct zrv_list_view {
+    const T* items;
+    size_t count;
+    const T* begin() const { return items; }
+    const T* end() const { return items + count; }
+};
+
+template <typename T>
+inline zrv_list_view<T> zrv_list_of(const zrv_buffer& list) {
+    if (!zrv_buffer_holds<T>(&list) || list.data == nullptr)
+        return {nullptr, 0};
+    return {zrv_buffer_items<T>(&list), list.count};
+}
+
+// Type of a name from its type suffix (a$ STRING, a% INTEGER, a&& QUAD, ...); 0 when none.
+zrv_type_id zrv_analyzer_suffix_type(zrv_string_view name);
+
+// The symbol of that name seen from the current scope, or null.
+const zrv_symbol* zrv_analyzer_find_symbol(const zrv_analyzer* analyzer, zrv_string_view name);
+
+// Inserts a symbol into the current scope; a name already there keeps its first declaration.
+zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* request);
+
+// Variables declared inside a body (DIM, LOCAL, STATIC), read from the tokens the parser kept.
+zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id node);

@@ -1,0 +1,148 @@
+// Variables declared inside a procedure body. The parser keeps such a declaration as a directive
+// node holding the statement's tokens; the names become variables of the procedure's scope, so
+// they shadow globals of the same name and their types are known to the expressions that use them.
+//
+// Accepted form: name [(bounds)] [AS type [PTR] [* n]] [= value] {, ...}. An array's variable
+// has the element type. A name without AS takes its suffix's type, else the first type written
+// in the statement (DIM a, b AS LONG declares two LONGs), else SINGLE as at module level.
+#include "semantic/analyzer_internal.h"
+
+namespace {
+
+struct type_alias {
+    const char* name;
+    zrv_type_id type;
+};
+
+// Written type names that differ from the type table's names.
+constexpr type_alias kTypeAliases[] = {
+    {"ASCIIZ", ZRV_TYPE_ID_ASCIZ},     {"BOOL", ZRV_TYPE_ID_BOOLEAN},   {"ANY", ZRV_TYPE_ID_LONG},
+    {"IUNKNOWN", ZRV_TYPE_ID_LONG},    {"IDISPATCH", ZRV_TYPE_ID_LONG}, {"IAUTOMATION", ZRV_TYPE_ID_LONG},
+};
+
+bool declares_locals(uint32_t kind) {
+    return kind == ZRV_TOK_KW_DIM || kind == ZRV_TOK_KW_LOCAL || kind == ZRV_TOK_KW_STATIC;
+}
+
+bool is_name(const zrv_token& token) {
+    return token.kind == ZRV_TOK_IDENTIFIER || token.kind == ZRV_TOK_TYPED_IDENTIFIER ||
+           token.kind >= ZRV_TOK_FIRST_KEYWORD;
+}
+
+struct token_cursor {
+    zrv_list_view<zrv_token> tokens;
+    size_t position;
+
+    const zrv_token* peek() const { return position < tokens.count ? &tokens.items[position] : nullptr; }
+    bool at(uint32_t kind) const { return peek() != nullptr && peek()->kind == kind; }
+    bool match(uint32_t kind) {
+        if (!at(kind))
+            return false;
+        ++position;
+        return true;
+    }
+    // Skips to the next ',' outside parentheses (or the end).
+    void skip_to_separator() {
+        int depth = 0;
+        for (; position < tokens.count; ++position) {
+            uint32_t kind = tokens.items[position].kind;
+            if (kind == ZRV_TOK_LPAREN)
+                ++depth;
+            else if (kind == ZRV_TOK_RPAREN && depth > 0)
+                --depth;
+            else if (kind == ZRV_TOK_COMMA && depth == 0)
+                return;
+        }
+    }
+};
+
+zrv_type_id written_type(const zrv_analyzer* analyzer, token_cursor* cursor) {
+    const zrv_token* name = cursor->peek();
+    if (name == nullptr || !is_name(*name))
+        return ZRV_TYPE_ID_LONG;
+    ++cursor->position;
+    zrv_type_id type = zrv_type_table_find(analyzer->types, name->text, true);
+    for (const type_alias& alias : kTypeAliases) {
+        if (zrv_symbol_name_matches(name->text, zrv_sv(alias.name), true))
+            type = alias.type;
+    }
+    if (type == ZRV_TYPE_ID_UNKNOWN)
+        type = ZRV_TYPE_ID_LONG;  // as for a global whose type does not resolve
+    bool pointer = false;
+    while (cursor->match(ZRV_TOK_KW_PTR) || cursor->match(ZRV_TOK_KW_POINTER))
+        pointer = true;
+    if (cursor->match(ZRV_TOK_STAR))
+        return ZRV_TYPE_ID_STRING;  // fixed-length strings are string handles
+    return pointer ? ZRV_TYPE_ID_LONG : type;
+}
+
+// One declarator; the cursor ends on the separating ',' or at the end.
+zrv_status declare_one(zrv_analyzer* analyzer, token_cursor* cursor, zrv_node_id node, zrv_type_id fallback) {
+    const zrv_token* name = cursor->peek();
+    if (name == nullptr || !is_name(*name)) {
+        cursor->skip_to_separator();
+        return ZRV_STATUS_OK;
+    }
+    ++cursor->position;
+    if (cursor->at(ZRV_TOK_LPAREN)) {
+        ++cursor->position;
+        int depth = 1;
+        for (; cursor->peek() != nullptr && depth > 0; ++cursor->position) {
+            if (cursor->at(ZRV_TOK_LPAREN))
+                ++depth;
+            else if (cursor->at(ZRV_TOK_RPAREN))
+                --depth;
+        }
+    }
+    zrv_type_id type = zrv_analyzer_suffix_type(name->text);
+    if (cursor->match(ZRV_TOK_KW_AS))
+        type = written_type(analyzer, cursor);
+    else if (type == ZRV_TYPE_ID_NONE)
+        type = fallback;
+    cursor->skip_to_separator();
+
+    zrv_symbol request{};
+    request.symbol_kind = ZRV_SYMBOL_VARIABLE;
+    request.name = name->text;
+    request.type_id = type;
+    request.decl_node = node;
+    return zrv_analyzer_declare(analyzer, &request);
+}
+
+// The first type written with AS outside parentheses, or SINGLE.
+zrv_type_id first_written_type(const zrv_analyzer* analyzer, token_cursor cursor) {
+    int depth = 0;
+    for (; cursor.peek() != nullptr; ++cursor.position) {
+        uint32_t kind = cursor.peek()->kind;
+        if (kind == ZRV_TOK_LPAREN) {
+            ++depth;
+        } else if (kind == ZRV_TOK_RPAREN && depth > 0) {
+            --depth;
+        } else if (kind == ZRV_TOK_KW_AS && depth == 0) {
+            ++cursor.position;
+            return written_type(analyzer, &cursor);
+        }
+    }
+    return ZRV_TYPE_ID_SINGLE;
+}
+
+}  // namespace
+
+zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id) {
+    const zrv_ast_node* node = zrv_analyzer_node(analyzer, id);
+    if (node == nullptr || node->kind != ZRV_AST_DIRECTIVE_DECL)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_ast_directive_decl& decl = node->as.directive_decl;
+    // Only inside a procedure: elsewhere the directive is a module-level line.
+    if (!declares_locals(decl.directive_kind) || analyzer->current_scope == analyzer->symbols->global_scope)
+        return ZRV_STATUS_OK;
+    token_cursor cursor{zrv_list_of<zrv_token>(decl.tokens), 0};
+    cursor.match(decl.directive_kind);  // the opening keyword, if it was kept
+    zrv_type_id fallback = first_written_type(analyzer, cursor);
+    while (cursor.peek() != nullptr) {
+        ZRV_TRY(declare_one(analyzer, &cursor, id, fallback));
+        if (!cursor.match(ZRV_TOK_COMMA))
+            break;
+    }
+    return ZRV_STATUS_OK;
+}
