@@ -56,3 +56,4 @@ rt_u32 rt_console_column(void);
 void rt_console_reset_column(void);
 int rt_stdin_read_byte(rt_u8* out);
 void rt_stdin_unread_byte(rt_u8 byte);
+rt_size rt_stdin_read_line(char* buffer, rt_size capacity);

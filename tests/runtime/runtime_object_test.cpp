@@ -2,6 +2,7 @@
 // defines every entry point generated code calls and needs nothing but known Win32 imports.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,7 +23,22 @@ const char* const k_entry_points[] = {
     "__divdi3", "__udivdi3", "__moddi3", "__umoddi3", "memcpy", "memset",
     "__ziva32_print_i32", "__ziva32_print_crlf", "__ziva32_print", "__ziva32_print_str", "__ziva32_print_zone",
     "__ziva32_memcpy", "__ziva32_memset", "__ziva32_sin", "__ziva32_cos", "__ziva32_tan", "__ziva32_atn",
-    "__ziva32_exp", "__ziva32_log",
+    "__ziva32_exp", "__ziva32_log", "__ziva32_rnd_i32", "__ziva32_rnd",
+    "__ziva32_str_concat", "__ziva32_str_compare", "__ziva32_str_len", "__ziva32_str_left", "__ziva32_str_right",
+    "__ziva32_str_mid", "__ziva32_str_mid_assign", "__ziva32_str_mid_assign_len", "__ziva32_str_val",
+    "__ziva32_str_str", "__ziva32_str_chr", "__ziva32_str_asc", "__ziva32_str_ucase", "__ziva32_str_lcase",
+    "__ziva32_str_trim", "__ziva32_str_ltrim", "__ziva32_str_rtrim", "__ziva32_str_instr",
+    "__ziva32_str_instr_start", "__ziva32_str_hex", "__ziva32_str_bin", "__ziva32_str_oct", "__ziva32_str_string",
+    "__ziva32_str_space", "__ziva32_str_format", "__ziva32_command", "__ziva32_timer", "__ziva32_date",
+    "__ziva32_time", "__ziva32_environ", "__ziva32_data_add", "__ziva32_data_read", "__ziva32_data_restore",
+    "__ziva32_error", "__ziva32_errclear", "__ziva32_on_error", "__ziva32_err_code", "__ziva32_is_ex_pending",
+    "__ziva32_input", "__ziva32_redim", "__ziva32_erase", "__ziva32_obj_new", "__ziva32_iunknown_queryinterface",
+    "__ziva32_iunknown_addref", "__ziva32_iunknown_release", "__ziva32_cleanup", "__ziva32_exit",
+};
+
+// Data that generated code reads and writes directly: decorated like functions.
+const char* const k_data_symbols[] = {
+    "__ziva32_err", "__ziva32_erl", "__ziva32_err_handler", "__ziva32_resume_label", "__ziva32_default_vtable",
 };
 
 struct nm_symbol {
@@ -71,6 +87,17 @@ TEST(RuntimeObject, DefinesEveryEntryPoint) {
             defined.insert(symbol.name);
     for (const char* entry : k_entry_points)
         EXPECT_TRUE(defined.count(std::string("_") + entry)) << "missing _" << entry;
+}
+
+TEST(RuntimeObject, ExportsTheErrorVariablesAsData) {
+    std::map<std::string, char> kinds;
+    for (const nm_symbol& symbol : read_symbols(ZIVA32_RUNTIME_OBJECT))
+        kinds[symbol.name] = symbol.kind;
+    for (const char* data : k_data_symbols) {
+        auto found = kinds.find(std::string("_") + data);
+        ASSERT_NE(found, kinds.end()) << "missing _" << data;
+        EXPECT_TRUE(found->second == 'B' || found->second == 'D') << data << " is " << found->second;
+    }
 }
 
 TEST(RuntimeObject, LeavesOnlyKnownWin32FunctionsUndefined) {

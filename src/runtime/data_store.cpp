@@ -1,0 +1,22 @@
+// The DATA store: the values of every DATA statement, added at start-up and read in order.
+#include "runtime.h"
+
+#define RT_DATA_CAPACITY 1024
+
+int ziva32_data_buf[RT_DATA_CAPACITY];
+int ziva32_data_count;
+int ziva32_data_pos;
+
+// A full store keeps what it has and answers with its capacity.
+ZIVA32_ENTRY int __ziva32_data_add(int v) {
+    if (ziva32_data_count >= RT_DATA_CAPACITY)
+        return RT_DATA_CAPACITY;
+    ziva32_data_buf[ziva32_data_count++] = v;
+    return v;
+}
+
+ZIVA32_ENTRY int __ziva32_data_read(void) {
+    return ziva32_data_pos < ziva32_data_count ? ziva32_data_buf[ziva32_data_pos++] : 0;
+}
+
+ZIVA32_ENTRY void __ziva32_data_restore(void) { ziva32_data_pos = 0; }

@@ -1,0 +1,13 @@
+// RND: a linear congruential generator; the sequence is the same in every run until reseeded.
+#include "runtime.h"
+
+rt_u32 ziva32_rng_state = 1;
+
+ZIVA32_ENTRY int __ziva32_rnd_i32(int seed) {
+    if (seed >= 0)
+        ziva32_rng_state = (rt_u32)seed;
+    ziva32_rng_state = ziva32_rng_state * 1103515245u + 12345u;
+    return (int)(ziva32_rng_state & 0x7FFFFFFFu);
+}
+
+ZIVA32_ENTRY int __ziva32_rnd(void) { return __ziva32_rnd_i32(-1); }
