@@ -1,6 +1,201 @@
-// Machine-level module filled by the code generator and read by the encoder.
+// Machine-level module: functions of blocks of x86-32 instructions over explicit operands, and
+// the data objects bound for .text, .rdata, .data and .bss. Filled by the code generator, read
+// by the encoder. Every name is an owned heap string; an empty name is null with length 0.
 #pragma once
+#include <cstdint>
+
+#include "driver/memory.h"
+#include "driver/status.h"
+#include "driver/strings.h"
+
+struct zrv_ir_global;
+
+enum zrv_operand_kind : uint32_t {
+    ZRV_OPND_NONE = 0,
+    ZRV_OPND_REG = 1,
+    ZRV_OPND_IMM = 2,
+    ZRV_OPND_MEM = 3,
+    ZRV_OPND_LABEL = 4,   // code label of this module (block or temporary label)
+    ZRV_OPND_SYMBOL = 5,  // named global symbol (function, data, runtime entry, import slot)
+};
+
+enum zrv_machine_reg : uint32_t {
+    ZRV_REG_NONE = 0,
+    ZRV_REG_EAX = 1,
+    ZRV_REG_EBX = 2,
+    ZRV_REG_ECX = 3,
+    ZRV_REG_EDX = 4,
+    ZRV_REG_ESI = 5,
+    ZRV_REG_EDI = 6,
+    ZRV_REG_EBP = 7,
+    ZRV_REG_ESP = 8,
+    ZRV_REG_ST0 = 9,
+    ZRV_REG_ST1 = 10,
+    ZRV_REG_ST2 = 11,
+    ZRV_REG_ST3 = 12,
+    ZRV_REG_ST4 = 13,
+    ZRV_REG_ST5 = 14,
+    ZRV_REG_ST6 = 15,
+    ZRV_REG_ST7 = 16,
+};
+
+enum zrv_machine_opcode : uint32_t {
+    ZRV_MOP_NONE = 0,
+    ZRV_MOP_LABEL = 1,  // defines operand 0 at the current offset; no bytes
+    ZRV_MOP_MOV = 2,
+    ZRV_MOP_LEA = 3,
+    ZRV_MOP_PUSH = 4,
+    ZRV_MOP_POP = 5,
+    ZRV_MOP_ADD = 6,
+    ZRV_MOP_SUB = 7,
+    ZRV_MOP_IMUL = 8,
+    ZRV_MOP_IDIV = 9,
+    ZRV_MOP_XOR = 10,
+    ZRV_MOP_AND = 11,
+    ZRV_MOP_OR = 12,
+    ZRV_MOP_CMP = 13,
+    ZRV_MOP_TEST = 14,
+    ZRV_MOP_CALL = 15,
+    ZRV_MOP_RET = 16,
+    ZRV_MOP_JMP = 17,
+    ZRV_MOP_JE = 18,
+    ZRV_MOP_JNE = 19,
+    ZRV_MOP_JL = 20,
+    ZRV_MOP_JLE = 21,
+    ZRV_MOP_JG = 22,
+    ZRV_MOP_JGE = 23,
+    ZRV_MOP_FLD = 24,
+    ZRV_MOP_FSTP = 25,
+    ZRV_MOP_FADD = 26,
+    ZRV_MOP_FSUB = 27,
+    ZRV_MOP_FMUL = 28,
+    ZRV_MOP_FDIV = 29,
+    ZRV_MOP_SHL = 30,
+    ZRV_MOP_SHR = 31,
+    ZRV_MOP_SAR = 32,
+    ZRV_MOP_ROL = 33,
+    ZRV_MOP_ROR = 34,
+    ZRV_MOP_NEG = 35,
+    ZRV_MOP_NOT = 36,
+    ZRV_MOP_NOP = 37,
+};
+
+enum zrv_data_section : uint32_t {
+    ZRV_DATA_TEXT = 0,
+    ZRV_DATA_RDATA = 1,
+    ZRV_DATA_DATA = 2,
+    ZRV_DATA_BSS = 3,
+};
+
+enum zrv_data_reloc_kind : uint32_t {
+    ZRV_DRELOC_ABSOLUTE = 0,
+    ZRV_DRELOC_DIR32 = 1,
+    ZRV_DRELOC_DIR32NB = 2,
+    ZRV_DRELOC_REL32 = 3,
+};
+
+struct zrv_machine_operand {
+    uint32_t kind;   // zrv_operand_kind
+    uint32_t width;  // bits; 0 = not given
+    uint32_t reg;    // register operands
+    int64_t imm;     // immediate operands
+    // memory operands: [base + index * scale + displacement]
+    uint32_t base;
+    uint32_t index;
+    uint8_t scale;  // 1, 2, 4 or 8; 0 is read as 1
+    int32_t displacement;
+    zrv_owned_string name;  // label and symbol operands
+};
+
+// Operand 0 is the destination (Intel order); slots past operand_count are of kind none.
+struct zrv_machine_instr {
+    uint32_t opcode;  // zrv_machine_opcode
+    zrv_machine_operand operands[3];
+    uint32_t operand_count;
+};
+
+struct zrv_machine_block {
+    uint32_t id;
+    zrv_owned_string name;
+    zrv_buffer instructions;  // zrv_machine_instr
+};
+
+struct zrv_machine_function {
+    uint32_t id;  // the IR function's id
+    zrv_owned_string name;
+    zrv_buffer blocks;  // zrv_machine_block; frame code appends one exit block
+    uint32_t frame_size;
+    uint32_t locals_size;
+    uint8_t external;  // no blocks; only an undefined symbol
+};
+
+struct zrv_data_reloc {
+    uint32_t offset;  // inside the initial bytes; offset + 4 <= bytes + zero fill
+    uint32_t kind;    // zrv_data_reloc_kind
+    zrv_owned_string target;
+};
+
+struct zrv_data_object {
+    zrv_owned_string name;  // no symbol when empty
+    uint32_t section;       // zrv_data_section
+    uint32_t alignment;     // 0 = the section's default
+    zrv_blob bytes;
+    uint32_t zero_fill;
+    uint8_t is_public;       // 1: external storage class, 0: static
+    zrv_buffer relocations;  // zrv_data_reloc
+};
 
 struct zrv_machine_module {
-    int placeholder;
+    zrv_buffer functions;     // zrv_machine_function
+    zrv_buffer data_objects;  // zrv_data_object
+    uint32_t next_function_id;
+    uint32_t next_block_id;
 };
+
+// ---- names ------------------------------------------------------------------
+
+// "%s%u_%u"; 96 characters or more is INTERNAL_ERROR.
+zrv_status zrv_cg_make_name2(const char* prefix, uint32_t a, uint32_t b, zrv_owned_string* out);
+// "%s%u_%u_%u"; 128 characters or more is INTERNAL_ERROR.
+zrv_status zrv_cg_make_name3(const char* prefix, uint32_t a, uint32_t b, uint32_t c,
+                             zrv_owned_string* out);
+zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id, zrv_owned_string* out);
+zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out);
+// Machine name of an IR function: its own name, or __ziva32_fn_<id>_0 when it has none.
+zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_id,
+                                     zrv_owned_string* out);
+
+// ---- operands and instructions ----------------------------------------------
+
+zrv_machine_operand zrv_cg_op_none();
+zrv_machine_operand zrv_cg_op_reg(uint32_t reg, uint32_t width);
+zrv_machine_operand zrv_cg_op_imm(int64_t value, uint32_t width);
+zrv_machine_operand zrv_cg_op_mem(uint32_t base, int32_t displacement, uint32_t width);
+zrv_status zrv_cg_op_label_copy(zrv_string_view name, zrv_machine_operand* out);
+zrv_status zrv_cg_op_symbol_copy(zrv_string_view name, uint32_t width, zrv_machine_operand* out);
+
+// The operands are moved in: the instruction owns their names afterwards.
+zrv_machine_instr zrv_cg_make_instr0(uint32_t opcode);
+zrv_machine_instr zrv_cg_make_instr1(uint32_t opcode, zrv_machine_operand op0);
+zrv_machine_instr zrv_cg_make_instr2(uint32_t opcode, zrv_machine_operand op0,
+                                     zrv_machine_operand op1);
+zrv_machine_instr zrv_cg_make_instr3(uint32_t opcode, zrv_machine_operand op0,
+                                     zrv_machine_operand op1, zrv_machine_operand op2);
+// Appends; on failure the instruction's names are released.
+zrv_status zrv_cg_append_instr(zrv_machine_block* block, zrv_machine_instr* instr);
+
+// ---- release ------------------------------------------------------------------
+
+void zrv_cg_release_operand(zrv_machine_operand* operand);
+void zrv_cg_release_instr(zrv_machine_instr* instr);
+void zrv_cg_release_block(zrv_machine_block* block);
+void zrv_cg_release_function(zrv_machine_function* function);
+void zrv_cg_release_data_reloc(zrv_data_reloc* reloc);
+void zrv_cg_release_data_object(zrv_data_object* object);
+
+// ---- module -------------------------------------------------------------------
+
+zrv_status zrv_cg_init_machine_module(zrv_machine_module* module);
+void zrv_cg_clear_machine_module(zrv_machine_module* module);
+// Deep copy of an IR global; a partial copy is released on failure.
+zrv_status zrv_cg_copy_data_object(const zrv_ir_global* global, zrv_data_object* out);

@@ -1,0 +1,48 @@
+// The module encoder: turns a machine module into an in-memory COFF object.
+#pragma once
+#include <cstdint>
+
+#include "asm/object_file.h"
+#include "codegen/machine.h"
+#include "driver/memory.h"
+#include "driver/status.h"
+
+struct zrv_compiler;
+
+// Encoder state of one run; owns nothing.
+struct zrv_asm {
+    zrv_compiler* compiler;  // build options and emission mode
+    const zrv_machine_module* module;
+    zrv_object_file* object;
+};
+
+// What instruction encoding works in: the object being filled, an arena for decorated and label
+// names (moved into the object's name storage at the end), the function being encoded (its id
+// qualifies label names) and the section receiving code.
+struct zrv_asm_context {
+    zrv_asm* assembler;
+    zrv_object_file* object;
+    zrv_arena names;
+    const zrv_machine_function* function;
+    uint32_t code_section;
+};
+
+// All four required. The object must be zero-filled or initialised; it is emptied and initialised.
+zrv_status zrv_asm_init(zrv_asm* assembler, zrv_compiler* compiler,
+                        const zrv_machine_module* module, zrv_object_file* object);
+void zrv_asm_release(zrv_asm* assembler);
+
+// Code first (.text padded to 16 with 0x90 before each function), then data, then the optional
+// CodeView stubs; finally every name is moved into the object.
+zrv_status zrv_asm_encode_module(zrv_asm* assembler);
+
+zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
+                                zrv_object_file* object);
+void zrv_asm_context_release(zrv_asm_context* context);
+
+zrv_status zrv_emit_function(zrv_asm_context* context, const zrv_machine_function* function,
+                             uint32_t section_index);
+zrv_status zrv_emit_data_object(zrv_asm_context* context, const zrv_data_object* object);
+
+// zrv_data_reloc_kind 0..3 -> COFF types 0, 6, 7, 20.
+zrv_status zrv_map_machine_reloc_kind(uint32_t kind, uint16_t* out);

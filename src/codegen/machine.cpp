@@ -1,0 +1,286 @@
+#include "codegen/machine.h"
+
+#include <cstdio>
+
+#include "ir/ir_global.h"
+
+namespace {
+
+zrv_status format_name(char* buffer, size_t capacity, int written, zrv_owned_string* out) {
+    if (written < 0 || static_cast<size_t>(written) >= capacity)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    return zrv_owned_string_assign(out, zrv_sv(buffer, static_cast<uint64_t>(written)));
+}
+
+zrv_status copy_name(zrv_string_view name, zrv_owned_string* out) {
+    *out = zrv_owned_string{};
+    zrv_status status = zrv_owned_string_assign(out, name);
+    if (status != ZRV_STATUS_OK)
+        zrv_owned_string_release(out);
+    return status;
+}
+
+}  // namespace
+
+// ---- names ------------------------------------------------------------------
+
+zrv_status zrv_cg_make_name2(const char* prefix, uint32_t a, uint32_t b, zrv_owned_string* out) {
+    if (prefix == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    char buffer[96];
+    return format_name(buffer, sizeof buffer,
+                       std::snprintf(buffer, sizeof buffer, "%s%u_%u", prefix, a, b), out);
+}
+
+zrv_status zrv_cg_make_name3(const char* prefix, uint32_t a, uint32_t b, uint32_t c,
+                             zrv_owned_string* out) {
+    if (prefix == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    char buffer[128];
+    return format_name(buffer, sizeof buffer,
+                       std::snprintf(buffer, sizeof buffer, "%s%u_%u_%u", prefix, a, b, c), out);
+}
+
+zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id,
+                                   zrv_owned_string* out) {
+    return zrv_cg_make_name2("__ziva32_b_", function_id, block_id, out);
+}
+
+zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out) {
+    if (out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    char buffer[96];
+    return format_name(buffer, sizeof buffer,
+                       std::snprintf(buffer, sizeof buffer, "__ziva32_exit_%u", function_id), out);
+}
+
+zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_id,
+                                     zrv_owned_string* out) {
+    if (out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (ir_name.length == 0)
+        return zrv_cg_make_name2("__ziva32_fn_", function_id, 0, out);
+    return zrv_owned_string_assign(out, ir_name);
+}
+
+// ---- operands and instructions ----------------------------------------------
+
+zrv_machine_operand zrv_cg_op_none() { return zrv_machine_operand{}; }
+
+zrv_machine_operand zrv_cg_op_reg(uint32_t reg, uint32_t width) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_REG;
+    operand.reg = reg;
+    operand.width = width;
+    return operand;
+}
+
+zrv_machine_operand zrv_cg_op_imm(int64_t value, uint32_t width) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_IMM;
+    operand.imm = value;
+    operand.width = width;
+    return operand;
+}
+
+zrv_machine_operand zrv_cg_op_mem(uint32_t base, int32_t displacement, uint32_t width) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_MEM;
+    operand.base = base;
+    operand.scale = 1;
+    operand.displacement = displacement;
+    operand.width = width;
+    return operand;
+}
+
+static zrv_status op_named_copy(uint32_t kind, zrv_string_view name, uint32_t width,
+                                zrv_machine_operand* out) {
+    if (out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *out = zrv_machine_operand{};
+    ZRV_TRY(copy_name(name, &out->name));
+    out->kind = kind;
+    out->width = width;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_op_label_copy(zrv_string_view name, zrv_machine_operand* out) {
+    return op_named_copy(ZRV_OPND_LABEL, name, 0, out);
+}
+
+zrv_status zrv_cg_op_symbol_copy(zrv_string_view name, uint32_t width, zrv_machine_operand* out) {
+    return op_named_copy(ZRV_OPND_SYMBOL, name, width, out);
+}
+
+zrv_machine_instr zrv_cg_make_instr0(uint32_t opcode) {
+    zrv_machine_instr instr{};
+    instr.opcode = opcode;
+    return instr;
+}
+
+zrv_machine_instr zrv_cg_make_instr1(uint32_t opcode, zrv_machine_operand op0) {
+    zrv_machine_instr instr = zrv_cg_make_instr0(opcode);
+    instr.operands[0] = op0;
+    instr.operand_count = 1;
+    return instr;
+}
+
+zrv_machine_instr zrv_cg_make_instr2(uint32_t opcode, zrv_machine_operand op0,
+                                     zrv_machine_operand op1) {
+    zrv_machine_instr instr = zrv_cg_make_instr1(opcode, op0);
+    instr.operands[1] = op1;
+    instr.operand_count = 2;
+    return instr;
+}
+
+zrv_machine_instr zrv_cg_make_instr3(uint32_t opcode, zrv_machine_operand op0,
+                                     zrv_machine_operand op1, zrv_machine_operand op2) {
+    zrv_machine_instr instr = zrv_cg_make_instr2(opcode, op0, op1);
+    instr.operands[2] = op2;
+    instr.operand_count = 3;
+    return instr;
+}
+
+zrv_status zrv_cg_append_instr(zrv_machine_block* block, zrv_machine_instr* instr) {
+    if (instr == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_status status = ZRV_STATUS_INVALID_ARGUMENT;
+    if (block != nullptr) {
+        if (block->instructions.element_size == 0 && block->instructions.data == nullptr)
+            status = zrv_buffer_init_for<zrv_machine_instr>(&block->instructions, 8);
+        else
+            status = ZRV_STATUS_OK;
+        if (status == ZRV_STATUS_OK)
+            status = zrv_buffer_push(&block->instructions, *instr);
+    }
+    if (status != ZRV_STATUS_OK)
+        zrv_cg_release_instr(instr);
+    else
+        *instr = zrv_machine_instr{};  // the block owns the names now
+    return status;
+}
+
+// ---- release ------------------------------------------------------------------
+
+void zrv_cg_release_operand(zrv_machine_operand* operand) {
+    if (operand == nullptr)
+        return;
+    zrv_owned_string_release(&operand->name);
+    *operand = zrv_machine_operand{};
+}
+
+void zrv_cg_release_instr(zrv_machine_instr* instr) {
+    if (instr == nullptr)
+        return;
+    for (zrv_machine_operand& operand : instr->operands)
+        zrv_cg_release_operand(&operand);
+    *instr = zrv_machine_instr{};
+}
+
+template <typename T, typename Release>
+static void release_items(zrv_buffer* list, Release release) {
+    if (zrv_buffer_holds<T>(list)) {
+        for (size_t i = 0; i < list->count; ++i)
+            release(zrv_buffer_at<T>(list, i));
+    }
+    zrv_buffer_release(list);
+}
+
+void zrv_cg_release_block(zrv_machine_block* block) {
+    if (block == nullptr)
+        return;
+    zrv_owned_string_release(&block->name);
+    release_items<zrv_machine_instr>(&block->instructions, zrv_cg_release_instr);
+    *block = zrv_machine_block{};
+}
+
+void zrv_cg_release_function(zrv_machine_function* function) {
+    if (function == nullptr)
+        return;
+    zrv_owned_string_release(&function->name);
+    release_items<zrv_machine_block>(&function->blocks, zrv_cg_release_block);
+    *function = zrv_machine_function{};
+}
+
+void zrv_cg_release_data_reloc(zrv_data_reloc* reloc) {
+    if (reloc == nullptr)
+        return;
+    zrv_owned_string_release(&reloc->target);
+    *reloc = zrv_data_reloc{};
+}
+
+void zrv_cg_release_data_object(zrv_data_object* object) {
+    if (object == nullptr)
+        return;
+    zrv_owned_string_release(&object->name);
+    zrv_blob_release(&object->bytes);
+    release_items<zrv_data_reloc>(&object->relocations, zrv_cg_release_data_reloc);
+    *object = zrv_data_object{};
+}
+
+// ---- module -------------------------------------------------------------------
+
+zrv_status zrv_cg_init_machine_module(zrv_machine_module* module) {
+    if (module == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_cg_clear_machine_module(module);
+    zrv_status status = zrv_buffer_init_for<zrv_machine_function>(&module->functions, 8);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_init_for<zrv_data_object>(&module->data_objects, 8);
+    if (status != ZRV_STATUS_OK) {
+        zrv_cg_clear_machine_module(module);
+        return status;
+    }
+    module->next_function_id = 1;
+    module->next_block_id = 1;
+    return ZRV_STATUS_OK;
+}
+
+void zrv_cg_clear_machine_module(zrv_machine_module* module) {
+    if (module == nullptr)
+        return;
+    release_items<zrv_machine_function>(&module->functions, zrv_cg_release_function);
+    release_items<zrv_data_object>(&module->data_objects, zrv_cg_release_data_object);
+    *module = zrv_machine_module{};
+}
+
+static zrv_status copy_relocations(const zrv_buffer* source, zrv_buffer* target) {
+    ZRV_TRY(zrv_buffer_init_for<zrv_data_reloc>(target, source->count));
+    for (size_t i = 0; i < source->count; ++i) {
+        const zrv_ir_reloc* from = zrv_buffer_at<zrv_ir_reloc>(source, i);
+        zrv_data_reloc reloc{from->offset, from->kind, {}};
+        ZRV_TRY(copy_name(zrv_sv(from->symbol), &reloc.target));
+        zrv_status status = zrv_buffer_push(target, reloc);
+        if (status != ZRV_STATUS_OK) {
+            zrv_cg_release_data_reloc(&reloc);
+            return status;
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_copy_data_object(const zrv_ir_global* global, zrv_data_object* out) {
+    if (global == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *out = zrv_data_object{};
+    // A zero-filled relocation list is an empty one; any other foreign layout is refused.
+    bool no_relocations = global->relocations.element_size == 0 && global->relocations.count == 0;
+    if (!no_relocations && !zrv_buffer_holds<zrv_ir_reloc>(&global->relocations))
+        return ZRV_STATUS_INVALID_STATE;
+    out->section = global->section;
+    out->alignment = global->alignment;
+    out->zero_fill = global->zero_fill;
+    out->is_public = global->is_public;
+    zrv_status status = copy_name(zrv_sv(global->name), &out->name);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_blob_append(&out->bytes, global->bytes.data, global->bytes.size);
+    if (status == ZRV_STATUS_OK) {
+        if (no_relocations)
+            status = zrv_buffer_init_for<zrv_data_reloc>(&out->relocations, 0);
+        else
+            status = copy_relocations(&global->relocations, &out->relocations);
+    }
+    if (status != ZRV_STATUS_OK)
+        zrv_cg_release_data_object(out);
+    return status;
+}

@@ -1,0 +1,260 @@
+#include "codegen/machine_context.h"
+
+#include "codegen/machine_types.h"
+
+namespace {
+
+constexpr uint32_t kMaxLocalAlignment = 16;
+
+uint64_t align_up(uint64_t value, uint32_t alignment) {
+    if (alignment <= 1)
+        return value;
+    return (value + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
+}
+
+void clear_location(zrv_value_location* location) {
+    zrv_owned_string_release(&location->symbol);
+    *location = zrv_value_location{};
+}
+
+// The location of id, grown into existence; its previous symbol name is already freed.
+zrv_status fresh_location(zrv_cg_function_ctx* ctx, uint32_t id, zrv_value_location** out) {
+    ZRV_TRY(zrv_cg_ensure_loc_capacity(ctx, id));
+    zrv_value_location* location = zrv_cg_loc_mut(ctx, id);
+    if (location == nullptr)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    clear_location(location);
+    *out = location;
+    return ZRV_STATUS_OK;
+}
+
+// EBP-relative displacement of a frame location, or false when it leaves the 32-bit range.
+bool frame_displacement(const zrv_value_location* location, int32_t* out) {
+    int64_t displacement = location->kind == ZRV_LOC_PARAM
+                               ? static_cast<int64_t>(location->offset) + location->extra
+                               : static_cast<int64_t>(location->extra) - location->offset;
+    if (displacement < INT32_MIN || displacement > INT32_MAX)
+        return false;
+    *out = static_cast<int32_t>(displacement);
+    return true;
+}
+
+zrv_status append(zrv_machine_block* block, zrv_machine_instr instr) {
+    return zrv_cg_append_instr(block, &instr);
+}
+
+}  // namespace
+
+zrv_status zrv_cg_init_function_ctx(zrv_cg_function_ctx* ctx, zrv_codegen* codegen,
+                                    const zrv_ir_function* ir_function,
+                                    zrv_machine_function* machine_function,
+                                    const zrv_buffer* types, uint32_t next_value_id) {
+    if (ctx == nullptr || machine_function == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *ctx = zrv_cg_function_ctx{};
+    ctx->codegen = codegen;
+    ctx->ir_function = ir_function;
+    ctx->machine_function = machine_function;
+    ctx->types = types;
+    size_t initial = next_value_id == 0 ? 16 : static_cast<size_t>(next_value_id) + 1;
+    ZRV_TRY(zrv_buffer_init_for<zrv_value_location>(&ctx->locations, initial));
+    zrv_status status = zrv_buffer_resize(&ctx->locations, initial);
+    if (status != ZRV_STATUS_OK)
+        zrv_cg_release_function_ctx(ctx);
+    return status;
+}
+
+void zrv_cg_release_function_ctx(zrv_cg_function_ctx* ctx) {
+    if (ctx == nullptr)
+        return;
+    if (zrv_buffer_holds<zrv_value_location>(&ctx->locations)) {
+        for (size_t i = 0; i < ctx->locations.count; ++i)
+            zrv_owned_string_release(&zrv_buffer_at<zrv_value_location>(&ctx->locations, i)->symbol);
+    }
+    zrv_buffer_release(&ctx->locations);
+    *ctx = zrv_cg_function_ctx{};
+}
+
+zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, const char* prefix,
+                                  zrv_owned_string* out) {
+    if (ctx == nullptr || ctx->machine_function == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    ZRV_TRY(zrv_cg_make_name3(prefix, ctx->machine_function->id, ctx->temp_label_counter, 0, out));
+    ctx->temp_label_counter += 1;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_ensure_loc_capacity(zrv_cg_function_ctx* ctx, uint32_t id) {
+    if (ctx == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (!zrv_buffer_holds<zrv_value_location>(&ctx->locations))
+        return ZRV_STATUS_INVALID_STATE;
+    if (id < ctx->locations.count)
+        return ZRV_STATUS_OK;
+    if (id == UINT32_MAX)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    return zrv_buffer_resize(&ctx->locations, static_cast<size_t>(id) + 1);
+}
+
+zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id) {
+    if (ctx == nullptr || !zrv_buffer_holds<zrv_value_location>(&ctx->locations) ||
+        id >= ctx->locations.count)
+        return nullptr;
+    return zrv_buffer_at<zrv_value_location>(&ctx->locations, id);
+}
+
+const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint32_t id) {
+    return zrv_cg_loc_mut(const_cast<zrv_cg_function_ctx*>(ctx), id);
+}
+
+zrv_status zrv_cg_allocate_local(zrv_cg_function_ctx* ctx, uint32_t size, uint32_t alignment,
+                                 uint32_t* out_offset) {
+    if (ctx == nullptr || out_offset == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (size == 0)
+        size = 4;
+    if (alignment < 1)
+        alignment = 1;
+    if (alignment > kMaxLocalAlignment)
+        alignment = kMaxLocalAlignment;
+    uint64_t offset = align_up(ctx->locals_size, alignment) + size;
+    if (offset > INT32_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    ctx->locals_size = static_cast<uint32_t>(offset);
+    *out_offset = ctx->locals_size;
+    return ZRV_STATUS_OK;
+}
+
+zrv_machine_operand zrv_cg_mem_for_loc(const zrv_value_location* location, uint32_t width) {
+    if (location == nullptr)
+        return zrv_cg_op_none();
+    switch (location->kind) {
+    case ZRV_LOC_STACK:
+    case ZRV_LOC_PARAM:
+    case ZRV_LOC_STACK_ADDR: {
+        int32_t displacement = 0;
+        if (!frame_displacement(location, &displacement))
+            return zrv_cg_op_none();
+        return zrv_cg_op_mem(ZRV_REG_EBP, displacement, width);
+    }
+    default:
+        return zrv_cg_op_none();
+    }
+}
+
+zrv_status zrv_cg_set_imm_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
+                              int64_t value) {
+    zrv_value_location* location = nullptr;
+    ZRV_TRY(fresh_location(ctx, id, &location));
+    location->kind = ZRV_LOC_IMM;
+    location->type = type;
+    location->width = zrv_cg_effective_width_bits(ctx->types, type);
+    location->size = zrv_cg_type_size(ctx->types, type);
+    location->immediate = value;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_set_symbol_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
+                                 zrv_string_view name, int32_t extra) {
+    zrv_value_location* location = nullptr;
+    ZRV_TRY(fresh_location(ctx, id, &location));
+    ZRV_TRY(zrv_owned_string_assign(&location->symbol, name));
+    location->kind = ZRV_LOC_SYMBOL_ADDR;
+    location->type = type;
+    location->width = 32;
+    location->size = 4;
+    location->extra = extra;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
+                            const zrv_value_location* source, uint32_t type) {
+    if (ctx == nullptr || source == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    // Copy the source first: growing the table may move it, and it may be the target itself.
+    zrv_value_location copy = *source;
+    copy.symbol = zrv_owned_string{};
+    ZRV_TRY(zrv_owned_string_assign(&copy.symbol, zrv_sv(source->symbol)));
+    zrv_value_location* location = nullptr;
+    zrv_status status = fresh_location(ctx, id, &location);
+    if (status != ZRV_STATUS_OK) {
+        zrv_owned_string_release(&copy.symbol);
+        return status;
+    }
+    copy.type = type;
+    copy.width = zrv_cg_effective_width_bits(ctx->types, type);
+    copy.size = zrv_cg_type_size(ctx->types, type);
+    *location = copy;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
+                                    zrv_value_location** out) {
+    if (ctx == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    ZRV_TRY(zrv_cg_ensure_loc_capacity(ctx, id));
+    zrv_value_location* location = zrv_cg_loc_mut(ctx, id);
+    if (location == nullptr)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    if (location->kind != ZRV_LOC_STACK) {
+        uint32_t width = zrv_cg_effective_width_bits(ctx->types, type);
+        uint32_t size = zrv_cg_type_size(ctx->types, type);
+        uint32_t alignment = zrv_cg_type_align(ctx->types, type);
+        // Narrow integers are held as 32 bits; 64- and 80-bit values keep their own shape.
+        if (width != 64 && width != 80) {
+            size = size < 4 ? 4 : size;
+            alignment = alignment < 4 ? 4 : alignment;
+        }
+        uint32_t offset = 0;
+        ZRV_TRY(zrv_cg_allocate_local(ctx, size, alignment, &offset));
+        clear_location(location);
+        location->kind = ZRV_LOC_STACK;
+        location->type = type;
+        location->width = width;
+        location->size = size;
+        location->offset = static_cast<int32_t>(offset);
+    }
+    if (out != nullptr)
+        *out = location;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_emit_location_read(zrv_machine_block* block,
+                                     const zrv_value_location* location, uint32_t reg,
+                                     uint32_t width) {
+    if (block == nullptr || reg == ZRV_REG_NONE)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (location == nullptr || location->kind == ZRV_LOC_NONE)
+        return ZRV_STATUS_CODEGEN_ERROR;
+    if (width == 0)
+        width = location->width == 0 ? 32 : location->width;
+    switch (location->kind) {
+    case ZRV_LOC_IMM:
+        return append(block, zrv_cg_make_instr2(ZRV_MOP_MOV, zrv_cg_op_reg(reg, width),
+                                                zrv_cg_op_imm(location->immediate, width)));
+    case ZRV_LOC_STACK:
+    case ZRV_LOC_PARAM:
+    case ZRV_LOC_STACK_ADDR: {
+        zrv_machine_operand memory = zrv_cg_mem_for_loc(location, width);
+        if (memory.kind == ZRV_OPND_NONE)
+            return ZRV_STATUS_LIMIT_EXCEEDED;
+        if (location->kind == ZRV_LOC_STACK_ADDR) {
+            memory.width = 32;
+            return append(block,
+                          zrv_cg_make_instr2(ZRV_MOP_LEA, zrv_cg_op_reg(reg, 32), memory));
+        }
+        return append(block, zrv_cg_make_instr2(ZRV_MOP_MOV, zrv_cg_op_reg(reg, width), memory));
+    }
+    case ZRV_LOC_SYMBOL_ADDR: {
+        zrv_machine_operand symbol{};
+        ZRV_TRY(zrv_cg_op_symbol_copy(zrv_sv(location->symbol), 32, &symbol));
+        ZRV_TRY(append(block, zrv_cg_make_instr2(ZRV_MOP_MOV, zrv_cg_op_reg(reg, 32), symbol)));
+        if (location->extra == 0)
+            return ZRV_STATUS_OK;
+        return append(block, zrv_cg_make_instr2(ZRV_MOP_ADD, zrv_cg_op_reg(reg, 32),
+                                                zrv_cg_op_imm(location->extra, 32)));
+    }
+    default:
+        return ZRV_STATUS_CODEGEN_ERROR;
+    }
+}

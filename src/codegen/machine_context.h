@@ -1,0 +1,81 @@
+// Per-function translation context: where every IR value lives while one function is
+// translated, stack slot allocation and temporary labels.
+#pragma once
+#include <cstdint>
+
+#include "codegen/machine.h"
+#include "driver/memory.h"
+#include "driver/status.h"
+#include "driver/strings.h"
+
+struct zrv_codegen;
+struct zrv_ir_function;
+
+enum zrv_location_kind : uint32_t {
+    ZRV_LOC_NONE = 0,         // not produced yet
+    ZRV_LOC_IMM = 1,          // the constant `immediate`
+    ZRV_LOC_STACK = 2,        // local slot at [EBP + extra - offset]
+    ZRV_LOC_PARAM = 3,        // incoming argument at [EBP + offset + extra]
+    ZRV_LOC_STACK_ADDR = 4,   // the address EBP + extra - offset of a local area
+    ZRV_LOC_SYMBOL_ADDR = 5,  // the address of `symbol` plus extra
+};
+
+struct zrv_value_location {
+    uint32_t kind;  // zrv_location_kind
+    uint32_t type;  // IR type id
+    uint32_t width;
+    uint32_t size;
+    int64_t immediate;
+    int32_t offset;
+    int32_t extra;
+    zrv_owned_string symbol;  // symbol-address locations only
+};
+
+struct zrv_cg_function_ctx {
+    zrv_codegen* codegen;
+    const zrv_ir_function* ir_function;
+    zrv_machine_function* machine_function;
+    const zrv_buffer* types;  // the IR module's type table (zrv_ir_type)
+    zrv_buffer locations;     // zrv_value_location, indexed by IR value id
+    uint32_t locals_size;
+    uint32_t temp_label_counter;
+};
+
+// The IR module's type table and next value id are passed in by the caller, which owns the IR.
+// The temporary labels use the machine function's id, which is the IR function's id.
+zrv_status zrv_cg_init_function_ctx(zrv_cg_function_ctx* ctx, zrv_codegen* codegen,
+                                    const zrv_ir_function* ir_function,
+                                    zrv_machine_function* machine_function,
+                                    const zrv_buffer* types, uint32_t next_value_id);
+void zrv_cg_release_function_ctx(zrv_cg_function_ctx* ctx);
+
+// prefix + "<function id>_<counter>_0"; the counter then advances.
+zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, const char* prefix,
+                                  zrv_owned_string* out);
+
+zrv_status zrv_cg_ensure_loc_capacity(zrv_cg_function_ctx* ctx, uint32_t id);
+zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id);
+const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint32_t id);
+
+// Hands out a stack slot; out_offset is its distance below EBP.
+zrv_status zrv_cg_allocate_local(zrv_cg_function_ctx* ctx, uint32_t size, uint32_t alignment,
+                                 uint32_t* out_offset);
+
+// Memory operand of a stack slot, stack area or parameter; kind none for anything else.
+zrv_machine_operand zrv_cg_mem_for_loc(const zrv_value_location* location, uint32_t width);
+
+zrv_status zrv_cg_set_imm_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
+                              int64_t value);
+zrv_status zrv_cg_set_symbol_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
+                                 zrv_string_view name, int32_t extra);
+zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
+                            const zrv_value_location* source, uint32_t type);
+// Reuses the value's stack slot or gives it a new one sized for the type; out may be null.
+zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
+                                    zrv_value_location** out);
+
+// Appends the instructions that read a location into a register (width 0: the location's width,
+// else 32). A missing location or one not produced yet is CODEGEN_ERROR.
+zrv_status zrv_cg_emit_location_read(zrv_machine_block* block,
+                                     const zrv_value_location* location, uint32_t reg,
+                                     uint32_t width);

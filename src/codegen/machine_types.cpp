@@ -1,0 +1,88 @@
+#include "codegen/machine_types.h"
+
+namespace {
+
+constexpr uint32_t kKindVoid = 0;
+constexpr uint32_t kKindI32 = 4;
+constexpr uint32_t kKindI64 = 5;
+constexpr uint32_t kKindF32 = 6;
+constexpr uint32_t kKindF64 = 7;
+constexpr uint32_t kKindF80 = 8;
+constexpr uint32_t kLastBuiltinKind = 12;
+
+struct builtin_shape {
+    uint32_t size;
+    uint32_t align;
+};
+
+// Size and alignment of the built-in type of each kind, used when the table lacks the id.
+constexpr builtin_shape kBuiltinShapes[kLastBuiltinKind + 1] = {
+    {0, 1},                  // void
+    {1, 1},  {1, 1},         // i1, i8
+    {2, 2},                  // i16
+    {4, 4},                  // i32
+    {8, 4},                  // i64
+    {4, 4},                  // f32
+    {8, 4},                  // f64
+    {10, 4},                 // f80
+    {4, 4},  {4, 4}, {4, 4}, {4, 4},  // ptr, label, array, struct
+};
+
+}  // namespace
+
+const zrv_ir_type* zrv_cg_find_type(const zrv_buffer* table, uint32_t id, zrv_ir_type* scratch) {
+    if (zrv_buffer_holds<zrv_ir_type>(table)) {
+        for (size_t i = 0; i < table->count; ++i) {
+            const zrv_ir_type* type = zrv_buffer_at<zrv_ir_type>(table, i);
+            if (type->id == id)
+                return type;
+        }
+    }
+    if (id > kLastBuiltinKind || scratch == nullptr)
+        return nullptr;
+    // The fixed IR type ids 1 to 10 are the kinds 0 to 9 in order; other small ids name kinds.
+    uint32_t kind = id >= 1 && id <= 10 ? id - 1 : id;
+    *scratch = zrv_ir_type{};
+    scratch->id = id;
+    scratch->kind = kind;
+    scratch->size = kBuiltinShapes[kind].size;
+    scratch->align = kBuiltinShapes[kind].align;
+    return scratch;
+}
+
+uint32_t zrv_cg_type_kind(const zrv_buffer* table, uint32_t id) {
+    zrv_ir_type scratch{};
+    const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
+    return type == nullptr ? kKindI32 : type->kind;
+}
+
+uint32_t zrv_cg_type_size(const zrv_buffer* table, uint32_t id) {
+    zrv_ir_type scratch{};
+    const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
+    return type == nullptr || type->size == 0 ? 4 : type->size;
+}
+
+uint32_t zrv_cg_type_align(const zrv_buffer* table, uint32_t id) {
+    zrv_ir_type scratch{};
+    const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
+    return type == nullptr || type->align == 0 ? 4 : type->align;
+}
+
+bool zrv_cg_type_is_float(const zrv_buffer* table, uint32_t id) {
+    uint32_t kind = zrv_cg_type_kind(table, id);
+    return kind == kKindF32 || kind == kKindF64 || kind == kKindF80;
+}
+
+uint32_t zrv_cg_effective_width_bits(const zrv_buffer* table, uint32_t id) {
+    switch (zrv_cg_type_kind(table, id)) {
+    case kKindVoid:
+        return 0;
+    case kKindI64:
+    case kKindF64:
+        return 64;
+    case kKindF80:
+        return 80;
+    default:
+        return 32;
+    }
+}
