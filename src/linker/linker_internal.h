@@ -1,0 +1,77 @@
+// Operations shared by the linker's own files.
+#pragma once
+#include <cstdint>
+
+#include "linker/linker.h"
+
+inline constexpr uint32_t ZRV_PE_HEADER_SPACE = 376;  // DOS header and stub, signature, file and optional headers
+inline constexpr uint32_t ZRV_PE_SECTION_HEADER_SIZE = 40;
+inline constexpr uint32_t ZRV_PE_FILE_ALIGNMENT = 512;
+inline constexpr uint32_t ZRV_PE_SECTION_ALIGNMENT = 4096;
+inline constexpr uint32_t ZRV_PE_DEFAULT_IMAGE_BASE = 0x400000;
+inline constexpr uint32_t ZRV_THUNK_SIZE = 6;
+inline constexpr uint32_t ZRV_NO_INDEX = UINT32_MAX;
+
+// Rounds value up to a multiple of alignment in 64 bits, so no 32-bit size can wrap.
+inline uint64_t zrv_align_up(uint64_t value, uint64_t alignment) {
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+// Byte order of two names; a name that is a prefix of another sorts first.
+int zrv_compare_name_bytes(zrv_string_view a, zrv_string_view b);
+
+inline zrv_output_section* zrv_output_section_at(const zrv_linker* linker, uint32_t index) {
+    return zrv_buffer_at<zrv_output_section>(&linker->sections, index);
+}
+
+uint32_t zrv_find_output_section(const zrv_linker* linker, zrv_string_view name);
+zrv_status zrv_get_or_add_output_section(zrv_linker* linker, zrv_string_view name,
+                                         uint32_t characteristics, uint32_t alignment, bool zero_fill,
+                                         uint32_t* out_index);
+zrv_linked_symbol* zrv_find_global_symbol_exact(const zrv_linker* linker, zrv_string_view name);
+zrv_status zrv_add_base_reloc(zrv_linker* linker, uint32_t rva, uint16_t type);
+uint32_t zrv_image_base_of(const zrv_linker* linker);
+
+// Resolution pieces.
+zrv_string_view zrv_section_base_name(zrv_string_view name);
+zrv_status zrv_make_image_name_from_section(zrv_string_view base_name, zrv_owned_string* out);
+uint32_t zrv_default_section_characteristics(uint32_t kind);
+zrv_status zrv_collect_object_sections(zrv_linker* linker);
+zrv_status zrv_collect_defined_symbols(zrv_linker* linker);
+zrv_status zrv_collect_undefined_symbols(zrv_linker* linker);
+zrv_status zrv_add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_symbol& symbol,
+                                           zrv_string_view name);
+// Frees the results of an earlier resolution: sections, contributions, symbols, bindings, relocs.
+void zrv_linker_discard_results(zrv_linker* linker);
+
+// Layout pieces.
+uint32_t zrv_section_weight(zrv_string_view name);
+// Negative, zero or positive, like memcmp: by weight, then by the bytes of the name.
+int zrv_compare_section_order(const zrv_output_section* a, const zrv_output_section* b);
+zrv_status zrv_make_sorted_section_index_list(zrv_linker* linker, zrv_buffer* out);
+zrv_status zrv_prepare_layout(zrv_linker* linker);
+// Gives every section its RVA and file offset; returns the running RVA and file offset after them.
+zrv_status zrv_layout_sections_initial(zrv_linker* linker, const zrv_buffer* order, uint64_t* running_rva,
+                                       uint64_t* running_file);
+zrv_status zrv_allocate_and_copy_sections(zrv_linker* linker);
+zrv_status zrv_compute_defined_symbol_address(zrv_linker* linker, zrv_linked_symbol* symbol);
+zrv_status zrv_update_global_symbol_addresses(zrv_linker* linker);
+
+// Relocation pieces.
+struct zrv_reloc_target {
+    uint32_t rva;
+    uint32_t va;
+    bool absolute;
+};
+// OK with the target's address, NOT_FOUND when it cannot be resolved.
+zrv_status zrv_resolve_symbol_reference(const zrv_linker* linker, uint32_t object_index, uint32_t symbol_index,
+                                        zrv_reloc_target* out);
+zrv_status zrv_apply_relocations(zrv_linker* linker);
+int zrv_compare_reloc_entry(const zrv_base_reloc* a, const zrv_base_reloc* b);
+zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* section);
+
+// Image pieces.
+void zrv_image_clear(zrv_image* image);
+zrv_status zrv_publish_image_sections(zrv_linker* linker, const zrv_buffer* sorted_indices);
+uint32_t zrv_first_section_rva_by_flags(const zrv_image* image, uint32_t required, uint32_t excluded);
+int zrv_compare_symbol_rva(const zrv_linked_symbol* a, const zrv_linked_symbol* b);
