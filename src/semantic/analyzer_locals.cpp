@@ -2,9 +2,13 @@
 // node holding the statement's tokens; the names become variables of the procedure's scope, so
 // they shadow globals of the same name and their types are known to the expressions that use them.
 //
-// Accepted form: name [(bounds)] [AS type [PTR] [* n]] [= value] {, ...}. An array's variable
+// CONST name [AS type] = value becomes a constant of the procedure's scope; its value expression
+// is parsed from the kept tokens into a scratch tree that lives only for the evaluation.
+//
+// Accepted variable form: name [(bounds)] [AS type [PTR] [* n]] [= value] {, ...}. An array's variable
 // has the element type. A name without AS takes its suffix's type, else the first type written
 // in the statement (DIM a, b AS LONG declares two LONGs), else SINGLE as at module level.
+#include "frontend/parser.h"
 #include "semantic/analyzer_internal.h"
 
 namespace {
@@ -126,6 +130,49 @@ zrv_type_id first_written_type(const zrv_analyzer* analyzer, token_cursor cursor
     return ZRV_TYPE_ID_SINGLE;
 }
 
+// Value of the expression that starts at token `first`, parsed into a scratch tree. Parse errors
+// are not reported: the constant simply has no value, as for any value that cannot be computed.
+void evaluate_token_expression(zrv_analyzer* analyzer, const zrv_buffer* tokens, size_t first,
+                               zrv_const_value* out) {
+    *out = zrv_const_value{};
+    if (analyzer->context == nullptr)
+        return;  // the parser needs the compiler context
+    zrv_ast_module scratch{};
+    zrv_parser parser{};
+    auto cleanup = zrv_scope_guard([&] {
+        zrv_parser_release(&parser);
+        zrv_ast_module_release(&scratch);
+    });
+    if (zrv_parser_init(&parser, analyzer->context, nullptr, tokens, &scratch) != ZRV_STATUS_OK)
+        return;
+    parser.position = static_cast<uint32_t>(zrv_parser_skip_comments_index(&parser, first));
+    zrv_node_id expr = ZRV_NODE_NONE;
+    if (zrv_parser_parse_expression(&parser, &expr) != ZRV_STATUS_OK)
+        return;
+    zrv_buffer* own_nodes = analyzer->nodes;
+    analyzer->nodes = &scratch.nodes;
+    (void)zrv_const_eval_expression(analyzer, expr, out);
+    analyzer->nodes = own_nodes;
+}
+
+zrv_status declare_local_constant(zrv_analyzer* analyzer, const zrv_ast_node* node) {
+    token_cursor cursor{zrv_list_of<zrv_token>(node->as.directive_decl.tokens), 0};
+    const zrv_token* name = cursor.peek();
+    if (name == nullptr || !is_name(*name))
+        return ZRV_STATUS_OK;
+    ++cursor.position;
+    zrv_symbol request{};
+    request.symbol_kind = ZRV_SYMBOL_CONSTANT;
+    request.name = name->text;
+    request.type_id = zrv_analyzer_suffix_type(name->text);
+    request.decl_node = node->id;
+    if (cursor.match(ZRV_TOK_KW_AS))
+        request.type_id = written_type(analyzer, &cursor);
+    if (cursor.match(ZRV_TOK_ASSIGN))
+        evaluate_token_expression(analyzer, &node->as.directive_decl.tokens, cursor.position, &request.value);
+    return zrv_analyzer_declare(analyzer, &request);
+}
+
 }  // namespace
 
 zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id) {
@@ -134,7 +181,11 @@ zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id)
         return ZRV_STATUS_INVALID_ARGUMENT;
     const zrv_ast_directive_decl& decl = node->as.directive_decl;
     // Only inside a procedure: elsewhere the directive is a module-level line.
-    if (!declares_locals(decl.directive_kind) || analyzer->current_scope == analyzer->symbols->global_scope)
+    if (analyzer->current_scope == analyzer->symbols->global_scope)
+        return ZRV_STATUS_OK;
+    if (decl.directive_kind == ZRV_TOK_KW_CONST)
+        return declare_local_constant(analyzer, node);
+    if (!declares_locals(decl.directive_kind))
         return ZRV_STATUS_OK;
     token_cursor cursor{zrv_list_of<zrv_token>(decl.tokens), 0};
     cursor.match(decl.directive_kind);  // the opening keyword, if it was kept

@@ -307,6 +307,48 @@ TEST(analyzer, ParametersAndLocalsShadowGlobals) {
     EXPECT_EQ(program.symbol("y")->type_id, ZRV_TYPE_ID_LONG);
 }
 
+TEST(analyzer, ConstantsInsideBodiesBelongToTheProcedure) {
+    analysed_program program(
+        "CONST k = 4\n"
+        "SUB s\n"
+        "  CONST k = 10 * 2\n"
+        "  CONST twice = k * 2\n"
+        "  CONST msg$ = \"hi\" & \"!\"\n"
+        "  CONST typed AS QUAD = 1\n"
+        "  CONST broken = 1 +\n"
+        "  x = msg$ & twice\n"
+        "END SUB\n");
+    ASSERT_ANALYSED(program);
+    EXPECT_EQ(program.symbol("k")->value.payload.integer, 4);
+    struct row {
+        const char* name;
+        uint32_t kind;
+        int64_t value;
+        zrv_type_id type;
+    };
+    const row rows[] = {{"k", ZRV_TOK_INTEGER_LITERAL, 20, 0},
+                        {"twice", ZRV_TOK_INTEGER_LITERAL, 40, 0},
+                        {"typed", ZRV_TOK_INTEGER_LITERAL, 1, ZRV_TYPE_ID_QUAD},
+                        {"broken", 0, 0, 0}};
+    for (const row& r : rows) {
+        const zrv_symbol* symbol = program.symbol(r.name, 1);
+        ASSERT_NE(symbol, nullptr) << r.name;
+        EXPECT_EQ(symbol->scope_id, 1u) << r.name;
+        EXPECT_EQ(symbol->symbol_kind, ZRV_SYMBOL_CONSTANT) << r.name;
+        EXPECT_EQ(symbol->value.value_kind, r.kind) << r.name;
+        EXPECT_EQ(symbol->value.payload.integer, r.value) << r.name;
+        EXPECT_EQ(symbol->type_id, r.type) << r.name;
+    }
+    const zrv_symbol* msg = program.symbol("msg$", 1);
+    EXPECT_EQ(msg->type_id, ZRV_TYPE_ID_STRING);
+    EXPECT_EQ(text(msg->value.payload.string), "hi!");
+    // The scratch tree used for the values left the program's own tree untouched.
+    EXPECT_EQ(program.context.diag.error_count, 0u);
+    const zrv_ast_node* assign = program.statement(5);
+    ASSERT_EQ(assign->kind, (uint32_t)ZRV_AST_ASSIGN_STMT);
+    EXPECT_EQ(program.node(assign->as.assign_stmt.value)->type_id, ZRV_TYPE_ID_STRING);
+}
+
 TEST(analyzer, NamespaceDeclarationsAreAnalysed) {
     analysed_program program(
         "NAMESPACE Outer\n"
