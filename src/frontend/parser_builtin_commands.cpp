@@ -1,0 +1,143 @@
+// The command families THREAD, DIALOG, CONTROL, GRAPHIC, TCP and UDP: the keyword, a word that
+// selects the runtime entry point (the callee), then the arguments. An argument that fails to
+// parse ends the list; the statement is still returned.
+#include "frontend/parser.h"
+#include "frontend/parser_builtin_internal.h"
+
+namespace {
+
+// The word after the keyword when it is a name (the selectors give their default for null).
+const zrv_token* current_word(const zrv_parser* parser) {
+    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    return token != nullptr && zrv_parser_is_name_kind(token->kind) ? token : nullptr;
+}
+
+// Consumes the deciding word when there is one.
+void take_word(zrv_parser* parser, const zrv_token* word) {
+    if (word != nullptr)
+        zrv_parser_consume(parser);
+}
+
+bool word_is(const zrv_token* word, const char* text) {
+    return word != nullptr && zrv_parser_sv_ieq_cstr(word->text, text);
+}
+
+// CONTROL and GRAPHIC: SET / GET are consumed and the word after them decides together with them.
+using pair_selector = zrv_string_view (*)(const zrv_token*, const zrv_token*);
+using word_selector = zrv_string_view (*)(const zrv_token*);
+
+zrv_string_view select_set_get(zrv_parser* parser, word_selector single, pair_selector pair) {
+    const zrv_token* word = current_word(parser);
+    if (word_is(word, "SET") || word_is(word, "GET")) {
+        zrv_parser_consume(parser);
+        const zrv_token* second = current_word(parser);
+        take_word(parser, second);
+        return pair(word, second);
+    }
+    take_word(parser, word);
+    return single(word);
+}
+
+zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*select)(zrv_parser*, const zrv_token&),
+                        bool allow_to, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_string_view callee = select(parser, keyword);
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, kind, keyword.span, callee, &stmt));
+    *out = stmt;
+    return zrv_builtin_parse_command_args(parser, stmt, allow_to);
+}
+
+zrv_string_view select_dialog(zrv_parser* parser, const zrv_token&) {
+    const zrv_token* word = current_word(parser);
+    take_word(parser, word);
+    if (!word_is(word, "SET"))
+        return zrv_parser_get_dialog_helper(word);
+    const zrv_token* second = current_word(parser);
+    take_word(parser, second);
+    return zrv_builtin_dialog_set_helper(second);
+}
+
+zrv_string_view select_control(zrv_parser* parser, const zrv_token&) {
+    return select_set_get(parser, zrv_parser_get_control_helper, zrv_parser_get_control_double_helper);
+}
+
+zrv_string_view select_graphic(zrv_parser* parser, const zrv_token&) {
+    return select_set_get(parser, zrv_parser_get_graphic_helper, zrv_parser_get_graphic_double_helper);
+}
+
+zrv_string_view select_net(zrv_parser* parser, const zrv_token& keyword) {
+    const zrv_token* word = current_word(parser);
+    take_word(parser, word);
+    return zrv_builtin_net_helper(keyword.kind == ZRV_TOK_KW_UDP, word);
+}
+
+// A plain name directly before the statement end.
+bool at_trailing_name(const zrv_parser* parser) {
+    const zrv_token* name = zrv_parser_peek_token(parser, 0, false);
+    if (name == nullptr || !zrv_parser_is_name_kind(name->kind) || zrv_builtin_at_end(parser))
+        return false;
+    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    return next == nullptr || next->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(next->kind) ||
+           next->kind == ZRV_TOK_KW_ELSE || next->kind == ZRV_TOK_KW_ELSEIF;
+}
+
+// What is left of a TCP/UDP statement is dropped, except a trailing TO name, which names where
+// the result goes.
+void skip_net_rest(zrv_parser* parser, zrv_node_id stmt) {
+    while (!zrv_builtin_at_end(parser)) {
+        if (zrv_parser_match(parser, ZRV_TOK_KW_TO) && at_trailing_name(parser)) {
+            zrv_parser_node(parser, stmt)->as.call_stmt.to_target = zrv_parser_consume(parser)->text;
+            continue;
+        }
+        zrv_parser_consume(parser);
+    }
+}
+
+}  // namespace
+
+// THREAD word args... [TO target {, target}]: arguments follow one another without separators.
+zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    const zrv_token* word = current_word(parser);
+    take_word(parser, word);
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_THREAD_STMT, keyword.span, zrv_builtin_thread_helper(word), &stmt));
+    *out = stmt;
+    while (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_KW_TO)) {
+        zrv_node_id arg = ZRV_NODE_NONE;
+        zrv_status status = zrv_parser_parse_expression(parser, &arg);
+        if (zrv_builtin_ends_list(status))
+            return ZRV_STATUS_OK;
+        ZRV_TRY(status);
+        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, arg));
+    }
+    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
+        return ZRV_STATUS_OK;
+    return zrv_builtin_parse_command_args(parser, stmt, false);
+}
+
+zrv_status zrv_parser_parse_dialog_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_family(parser, ZRV_AST_DIALOG_STMT, select_dialog, true, out);
+}
+
+zrv_status zrv_parser_parse_control_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_family(parser, ZRV_AST_CONTROL_STMT, select_control, false, out);
+}
+
+zrv_status zrv_parser_parse_graphic_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_family(parser, ZRV_AST_GRAPHIC_STMT, select_graphic, false, out);
+}
+
+// TCP and UDP (the keyword tells which).
+zrv_status zrv_parser_parse_tcp_stmt(zrv_parser* parser, zrv_node_id* out) {
+    ZRV_TRY(parse_family(parser, ZRV_AST_NET_STMT, select_net, false, out));
+    skip_net_rest(parser, *out);
+    return ZRV_STATUS_OK;
+}

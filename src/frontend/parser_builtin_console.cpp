@@ -1,0 +1,162 @@
+// Console statements: PRINT (also PRINT # into a file), SLEEP, MSGBOX, console INPUT, COLOR,
+// LOCATE and WIDTH.
+#include "frontend/parser.h"
+#include "frontend/parser_builtin_internal.h"
+
+namespace {
+
+// SLEEP and MSGBOX: one optional expression, the payload's only id.
+zrv_node_id& operand_of(zrv_ast_node* node) {
+    return node->kind == ZRV_AST_SLEEP_STMT ? node->as.sleep_stmt.duration : node->as.msgbox_stmt.message;
+}
+
+zrv_status parse_optional_operand_stmt(zrv_parser* parser, uint32_t kind, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, kind, keyword.span, &node, &stmt));
+    operand_of(node) = ZRV_NODE_NONE;
+    if (!zrv_builtin_at_end(parser)) {
+        zrv_node_id operand = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &operand));
+        operand_of(zrv_parser_node(parser, stmt)) = operand;
+    }
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+// COLOR [fg][, bg] and LOCATE [row][, col]: a call of the console entry with 0, 1 or 2 arguments.
+zrv_status parse_pair_call(zrv_parser* parser, const char* callee, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    if (!zrv_builtin_at_end(parser)) {
+        zrv_node_id first = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &first));
+        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, first));
+        if (zrv_parser_match(parser, ZRV_TOK_COMMA) && !zrv_builtin_at_end(parser)) {
+            zrv_node_id second = ZRV_NODE_NONE;
+            ZRV_TRY(zrv_parser_parse_expression(parser, &second));
+            ZRV_TRY(zrv_builtin_push_arg(parser, stmt, second));
+        }
+    }
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status push_print_item(zrv_parser* parser, zrv_node_id stmt, zrv_node_id item, uint32_t separator) {
+    zrv_ast_node* node = zrv_parser_node(parser, stmt);
+    ZRV_TRY(zrv_buffer_push<zrv_node_id>(&node->as.print_stmt.items, item));
+    ZRV_TRY(zrv_buffer_push<uint32_t>(&node->as.print_stmt.separators, separator));
+    if (separator == ZRV_AST_PRINT_SEP_SEMICOLON)
+        node->as.print_stmt.has_semicolon = 1;
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+// PRINT [#file [,]] {item [, | ;]}: the separator after each item is kept, so a trailing ';' or
+// ',' (no line end) is known to later stages.
+zrv_status zrv_parser_parse_print_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_PRINT_STMT, keyword.span, &node, &stmt));
+    node->as.print_stmt.file = ZRV_NODE_NONE;
+    *out = stmt;
+    if (zrv_builtin_match_hash(parser)) {
+        zrv_node_id file = ZRV_NODE_NONE;
+        zrv_status status = zrv_parser_parse_expression(parser, &file);
+        if (zrv_builtin_ends_list(status))
+            return ZRV_STATUS_OK;
+        ZRV_TRY(status);
+        zrv_parser_node(parser, stmt)->as.print_stmt.file = file;
+        zrv_parser_match(parser, ZRV_TOK_COMMA);
+    }
+    while (!zrv_builtin_at_end(parser)) {
+        zrv_node_id item = ZRV_NODE_NONE;
+        zrv_status status = zrv_parser_parse_expression(parser, &item);
+        if (zrv_builtin_ends_list(status))
+            return ZRV_STATUS_OK;
+        ZRV_TRY(status);
+        uint32_t separator = ZRV_AST_PRINT_SEP_NONE;
+        if (zrv_parser_match(parser, ZRV_TOK_COMMA))
+            separator = ZRV_AST_PRINT_SEP_COMMA;
+        else if (zrv_parser_match(parser, ZRV_TOK_SEMICOLON))
+            separator = ZRV_AST_PRINT_SEP_SEMICOLON;
+        ZRV_TRY(push_print_item(parser, stmt, item, separator));
+        if (separator == ZRV_AST_PRINT_SEP_NONE)
+            break;
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_parser_parse_sleep_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_optional_operand_stmt(parser, ZRV_AST_SLEEP_STMT, out);
+}
+
+zrv_status zrv_parser_parse_msgbox_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_optional_operand_stmt(parser, ZRV_AST_MSGBOX_STMT, out);
+}
+
+// INPUT ["prompt";] var — one variable per statement.
+zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_INPUT_STMT, keyword.span, &node, &stmt));
+    node->as.input_stmt.prompt = ZRV_NODE_NONE;
+    if (zrv_parser_check(parser, ZRV_TOK_STRING_LITERAL) || zrv_parser_check(parser, ZRV_TOK_WSTRING_LITERAL)) {
+        zrv_node_id prompt = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &prompt));
+        zrv_parser_node(parser, stmt)->as.input_stmt.prompt = prompt;
+        if (!zrv_parser_match(parser, ZRV_TOK_SEMICOLON))
+            return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), ZRV_PARSE_ERR_STRUCTURE,
+                                         "expected ';' after prompt string");
+    } else {
+        zrv_parser_match(parser, ZRV_TOK_SEMICOLON);
+    }
+    const zrv_token* name =
+        zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected variable name after INPUT");
+    if (name == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_parser_node(parser, stmt)->as.input_stmt.variable = name->text;
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_parser_parse_color_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_pair_call(parser, "__ziva32_console_color", out);
+}
+
+zrv_status zrv_parser_parse_locate_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_pair_call(parser, "__ziva32_console_locate", out);
+}
+
+zrv_status zrv_parser_parse_width_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv("__ziva32_console_width"), &stmt));
+    if (!zrv_builtin_at_end(parser)) {
+        zrv_node_id width = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &width));
+        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, width));
+    }
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}

@@ -1,0 +1,276 @@
+// File statements: OPEN, CLOSE, INPUT #, LINE INPUT, WRITE, GET, PUT, SEEK, LOCK and UNLOCK.
+//
+// A file number is an integer literal or, after '#' (and wherever nothing but a file number can
+// stand), any expression, so that programs can keep file numbers in variables. A lone literal
+// makes a number node without text, as it always has.
+#include "frontend/parser.h"
+#include "frontend/parser_builtin_internal.h"
+
+namespace {
+
+struct open_mode_word {
+    const char* word;
+    uint32_t mode;
+};
+
+constexpr open_mode_word open_modes[] = {
+    {"INPUT", ZRV_AST_OPEN_MODE_INPUT},   {"OUTPUT", ZRV_AST_OPEN_MODE_OUTPUT},
+    {"APPEND", ZRV_AST_OPEN_MODE_APPEND}, {"BINARY", ZRV_AST_OPEN_MODE_BINARY},
+    {"RANDOM", ZRV_AST_OPEN_MODE_RANDOM},
+};
+
+uint32_t open_mode_from_word(zrv_string_view word) {
+    for (const open_mode_word& entry : open_modes) {
+        if (zrv_parser_sv_ieq_cstr(word, entry.word))
+            return entry.mode;
+    }
+    return ZRV_AST_OPEN_MODE_NONE;
+}
+
+// Where OPEN and CLOSE keep their file number: a literal's value, or an expression node.
+struct file_slot {
+    uint32_t* number;
+    zrv_node_id* expression;
+};
+
+file_slot file_slot_of(zrv_ast_node* node) {
+    if (node->kind == ZRV_AST_OPEN_STMT)
+        return {&node->as.open_stmt.file_number, &node->as.open_stmt.file};
+    return {&node->as.close_stmt.file_number, &node->as.close_stmt.file};
+}
+
+// The file number of OPEN ... AS and CLOSE: a literal is stored as a number without a node;
+// anything else up to the statement end is an expression. Absent: file 1 stays.
+zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
+    zrv_builtin_match_hash(parser);
+    if (zrv_builtin_at_file_literal(parser)) {
+        uint32_t number = zrv_builtin_file_literal_value(zrv_parser_consume(parser));
+        *file_slot_of(zrv_parser_node(parser, stmt)).number = number;
+        return ZRV_STATUS_OK;
+    }
+    if (zrv_builtin_at_end(parser))
+        return ZRV_STATUS_OK;
+    zrv_node_id file = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &file));
+    *file_slot_of(zrv_parser_node(parser, stmt)).expression = file;
+    return ZRV_STATUS_OK;
+}
+
+// The leading file number of GET, PUT and SEEK ([#][n][,]), always made as the first argument
+// (number 1 when none is written). Without '#' only a literal counts, unless a ',' follows later
+// in the statement: then what stands before it is the file number (GET f, rec).
+zrv_status push_leading_file_number(zrv_parser* parser, zrv_node_id stmt, zrv_source_span keyword_span) {
+    bool hash = zrv_builtin_match_hash(parser);
+    bool written = zrv_builtin_at_file_literal(parser) ||
+                   (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA) &&
+                    (hash || zrv_builtin_comma_ahead(parser)));
+    zrv_node_id file = ZRV_NODE_NONE;
+    if (written)
+        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword_span, &file));
+    else
+        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword_span, &file));
+    ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+    zrv_parser_match(parser, ZRV_TOK_COMMA);
+    return ZRV_STATUS_OK;
+}
+
+// PUT and SEEK: the file number, then one optional expression.
+zrv_status parse_file_value_call(zrv_parser* parser, const char* callee, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
+    if (!zrv_builtin_at_end(parser)) {
+        zrv_node_id value = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &value));
+        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, value));
+    }
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+// After '#': the file number unless the statement ends or a ',' comes first.
+bool file_number_follows(const zrv_parser* parser) {
+    return !zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA);
+}
+
+}  // namespace
+
+// OPEN [path] [FOR mode] [AS [#]n]; what follows is left to the statement dispatcher.
+zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_OPEN_STMT, keyword.span, &node, &stmt));
+    node->as.open_stmt.path = ZRV_NODE_NONE;
+    node->as.open_stmt.file_number = 1;
+    node->as.open_stmt.file = ZRV_NODE_NONE;
+    if (!zrv_builtin_at_end(parser)) {
+        zrv_node_id path = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &path));
+        zrv_parser_node(parser, stmt)->as.open_stmt.path = path;
+    }
+    if (zrv_parser_match(parser, ZRV_TOK_KW_FOR)) {
+        const zrv_token* word = zrv_parser_peek_token(parser, 0, false);
+        if (word != nullptr && zrv_parser_is_name_kind(word->kind)) {
+            zrv_parser_consume(parser);
+            node = zrv_parser_node(parser, stmt);
+            node->as.open_stmt.mode = open_mode_from_word(word->text);
+            node->as.open_stmt.is_output = node->as.open_stmt.mode == ZRV_AST_OPEN_MODE_OUTPUT ? 1 : 0;
+        }
+    }
+    if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
+        ZRV_TRY(parse_stored_file_number(parser, stmt));
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+// CLOSE [#][n]; CLOSE alone means file 1.
+zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CLOSE_STMT, keyword.span, &node, &stmt));
+    node->as.close_stmt.file_number = 1;
+    node->as.close_stmt.file = ZRV_NODE_NONE;
+    ZRV_TRY(parse_stored_file_number(parser, stmt));
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+// INPUT #[n][,] var {, var}
+zrv_status zrv_parser_parse_input_file_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv("__ziva32_file_input_multi"),
+                                   &stmt));
+    bool hash = zrv_builtin_match_hash(parser);
+    zrv_node_id file = ZRV_NODE_NONE;
+    if (zrv_builtin_at_file_literal(parser) || (hash && file_number_follows(parser)))
+        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
+    else
+        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword.span, &file));
+    ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+    zrv_parser_match(parser, ZRV_TOK_COMMA);
+    while (zrv_builtin_at_optional_name(parser)) {
+        ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
+        if (!zrv_parser_match(parser, ZRV_TOK_COMMA))
+            break;
+    }
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+// LINE INPUT [#n[,]] [var]
+zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    if (!zrv_parser_match(parser, ZRV_TOK_KW_INPUT))
+        return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), ZRV_PARSE_ERR_STRUCTURE,
+                                     "expected INPUT after LINE");
+    bool hash = zrv_builtin_match_hash(parser);
+    const char* callee = hash ? "__ziva32_line_input_file" : "__ziva32_line_input";
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    if (hash) {
+        if (file_number_follows(parser)) {
+            zrv_node_id file = ZRV_NODE_NONE;
+            ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
+            ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+        }
+        zrv_parser_match(parser, ZRV_TOK_COMMA);
+    }
+    if (zrv_builtin_at_optional_name(parser))
+        ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+// WRITE [#n[,]] expr {, expr}; an item that fails to parse ends the list.
+zrv_status zrv_parser_parse_write_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    bool hash = zrv_builtin_match_hash(parser);
+    const char* callee = hash ? "__ziva32_file_write" : "__ziva32_write_stmt";
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    *out = stmt;
+    if (hash) {
+        if (file_number_follows(parser)) {
+            zrv_node_id file = ZRV_NODE_NONE;
+            zrv_status status = zrv_builtin_parse_file_number(parser, keyword.span, &file);
+            if (zrv_builtin_ends_list(status))
+                return ZRV_STATUS_OK;
+            ZRV_TRY(status);
+            ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+        }
+        zrv_parser_match(parser, ZRV_TOK_COMMA);
+    }
+    return zrv_builtin_parse_command_args(parser, stmt, false);
+}
+
+// GET [#][n][,] [var]
+zrv_status zrv_parser_parse_get_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv("GET"), &stmt));
+    ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
+    if (zrv_builtin_at_optional_name(parser))
+        ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
+    *out = stmt;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_parser_parse_put_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_file_value_call(parser, "PUT", out);
+}
+
+zrv_status zrv_parser_parse_seek_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return parse_file_value_call(parser, "SEEK", out);
+}
+
+// LOCK [#][n] and UNLOCK [#][n]: the file number is the only argument (1 when none).
+zrv_status zrv_parser_make_file_io_call_stmt(zrv_parser* parser, zrv_node_id* out_id, const char* name) {
+    if (parser == nullptr || out_id == nullptr || name == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(name), &stmt));
+    zrv_builtin_match_hash(parser);
+    zrv_node_id file = ZRV_NODE_NONE;
+    if (file_number_follows(parser))
+        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
+    else
+        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword.span, &file));
+    ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+    *out_id = stmt;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_parser_parse_lock_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return zrv_parser_make_file_io_call_stmt(parser, out, "LOCK");
+}
+
+zrv_status zrv_parser_parse_unlock_stmt(zrv_parser* parser, zrv_node_id* out) {
+    return zrv_parser_make_file_io_call_stmt(parser, out, "UNLOCK");
+}

@@ -1,0 +1,60 @@
+// Helpers shared by the built-in statement parsers (parser_builtin*.cpp); not a public interface.
+#pragma once
+#include <cstdint>
+
+#include "frontend/parser.h"
+
+// The statement's first keyword: consumed and returned. Records an error when no token is left
+// (the dispatcher always calls at a keyword, so this only guards direct calls).
+zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token* out_keyword);
+
+// End of the statement for the argument lists of the built-in statements. ELSE and ELSEIF always
+// end it: a keyword ELSE can never start an argument, and taking it as one would swallow the
+// ELSE branch of a single-line IF.
+bool zrv_builtin_at_end(const zrv_parser* parser);
+
+// A name that may follow optionally (a variable, a label) and is not ELSE / ELSEIF.
+bool zrv_builtin_at_optional_name(const zrv_parser* parser);
+
+// The '#' that may precede a file number: an unknown token whose text starts with '#'.
+bool zrv_builtin_at_hash(const zrv_parser* parser);
+bool zrv_builtin_match_hash(zrv_parser* parser);
+
+// An integer literal that stands alone as a file number (no operator continues it).
+bool zrv_builtin_at_file_literal(const zrv_parser* parser);
+// The literal's value as a 32-bit file number; values that do not fit saturate so that they stay
+// out of range instead of wrapping into a valid number.
+uint32_t zrv_builtin_file_literal_value(const zrv_token* token);
+
+// Whether a ',' outside parentheses follows before the end of the statement.
+bool zrv_builtin_comma_ahead(const zrv_parser* parser);
+
+// An expression failure inside PRINT, WRITE and the command families ends the argument list;
+// the diagnostic is already recorded and the statement node is still returned. Other failures
+// (allocation) are passed up.
+inline bool zrv_builtin_ends_list(zrv_status status) { return status == ZRV_STATUS_PARSE_ERROR; }
+
+// Node makers. Names given as views are stored as they are (static texts or source views).
+zrv_status zrv_builtin_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
+                                       zrv_node_id* out);
+// An integer literal node without text, as made for file numbers.
+zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_source_span span, zrv_node_id* out);
+// A statement node with the call layout (call_stmt or kinds 32-36) and its callee identifier.
+zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_string_view callee,
+                                  zrv_node_id* out);
+zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_id arg);
+// An identifier argument made from the current name token (its text and span), consumed.
+zrv_status zrv_builtin_push_name_arg(zrv_parser* parser, zrv_node_id stmt);
+
+// The file number after '#' (or where one is expected): a lone integer literal becomes a number
+// node without text; anything else is parsed as an expression.
+zrv_status zrv_builtin_parse_file_number(zrv_parser* parser, zrv_source_span keyword_span, zrv_node_id* out);
+
+// Arguments separated by ',' (and TO when allow_to) until the statement ends; an expression
+// failure ends the list and is not passed up.
+zrv_status zrv_builtin_parse_command_args(zrv_parser* parser, zrv_node_id stmt, bool allow_to);
+
+// Name selectors of THREAD and TCP/UDP, and the second word of DIALOG SET (null: the default).
+zrv_string_view zrv_builtin_thread_helper(const zrv_token* word);
+zrv_string_view zrv_builtin_net_helper(bool is_udp, const zrv_token* word);
+zrv_string_view zrv_builtin_dialog_set_helper(const zrv_token* second);

@@ -1,0 +1,521 @@
+// Built-in statement families, the assignment-or-call statement and the callee selectors,
+// parsed from real token lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parser_test_support.h"
+
+using zrv_parser_test::fixture;
+using zrv_parser_test::text;
+
+namespace {
+
+using statement_parser = zrv_status (*)(zrv_parser*, zrv_node_id*);
+
+zrv_status parse_assignment_or_call(zrv_parser* parser, zrv_node_id* out) {
+    return zrv_parser_parse_assignment_or_call_stmt(parser, out, false);
+}
+
+// The entry point the statement dispatcher uses for the statement's first token.
+statement_parser entry_for(const zrv_parser* parser) {
+    const zrv_token* first = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* second = zrv_parser_peek_token(parser, 1, false);
+    switch (first->kind) {
+    case ZRV_TOK_KW_PRINT: return zrv_parser_parse_print_stmt;
+    case ZRV_TOK_KW_SLEEP: return zrv_parser_parse_sleep_stmt;
+    case ZRV_TOK_KW_MSGBOX: return zrv_parser_parse_msgbox_stmt;
+    case ZRV_TOK_KW_OPEN: return zrv_parser_parse_open_stmt;
+    case ZRV_TOK_KW_CLOSE: return zrv_parser_parse_close_stmt;
+    case ZRV_TOK_KW_INPUT:
+        if (second != nullptr && second->text.length > 0 && second->text.data[0] == '#')
+            return zrv_parser_parse_input_file_stmt;
+        return zrv_parser_parse_input_stmt;
+    case ZRV_TOK_KW_LINE: return zrv_parser_parse_lineinput_stmt;
+    case ZRV_TOK_KW_WRITE: return zrv_parser_parse_write_stmt;
+    case ZRV_TOK_KW_GET: return zrv_parser_parse_get_stmt;
+    case ZRV_TOK_KW_PUT: return zrv_parser_parse_put_stmt;
+    case ZRV_TOK_KW_SEEK: return zrv_parser_parse_seek_stmt;
+    case ZRV_TOK_KW_LOCK: return zrv_parser_parse_lock_stmt;
+    case ZRV_TOK_KW_UNLOCK: return zrv_parser_parse_unlock_stmt;
+    case ZRV_TOK_KW_ON: return zrv_parser_parse_on_stmt;
+    case ZRV_TOK_KW_ERROR: return zrv_parser_parse_error_stmt;
+    case ZRV_TOK_KW_THREAD: return zrv_parser_parse_thread_stmt;
+    case ZRV_TOK_KW_DIALOG: return zrv_parser_parse_dialog_stmt;
+    case ZRV_TOK_KW_CONTROL: return zrv_parser_parse_control_stmt;
+    case ZRV_TOK_KW_GRAPHIC: return zrv_parser_parse_graphic_stmt;
+    case ZRV_TOK_KW_TCP:
+    case ZRV_TOK_KW_UDP: return zrv_parser_parse_tcp_stmt;
+    case ZRV_TOK_KW_COLOR: return zrv_parser_parse_color_stmt;
+    case ZRV_TOK_KW_LOCATE: return zrv_parser_parse_locate_stmt;
+    case ZRV_TOK_KW_WIDTH: return zrv_parser_parse_width_stmt;
+    case ZRV_TOK_KW_DATA: return zrv_parser_parse_data_stmt;
+    case ZRV_TOK_KW_READ: return zrv_parser_parse_read_stmt;
+    case ZRV_TOK_KW_RESTORE: return zrv_parser_parse_restore_stmt;
+    default: return parse_assignment_or_call;
+    }
+}
+
+// Expressions as the shared renderer shows them, except that a literal without text (a file
+// number made by the parser) shows as #value.
+std::string expr(const zrv_ast_module* module, zrv_node_id id) {
+    const zrv_ast_node* node = zrv_ast_node_at(module, id);
+    if (node != nullptr && node->kind == ZRV_AST_LITERAL_EXPR && node->as.literal_expr.token.text.length == 0)
+        return "#" + std::to_string(node->as.literal_expr.token.value.integer);
+    if (id == ZRV_NODE_NONE)
+        return "-";
+    return zrv_parser_test::render(module, id);
+}
+
+std::string ids(const zrv_ast_module* module, const zrv_buffer& list) {
+    std::string out;
+    for (size_t i = 0; i < list.count; ++i)
+        out += (i ? ", " : "") + expr(module, *zrv_buffer_at<zrv_node_id>(&list, i));
+    return out;
+}
+
+std::string views(const zrv_buffer& list) {
+    std::string out;
+    for (size_t i = 0; i < list.count; ++i)
+        out += (i ? ", " : "") + text(*zrv_buffer_at<zrv_string_view>(&list, i));
+    return out;
+}
+
+std::string call_layout(const char* family, const zrv_ast_module* module, const zrv_ast_call_stmt& call) {
+    std::string out = std::string(family) + "(" + expr(module, call.callee) + ", [" + ids(module, call.args) + "]";
+    if (call.to_target.length > 0)
+        out += ", to " + text(call.to_target);
+    return out + ")";
+}
+
+std::string print_items(const zrv_ast_module* module, const zrv_ast_print_stmt& print) {
+    static const char* const separators[] = {"", ",", ";"};
+    std::string out;
+    for (size_t i = 0; i < print.items.count; ++i) {
+        out += (i ? " " : "") + expr(module, *zrv_buffer_at<zrv_node_id>(&print.items, i));
+        out += separators[*zrv_buffer_at<uint32_t>(&print.separators, i)];
+    }
+    return out;
+}
+
+std::string open_file(const zrv_ast_module* module, uint32_t number, zrv_node_id file) {
+    return file != ZRV_NODE_NONE ? expr(module, file) : std::to_string(number);
+}
+
+std::string assign_operator(uint32_t kind) {
+    static const char* const compound[] = {"+=", "-=", "*=", "/=", "\\=", "AND=", "OR=", "XOR=", "MOD="};
+    if (kind == ZRV_TOK_ASSIGN)
+        return "=";
+    if (kind >= ZRV_TOK_PLUS_ASSIGN && kind <= ZRV_TOK_MOD_ASSIGN)
+        return compound[kind - ZRV_TOK_PLUS_ASSIGN];
+    return "?";
+}
+
+// A compact text for a statement node and, below it, the expressions it holds.
+std::string statement(const zrv_ast_module* module, zrv_node_id id) {
+    const zrv_ast_node* node = zrv_ast_node_at(module, id);
+    if (node == nullptr)
+        return "<none>";
+    const auto& p = node->as;
+    switch (node->kind) {
+    case ZRV_AST_PRINT_STMT:
+        return "print(" + expr(module, p.print_stmt.file) + " | " + print_items(module, p.print_stmt) +
+               (p.print_stmt.has_semicolon ? " | semi)" : ")");
+    case ZRV_AST_SLEEP_STMT: return "sleep(" + expr(module, p.sleep_stmt.duration) + ")";
+    case ZRV_AST_MSGBOX_STMT: return "msgbox(" + expr(module, p.msgbox_stmt.message) + ")";
+    case ZRV_AST_OPEN_STMT:
+        return "open(" + expr(module, p.open_stmt.path) + ", output " + std::to_string(p.open_stmt.is_output) +
+               ", mode " + std::to_string(p.open_stmt.mode) + ", file " +
+               open_file(module, p.open_stmt.file_number, p.open_stmt.file) + ")";
+    case ZRV_AST_CLOSE_STMT:
+        return "close(" + open_file(module, p.close_stmt.file_number, p.close_stmt.file) + ")";
+    case ZRV_AST_INPUT_STMT:
+        return "input(" + expr(module, p.input_stmt.prompt) + ", " + text(p.input_stmt.variable) + ")";
+    case ZRV_AST_ON_STMT:
+        return std::string("on(") + expr(module, p.on_stmt.selector) + (p.on_stmt.is_gosub ? ", gosub" : ", goto") +
+               ", [" + views(p.on_stmt.labels) + "])";
+    case ZRV_AST_CALL_STMT: return call_layout("call", module, p.call_stmt);
+    case ZRV_AST_THREAD_STMT: return call_layout("thread", module, p.call_stmt);
+    case ZRV_AST_DIALOG_STMT: return call_layout("dialog", module, p.call_stmt);
+    case ZRV_AST_CONTROL_STMT: return call_layout("control", module, p.call_stmt);
+    case ZRV_AST_GRAPHIC_STMT: return call_layout("graphic", module, p.call_stmt);
+    case ZRV_AST_NET_STMT: return call_layout("net", module, p.call_stmt);
+    case ZRV_AST_DATA_STMT: {
+        std::string out = "data(";
+        for (size_t i = 0; i < p.data_stmt.items.count; ++i)
+            out += (i ? " " : "") + text(zrv_buffer_at<zrv_token>(&p.data_stmt.items, i)->text);
+        return out + ")";
+    }
+    case ZRV_AST_READ_STMT: return "read(" + text(p.read_stmt.variable) + ")";
+    case ZRV_AST_RESTORE_STMT: return "restore(" + text(p.restore_stmt.label) + ")";
+    case ZRV_AST_ASSIGN_STMT:
+        return "assign(" + expr(module, p.assign_stmt.target) + " " + assign_operator(p.assign_stmt.op) + " " +
+               expr(module, p.assign_stmt.value) + ")";
+    default: return std::string("<") + zrv_ast_kind_name(node->kind) + ">";
+    }
+}
+
+// The tokens the statement left for the dispatcher, up to the line end.
+std::string rest(const zrv_parser* parser) {
+    std::string out;
+    for (uint32_t n = 0;; ++n) {
+        const zrv_token* token = zrv_parser_peek_token(parser, n, false);
+        if (token == nullptr || token->kind == ZRV_TOK_EOF || token->kind == ZRV_TOK_EOL)
+            return out;
+        out += (n ? " " : "") + text(token->text);
+    }
+}
+
+struct parsed {
+    zrv_status status = ZRV_STATUS_OK;
+    std::string tree;
+    std::string rest;
+    size_t nodes = 0;
+    size_t diagnostics = 0;
+};
+
+parsed parse_statement(const std::string& source) {
+    fixture f(source);
+    parsed result;
+    zrv_node_id id = ZRV_NODE_NONE;
+    result.status = entry_for(f.parser())(f.parser(), &id);
+    if (result.status == ZRV_STATUS_OK)
+        result.tree = statement(f.ast(), id);
+    result.rest = rest(f.parser());
+    result.nodes = f.node_count();
+    result.diagnostics = f.diagnostic_count();
+    return result;
+}
+
+struct statement_case {
+    const char* source;
+    const char* tree;
+    size_t nodes;      // every node the statement created
+    const char* rest;  // what is left for the dispatcher
+};
+
+void expect_cases(const statement_case* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const statement_case& c = cases[i];
+        parsed result = parse_statement(c.source);
+        EXPECT_EQ(result.status, ZRV_STATUS_OK) << c.source;
+        EXPECT_EQ(result.tree, c.tree) << c.source;
+        EXPECT_EQ(result.nodes, c.nodes) << c.source;
+        EXPECT_EQ(result.rest, c.rest) << c.source;
+        EXPECT_EQ(result.diagnostics, 0u) << c.source;
+    }
+}
+
+}  // namespace
+
+TEST(ParserBuiltin, ConsoleStatements) {
+    const statement_case cases[] = {
+        {"PRINT a; b", "print(- | a; b | semi)", 3, ""},
+        {"PRINT a, b", "print(- | a, b)", 3, ""},
+        {"PRINT #2, x", "print(2 | x)", 3, ""},
+        {"PRINT", "print(- | )", 1, ""},
+        {"PRINT \"n=\"; n;", "print(- | \"n=\"; n; | semi)", 3, ""},
+        {"PRINT a,", "print(- | a,)", 2, ""},
+        {"PRINT #f + 1, x", "print((f + 1) | x)", 5, ""},
+        {"PRINT a b", "print(- | a)", 2, "b"},
+        {"PRINT a ELSE PRINT b", "print(- | a)", 2, "ELSE PRINT b"},
+        {"SLEEP 100", "sleep(100)", 2, ""},
+        {"SLEEP", "sleep(-)", 1, ""},
+        {"MSGBOX \"hi\" & x$", "msgbox((\"hi\" & x$))", 4, ""},
+        {"INPUT \"Name\"; n$", "input(\"Name\", n$)", 2, ""},
+        {"INPUT ; x", "input(-, x)", 1, ""},
+        {"INPUT x, y", "input(-, x)", 1, ", y"},
+        {"COLOR 14, 1", "call(__ziva32_console_color, [14, 1])", 4, ""},
+        {"COLOR 14", "call(__ziva32_console_color, [14])", 3, ""},
+        {"LOCATE", "call(__ziva32_console_locate, [])", 2, ""},
+        {"LOCATE r, c", "call(__ziva32_console_locate, [r, c])", 4, ""},
+        {"WIDTH 80", "call(__ziva32_console_width, [80])", 3, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+TEST(ParserBuiltin, FileStatements) {
+    const statement_case cases[] = {
+        {"OPEN \"f.txt\" FOR OUTPUT AS #3", "open(\"f.txt\", output 1, mode 2, file 3)", 2, ""},
+        {"OPEN \"f.txt\" FOR APPEND AS 2", "open(\"f.txt\", output 0, mode 3, file 2)", 2, ""},
+        {"OPEN \"f.txt\"", "open(\"f.txt\", output 0, mode 0, file 1)", 2, ""},
+        {"open p$ for input as #1", "open(p$, output 0, mode 1, file 1)", 2, ""},
+        {"OPEN p$ FOR BINARY AS #ff", "open(p$, output 0, mode 4, file ff)", 3, ""},
+        {"OPEN p$ FOR RANDOM AS f + 1", "open(p$, output 0, mode 5, file (f + 1))", 5, ""},
+        {"OPEN p$ FOR SHARED AS 1 LEN = 8", "open(p$, output 0, mode 0, file 1)", 2, "LEN = 8"},
+        {"CLOSE", "close(1)", 1, ""},
+        {"CLOSE #2", "close(2)", 1, ""},
+        {"CLOSE #f", "close(f)", 2, ""},
+        {"CLOSE f", "close(f)", 2, ""},
+        {"WRITE #1, a, b", "call(__ziva32_file_write, [#1, a, b])", 5, ""},
+        {"WRITE a", "call(__ziva32_write_stmt, [a])", 3, ""},
+        {"WRITE #f, \"x\"", "call(__ziva32_file_write, [f, \"x\"])", 4, ""},
+        {"LINE INPUT a$", "call(__ziva32_line_input, [a$])", 3, ""},
+        {"LINE INPUT #1, a$", "call(__ziva32_line_input_file, [#1, a$])", 4, ""},
+        {"LINE INPUT #f, a$", "call(__ziva32_line_input_file, [f, a$])", 4, ""},
+        {"INPUT #1, a, b$", "call(__ziva32_file_input_multi, [#1, a, b$])", 5, ""},
+        {"INPUT #, a", "call(__ziva32_file_input_multi, [#1, a])", 4, ""},
+        {"INPUT #f, a", "call(__ziva32_file_input_multi, [f, a])", 4, ""},
+        {"GET #1, rec", "call(GET, [#1, rec])", 4, ""},
+        {"GET rec", "call(GET, [#1, rec])", 4, ""},
+        {"GET 2 rec", "call(GET, [#2, rec])", 4, ""},
+        {"GET f, rec", "call(GET, [f, rec])", 4, ""},
+        {"PUT #1, x + 1", "call(PUT, [#1, (x + 1)])", 6, ""},
+        {"PUT x", "call(PUT, [#1, x])", 4, ""},
+        {"PUT 5", "call(PUT, [#5])", 3, ""},
+        {"PUT f, x", "call(PUT, [f, x])", 4, ""},
+        {"SEEK #1, 100", "call(SEEK, [#1, 100])", 4, ""},
+        {"SEEK #h", "call(SEEK, [h])", 3, ""},
+        {"LOCK", "call(LOCK, [#1])", 3, ""},
+        {"LOCK #3", "call(LOCK, [#3])", 3, ""},
+        {"UNLOCK #f", "call(UNLOCK, [f])", 3, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+TEST(ParserBuiltin, JumpsErrorsAndData) {
+    const statement_case cases[] = {
+        {"ON x GOSUB a, b, c", "on(x, gosub, [a, b, c])", 2, ""},
+        {"ON k + 1 GOTO first", "on((k + 1), goto, [first])", 4, ""},
+        {"ON x GOTO 10, 20", "on(x, goto, [])", 2, "10 , 20"},
+        {"ON ERROR GOTO 0", "call(ON, [0])", 3, ""},
+        {"ON ERROR GOTO handler", "call(ON, [handler])", 3, ""},
+        {"ERROR 5", "call(ERROR, [5])", 3, ""},
+        {"error code + 1", "call(error, [(code + 1)])", 5, ""},
+        {"DATA 1, \"two\", 3.5", "data(1 \"two\" 3.5)", 1, ""},
+        {"DATA 1, -2", "data(1)", 1, "- 2"},
+        {"DATA red, &H10, #1/2/2024#", "data(red &H10 #1/2/2024#)", 1, ""},
+        {"DATA", "data()", 1, ""},
+        {"READ x$", "read(x$)", 1, ""},
+        {"RESTORE", "restore()", 1, ""},
+        {"RESTORE table", "restore(table)", 1, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+TEST(ParserBuiltin, CommandFamiliesSelectTheirEntryPoint) {
+    const statement_case cases[] = {
+        {"THREAD CREATE MyThread(5) TO h", "thread(__ziva32_thread_create, [call(MyThread, [5]), h])", 6, ""},
+        {"THREAD CLOSE h TO r", "thread(__ziva32_thread_close, [h, r])", 4, ""},
+        {"thread wait h", "thread(__ziva32_thread_wait, [h])", 3, ""},
+        {"THREAD Worker 1 2", "thread(__ziva32_thread_create, [1, 2])", 4, ""},
+        {"DIALOG SET SIZE hDlg, 200, 100", "dialog(__ziva32_dialog_set_size, [hDlg, 200, 100])", 5, ""},
+        {"DIALOG SET COLOR hDlg, 1", "dialog(__ziva32_dialog_set_color, [hDlg, 1])", 4, ""},
+        {"DIALOG NEW 0, \"T\", 10, 20 TO hDlg", "dialog(__ziva32_dialog_new, [0, \"T\", 10, 20, hDlg])", 7, ""},
+        {"DIALOG SHOW", "dialog(__ziva32_dialog_show, [])", 2, ""},
+        {"dialog end hDlg", "dialog(__ziva32_dialog_end, [hDlg])", 3, ""},
+        {"CONTROL SET TEXT hDlg, 1, t$", "control(__ziva32_control_set_text, [hDlg, 1, t$])", 5, ""},
+        {"CONTROL GET TEXT hDlg, 1, t$", "control(__ziva32_control_get_text, [hDlg, 1, t$])", 5, ""},
+        {"CONTROL HANDLE hDlg, 1", "control(__ziva32_control_handle, [hDlg, 1])", 4, ""},
+        {"CONTROL ADD BUTTON, hDlg, 1", "control(CONTROL, [BUTTON, hDlg, 1])", 5, ""},
+        {"CONTROL SET COLOR hDlg, 1", "control(CONTROL, [hDlg, 1])", 4, ""},
+        {"GRAPHIC SET POS 10, 20", "graphic(__ziva32_graphic_set_pos, [10, 20])", 4, ""},
+        {"GRAPHIC GET PIXEL x, y TO c", "graphic(__ziva32_graphic_get_pixel, [x, y])", 4, "TO c"},
+        {"GRAPHIC WINDOW \"w\", 0, 0", "graphic(__ziva32_graphic_window, [\"w\", 0, 0])", 5, ""},
+        {"GRAPHIC", "graphic(__ziva32_graphic_window, [])", 2, ""},
+        {"graphic box 1, 2", "graphic(__ziva32_graphic_box, [1, 2])", 4, ""},
+        {"GRAPHIC LINE 1, 2", "graphic(__ziva32_graphic_line, [1, 2])", 4, ""},
+        {"GRAPHIC WAITKEY$", "graphic(__ziva32_graphic_waitkey, [])", 2, ""},
+        {"GRAPHIC GET DC", "graphic(__ziva32_graphic_get_dc, [])", 2, ""},
+        {"GRAPHIC SET FOO 1", "graphic(__ziva32_graphic_window, [1])", 3, ""},
+        {"UDP CONNECT s, \"1.2.3.4\", 80", "net(__ziva32_tcp_connect, [s, \"1.2.3.4\", 80])", 5, ""},
+        {"UDP SEND s, a$, 9, t$", "net(__ziva32_udp_send, [s, a$, 9, t$])", 6, ""},
+        {"tcp open 80 TO s", "net(__ziva32_tcp_open, [80], to s)", 3, ""},
+        {"TCP RECV s, 100 TO buf$", "net(__ziva32_tcp_recv, [s, 100], to buf$)", 4, ""},
+        {"TCP CLOSE s junk (1)", "net(__ziva32_tcp_close, [s])", 3, ""},
+        {"TCP ACCEPT s TO a(1)", "net(__ziva32_tcp_accept, [s])", 3, ""},
+        {"UDP RECV s, 10 TO b$ ELSE x = 1", "net(__ziva32_udp_recv, [s, 10], to b$)", 4, "ELSE x = 1"},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+TEST(ParserBuiltin, AssignmentOrCall) {
+    const statement_case cases[] = {
+        {"x = 5", "assign(x = 5)", 3, ""},
+        {"x += 1", "assign(x += 1)", 3, ""},
+        {"n MOD= 3", "assign(n MOD= 3)", 3, ""},
+        {"a.b = c(1)", "assign(member(a, b) = call(c, [1]))", 6, ""},
+        {"FUNCTION = 2", "assign(FUNCTION = 2)", 3, ""},
+        {"MySub 1, 2", "call(MySub, [1, 2])", 4, ""},
+        {"MySub(1, 2)", "call(MySub, [1, 2])", 5, ""},
+        {"MySub", "call(MySub, [])", 2, ""},
+        {"MySub a; b", "call(MySub, [a, b])", 4, ""},
+        {"obj.Show 1", "call(member(obj, Show), [1])", 4, ""},
+        {"10 PRINT x", "call(10, [PRINT])", 3, "x"},
+        {"END", "call(END, [])", 2, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+// Built-in statements make their statement node first: the dump prints node ids, so the order
+// in which a statement creates its nodes is visible.
+TEST(ParserBuiltin, StatementNodeComesBeforeItsParts) {
+    fixture f("WRITE #1, a");
+    zrv_node_id id = ZRV_NODE_NONE;
+    ASSERT_EQ(zrv_parser_parse_write_stmt(f.parser(), &id), ZRV_STATUS_OK);
+    EXPECT_EQ(id, 0u);
+    const zrv_ast_node* node = f.node(id);
+    EXPECT_EQ(node->as.call_stmt.callee, 1u);
+    EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 0), 2u);
+    EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 1), 3u);
+
+    fixture assign("x = 1");
+    ASSERT_EQ(zrv_parser_parse_assignment_or_call_stmt(assign.parser(), &id, false), ZRV_STATUS_OK);
+    EXPECT_EQ(id, 2u);  // target and value come first
+}
+
+TEST(ParserBuiltin, SpansOfMadeNodes) {
+    fixture f("  GET #1, rec");
+    zrv_node_id id = ZRV_NODE_NONE;
+    ASSERT_EQ(zrv_parser_parse_get_stmt(f.parser(), &id), ZRV_STATUS_OK);
+    const zrv_ast_node* stmt = f.node(id);
+    EXPECT_EQ(stmt->span.start_column, 3u);
+    EXPECT_EQ(stmt->span.end_column, 6u);  // the keyword only
+    const zrv_ast_node* callee = f.node(stmt->as.call_stmt.callee);
+    EXPECT_EQ(callee->span.start_column, 3u);
+    const zrv_ast_node* file = f.node(*zrv_buffer_at<zrv_node_id>(&stmt->as.call_stmt.args, 0));
+    EXPECT_EQ(file->span.start_column, 3u);
+    EXPECT_EQ(file->as.literal_expr.token.kind, ZRV_TOK_INTEGER_LITERAL);
+    EXPECT_EQ(file->as.literal_expr.token.value.integer, 1u);
+    const zrv_ast_node* var = f.node(*zrv_buffer_at<zrv_node_id>(&stmt->as.call_stmt.args, 1));
+    EXPECT_EQ(var->span.start_column, 11u);
+
+    fixture a("x = a + 1");
+    ASSERT_EQ(zrv_parser_parse_assignment_or_call_stmt(a.parser(), &id, false), ZRV_STATUS_OK);
+    EXPECT_EQ(a.node(id)->span.start_column, 1u);
+    EXPECT_EQ(a.node(id)->span.end_column, 10u);
+}
+
+// ELSE and ELSEIF end every built-in statement, so that a single-line IF keeps its ELSE branch.
+TEST(ParserBuiltin, ElseEndsTheStatement) {
+    const statement_case cases[] = {
+        {"RESTORE ELSE RESTORE x", "restore()", 1, "ELSE RESTORE x"},
+        {"GET #1 ELSE", "call(GET, [#1])", 3, "ELSE"},
+        {"LINE INPUT ELSE", "call(__ziva32_line_input, [])", 2, "ELSE"},
+        {"MSGBOX ELSE", "msgbox(-)", 1, "ELSE"},
+        {"THREAD RESUME h ELSE THREAD SUSPEND h", "thread(__ziva32_thread_resume, [h])", 3, "ELSE THREAD SUSPEND h"},
+        {"DIALOG SHOW ELSEIF", "dialog(__ziva32_dialog_show, [])", 2, "ELSEIF"},
+        {"CLOSE ELSE", "close(1)", 1, "ELSE"},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+// An argument that fails inside PRINT, WRITE or a command family ends the list: the error is
+// recorded and the statement is still returned. Elsewhere the error fails the statement.
+TEST(ParserBuiltin, FailedArgumentEndsTheList) {
+    const struct {
+        const char* source;
+        const char* tree;
+    } tolerant[] = {
+        {"PRINT a, )", "print(- | a,)"},
+        {"PRINT #)", "print(- | )"},
+        {"WRITE 1, )", "call(__ziva32_write_stmt, [1])"},
+        {"THREAD CREATE f, x", "thread(__ziva32_thread_create, [f])"},
+        {"DIALOG NEW a, +", "dialog(__ziva32_dialog_new, [a])"},
+        {"CONTROL ADD ), 1", "control(CONTROL, [])"},
+        {"GRAPHIC BOX 1, )", "graphic(__ziva32_graphic_box, [1])"},
+        {"TCP SEND s, ) TO x", "net(__ziva32_tcp_send, [s], to x)"},
+    };
+    for (const auto& c : tolerant) {
+        parsed result = parse_statement(c.source);
+        EXPECT_EQ(result.status, ZRV_STATUS_OK) << c.source;
+        EXPECT_EQ(result.tree, c.tree) << c.source;
+        EXPECT_EQ(result.diagnostics, 1u) << c.source;
+    }
+    const char* strict[] = {"MySub 1, )", "x = )", "COLOR )", "ERROR", "SLEEP )", "ON ) GOTO a", "PUT #1, )"};
+    for (const char* source : strict) {
+        parsed result = parse_statement(source);
+        EXPECT_EQ(result.status, ZRV_STATUS_PARSE_ERROR) << source;
+        EXPECT_EQ(result.diagnostics, 1u) << source;
+    }
+}
+
+TEST(ParserBuiltin, ErrorMessages) {
+    const struct {
+        const char* source;
+        uint32_t code;
+        const char* message;
+        uint32_t column;
+    } cases[] = {
+        {"INPUT \"Name\", n$", 1001, "expected ';' after prompt string", 13},
+        {"LINE PRINT", 1001, "expected INPUT after LINE", 6},
+        {"ON x JUMP a", 1001, "expected GOTO or GOSUB after ON expression", 6},
+        {"ON ERROR RESUME NEXT", 1001, "expected GOTO after ON ERROR", 10},
+        {"INPUT \"p\";", 1002, "expected variable name after INPUT", 11},
+        {"INPUT", 1002, "expected variable name after INPUT", 6},
+        {"READ 5", 1002, "expected variable name in READ", 6},
+        {"ON ERROR GOTO \"x\"", 1002, "expected label or 0 after ON ERROR GOTO", 15},
+        {"ON", 1003, "expected expression", 3},
+    };
+    for (const auto& c : cases) {
+        fixture f(c.source);
+        zrv_node_id id = ZRV_NODE_NONE;
+        EXPECT_EQ(entry_for(f.parser())(f.parser(), &id), ZRV_STATUS_PARSE_ERROR) << c.source;
+        ASSERT_EQ(f.diagnostic_count(), 1u) << c.source;
+        const zrv_diagnostic* d = f.diagnostic(0);
+        EXPECT_EQ(d->code, c.code) << c.source;
+        EXPECT_EQ(text(d->message), c.message) << c.source;
+        EXPECT_EQ(d->severity, static_cast<uint32_t>(ZRV_DIAG_ERROR)) << c.source;
+        EXPECT_EQ(d->category, static_cast<uint32_t>(ZRV_DIAG_PARSER)) << c.source;
+        EXPECT_EQ(d->span.start_column, c.column) << c.source;
+    }
+}
+
+// A token list that stops right after ON (no end-of-file token): the error is reported at ON.
+TEST(ParserBuiltin, MissingTokenAfterOnIsReportedAtOn) {
+    const struct {
+        const char* source;
+        size_t keep;
+        uint32_t code;
+        const char* message;
+    } cases[] = {
+        {"  ON", 1, 1001, "expected ERROR or expression after ON"},
+        {"  ON ERROR GOTO", 3, 1002, "expected label or 0 after ON ERROR GOTO"},
+    };
+    for (const auto& c : cases) {
+        fixture f(c.source);
+        zrv_buffer* tokens = const_cast<zrv_buffer*>(f.parser()->tokens);
+        tokens->count = c.keep;
+        zrv_node_id id = ZRV_NODE_NONE;
+        EXPECT_EQ(zrv_parser_parse_on_stmt(f.parser(), &id), ZRV_STATUS_PARSE_ERROR) << c.source;
+        ASSERT_EQ(f.diagnostic_count(), 1u) << c.source;
+        EXPECT_EQ(f.diagnostic(0)->code, c.code) << c.source;
+        EXPECT_EQ(text(f.diagnostic(0)->message), c.message) << c.source;
+        EXPECT_EQ(f.diagnostic(0)->span.start_column, 3u) << c.source;
+    }
+}
+
+TEST(ParserBuiltin, MakeCallStmtFromExpr) {
+    fixture f("f(1, 2)");
+    zrv_node_id expr_id = ZRV_NODE_NONE;
+    ASSERT_EQ(zrv_parser_parse_expression(f.parser(), &expr_id), ZRV_STATUS_OK);
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ASSERT_EQ(zrv_parser_make_call_stmt_from_expr(f.parser(), expr_id, &stmt), ZRV_STATUS_OK);
+    EXPECT_EQ(statement(f.ast(), stmt), "call(f, [1, 2])");
+    // The statement owns a copy: the expression keeps its own list.
+    EXPECT_EQ(f.node(expr_id)->as.call_expr.args.count, 2u);
+    EXPECT_NE(f.node(expr_id)->as.call_expr.args.data, f.node(stmt)->as.call_stmt.args.data);
+    EXPECT_EQ(zrv_parser_make_call_stmt_from_expr(f.parser(), 999, &stmt), ZRV_STATUS_INVALID_ARGUMENT);
+}
+
+TEST(ParserBuiltin, NameSelectorsDefaultForMissingOrUnknownWords) {
+    EXPECT_EQ(text(zrv_parser_get_dialog_helper(nullptr)), "__ziva32_dialog_new");
+    EXPECT_EQ(text(zrv_parser_get_control_helper(nullptr)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_control_double_helper(nullptr, nullptr)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_graphic_helper(nullptr)), "__ziva32_graphic_window");
+    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(nullptr, nullptr)), "__ziva32_graphic_window");
+
+    fixture f("Redraw Set text GET bits");
+    const zrv_token* redraw = zrv_parser_peek_token(f.parser(), 0, false);
+    const zrv_token* set = zrv_parser_peek_token(f.parser(), 1, false);
+    const zrv_token* text_word = zrv_parser_peek_token(f.parser(), 2, false);
+    const zrv_token* get = zrv_parser_peek_token(f.parser(), 3, false);
+    const zrv_token* bits = zrv_parser_peek_token(f.parser(), 4, false);
+    EXPECT_EQ(text(zrv_parser_get_dialog_helper(redraw)), "__ziva32_dialog_redraw");
+    EXPECT_EQ(text(zrv_parser_get_graphic_helper(redraw)), "__ziva32_graphic_redraw");
+    EXPECT_EQ(text(zrv_parser_get_control_helper(redraw)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_control_double_helper(set, text_word)), "__ziva32_control_set_text");
+    EXPECT_EQ(text(zrv_parser_get_control_double_helper(get, bits)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(get, bits)), "__ziva32_graphic_get_bits");
+    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(set, nullptr)), "__ziva32_graphic_window");
+}
