@@ -103,4 +103,56 @@ struct encoder {
     }
 };
 
+// ---- building machine modules ---------------------------------------------------------
+
+inline zrv_owned_string owned(const char* text) {
+    zrv_owned_string string{};
+    EXPECT_EQ(zrv_owned_string_assign(&string, zrv_sv(text)), ZRV_STATUS_OK);
+    return string;
+}
+
+// A module that releases itself.
+struct module_builder {
+    zrv_machine_module module{};
+    module_builder() { EXPECT_EQ(zrv_cg_init_machine_module(&module), ZRV_STATUS_OK); }
+    ~module_builder() { zrv_cg_clear_machine_module(&module); }
+    module_builder(const module_builder&) = delete;
+    module_builder& operator=(const module_builder&) = delete;
+
+    // Pointers stay valid until the next function is added.
+    zrv_machine_function* function(const char* name, uint32_t id) {
+        auto* f = static_cast<zrv_machine_function*>(zrv_buffer_push_zero(&module.functions));
+        f->id = id;
+        f->name = owned(name);
+        EXPECT_EQ(zrv_buffer_init_for<zrv_machine_block>(&f->blocks, 4), ZRV_STATUS_OK);
+        return f;
+    }
+    zrv_machine_block* block(zrv_machine_function* f, const char* name,
+                             std::vector<zrv_machine_instr> instrs) {
+        auto* b = static_cast<zrv_machine_block*>(zrv_buffer_push_zero(&f->blocks));
+        b->id = static_cast<uint32_t>(f->blocks.count);
+        b->name = owned(name);
+        EXPECT_EQ(zrv_buffer_init_for<zrv_machine_instr>(&b->instructions, 4), ZRV_STATUS_OK);
+        for (zrv_machine_instr& instr : instrs)
+            EXPECT_EQ(zrv_cg_append_instr(b, &instr), ZRV_STATUS_OK);
+        return b;
+    }
+    zrv_data_object* data(const char* name, uint32_t section, std::string bytes,
+                          uint32_t zero_fill = 0, uint8_t is_public = 1, uint32_t alignment = 0) {
+        auto* d = static_cast<zrv_data_object*>(zrv_buffer_push_zero(&module.data_objects));
+        d->name = owned(name);
+        d->section = section;
+        d->alignment = alignment;
+        d->zero_fill = zero_fill;
+        d->is_public = is_public;
+        EXPECT_EQ(zrv_blob_append(&d->bytes, bytes.data(), bytes.size()), ZRV_STATUS_OK);
+        EXPECT_EQ(zrv_buffer_init_for<zrv_data_reloc>(&d->relocations, 0), ZRV_STATUS_OK);
+        return d;
+    }
+    static void reloc(zrv_data_object* d, uint32_t offset, uint32_t kind, const char* target) {
+        zrv_data_reloc r{offset, kind, owned(target)};
+        EXPECT_EQ(zrv_buffer_push(&d->relocations, r), ZRV_STATUS_OK);
+    }
+};
+
 }  // namespace asm_test
