@@ -51,10 +51,14 @@ uint32_t zrv_builtin_file_literal_value(const zrv_token* token) {
     return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
 }
 
+// Walks the token list by index: peeking the n-th token would rescan from the start each time.
 bool zrv_builtin_comma_ahead(const zrv_parser* parser) {
+    if (parser == nullptr)
+        return false;
     uint32_t depth = 0;
-    for (uint32_t n = 0;; ++n) {
-        const zrv_token* token = zrv_parser_peek_token(parser, n, false);
+    for (size_t index = zrv_parser_skip_comments_index(parser, parser->position);;
+         index = zrv_parser_skip_comments_index(parser, index + 1)) {
+        const zrv_token* token = zrv_parser_token_at(parser, index);
         if (token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(token->kind))
             return false;
         if (depth == 0 && (token->kind == ZRV_TOK_KW_ELSE || token->kind == ZRV_TOK_KW_ELSEIF))
