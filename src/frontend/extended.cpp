@@ -35,6 +35,12 @@ void trim(big& a) {
         --a.size;
 }
 
+// Copies only the limbs in use; the records are large.
+void assign(big& to, const big& from) {
+    std::memcpy(to.limb, from.limb, from.size * sizeof(uint32_t));
+    to.size = from.size;
+}
+
 void set_small(big& a, uint32_t value) {
     a.size = 0;
     if (value != 0)
@@ -221,12 +227,12 @@ bool binary_exponent(workspace& w, long* out) {
     long e = static_cast<long>(bit_length(w.num)) - static_cast<long>(bit_length(w.den));
     int order;
     if (e >= 0) {
-        w.scratch = w.den;
+        assign(w.scratch, w.den);
         if (!shift_left(w.scratch, static_cast<size_t>(e)))
             return false;
         order = compare(w.num, w.scratch);
     } else {
-        w.scratch = w.num;
+        assign(w.scratch, w.num);
         if (!shift_left(w.scratch, static_cast<size_t>(-e)))
             return false;
         order = compare(w.scratch, w.den);
@@ -239,7 +245,7 @@ bool binary_exponent(workspace& w, long* out) {
 bool divide(workspace& w, uint64_t* quotient) {
     uint64_t q = 0;
     for (int bit = 63; bit >= 0; --bit) {
-        w.scratch = w.den;
+        assign(w.scratch, w.den);
         if (!shift_left(w.scratch, static_cast<size_t>(bit)))
             return false;
         if (compare(w.num, w.scratch) >= 0) {
