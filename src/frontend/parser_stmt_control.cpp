@@ -1,0 +1,486 @@
+// Control-flow statements: IF with ELSEIF chains, SELECT CASE, FOR, DO, WHILE, jumps, TRY,
+// REDIM and ASM.
+//
+// Node order matters (--emit-ast prints ids): a jump or REDIM node is made right after its
+// keyword, every other statement node after all of its parts, so its id follows theirs.
+#include "frontend/parser.h"
+
+namespace {
+
+const zrv_token* current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
+
+bool at_end_of_input(const zrv_parser* parser) {
+    const zrv_token* token = current(parser);
+    return token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_at_eof(parser);
+}
+
+zrv_source_span node_span(zrv_parser* parser, zrv_node_id id) {
+    const zrv_ast_node* node = zrv_parser_node(parser, id);
+    return node != nullptr ? node->span : zrv_source_span{};
+}
+
+// The opening keyword; a missing one is error 1007 with the statement's own message.
+const zrv_token* expect_keyword(zrv_parser* parser, uint32_t kind, const char* message) {
+    return zrv_parser_expect_token(parser, kind, ZRV_PARSE_ERR_STATEMENT, message);
+}
+
+zrv_status expect_structure(zrv_parser* parser, uint32_t kind, const char* message) {
+    return zrv_parser_expect_token(parser, kind, ZRV_PARSE_ERR_STRUCTURE, message) != nullptr ? ZRV_STATUS_OK
+                                                                                              : ZRV_STATUS_PARSE_ERROR;
+}
+
+// A block form starts when the line ends right after THEN.
+bool at_separator(const zrv_parser* parser) {
+    return zrv_parser_check(parser, ZRV_TOK_EOL) || zrv_parser_check(parser, ZRV_TOK_COLON);
+}
+
+template <size_t N>
+zrv_status parse_block(zrv_parser* parser, const zrv_terminator_pair (&terminators)[N], zrv_node_id* out) {
+    return zrv_parser_parse_statement_block(parser, terminators, N, out);
+}
+
+constexpr zrv_terminator_pair kThenTerminators[] = {
+    {ZRV_TOK_KW_ELSEIF, ZRV_TERMINATOR_ANY}, {ZRV_TOK_KW_ELSE, ZRV_TERMINATOR_ANY}, {ZRV_TOK_KW_END, ZRV_TOK_KW_IF}};
+constexpr zrv_terminator_pair kEndIf[] = {{ZRV_TOK_KW_END, ZRV_TOK_KW_IF}};
+
+// The parts after THEN, shared by IF and ELSEIF. The block form reads the THEN block and then
+// an ELSEIF chain or an ELSE block; the single-line form one statement for each part.
+zrv_status parse_then_else(zrv_parser* parser, bool* block_form, zrv_node_id* then_part, zrv_node_id* else_part) {
+    *then_part = ZRV_NODE_NONE;
+    *else_part = ZRV_NODE_NONE;
+    *block_form = at_separator(parser);
+    if (*block_form) {
+        zrv_parser_skip_statement_separators(parser);
+        ZRV_TRY(parse_block(parser, kThenTerminators, then_part));
+        if (zrv_parser_check(parser, ZRV_TOK_KW_ELSEIF)) {
+            ZRV_TRY(zrv_parser_parse_elseif_chain(parser, else_part));
+        } else if (zrv_parser_match(parser, ZRV_TOK_KW_ELSE)) {
+            zrv_parser_skip_statement_separators(parser);
+            ZRV_TRY(parse_block(parser, kEndIf, else_part));
+        }
+        return ZRV_STATUS_OK;
+    }
+    ZRV_TRY(zrv_parser_parse_statement_ex(parser, then_part, true));
+    if (zrv_parser_match(parser, ZRV_TOK_KW_ELSE))
+        ZRV_TRY(zrv_parser_parse_statement_ex(parser, else_part, true));
+    return ZRV_STATUS_OK;
+}
+
+zrv_status make_if_node(zrv_parser* parser, zrv_source_span span, zrv_node_id condition, zrv_node_id then_part,
+                        zrv_node_id else_part, zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_IF_STMT, span, &node, out));
+    node->as.if_stmt.condition = condition;
+    node->as.if_stmt.then_branch = then_part;
+    node->as.if_stmt.else_branch = else_part;
+    return ZRV_STATUS_OK;
+}
+
+// One CASE arm: the values (none for CASE ELSE) and the body up to the next CASE or END SELECT.
+zrv_status parse_case_arm(zrv_parser* parser, zrv_ast_case_arm* arm) {
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_CASE, "expected CASE in SELECT block"));
+    if (!zrv_parser_match(parser, ZRV_TOK_KW_ELSE)) {
+        do {
+            zrv_node_id value = ZRV_NODE_NONE;
+            ZRV_TRY(zrv_parser_parse_expression(parser, &value));
+            ZRV_TRY(zrv_buffer_push(&arm->values, value));
+        } while (zrv_parser_match(parser, ZRV_TOK_COMMA));
+    }
+    zrv_parser_skip_statement_separators(parser);
+    static constexpr zrv_terminator_pair kArmTerminators[] = {{ZRV_TOK_KW_CASE, ZRV_TERMINATOR_ANY},
+                                                              {ZRV_TOK_KW_END, ZRV_TOK_KW_SELECT}};
+    return parse_block(parser, kArmTerminators, &arm->body);
+}
+
+void release_arms(zrv_buffer* arms) {
+    if (zrv_buffer_holds<zrv_ast_case_arm>(arms)) {
+        for (size_t i = 0; i < arms->count; ++i)
+            zrv_ast_case_arm_release(zrv_buffer_at<zrv_ast_case_arm>(arms, i));
+    }
+    zrv_buffer_release(arms);
+}
+
+// EXIT and ITERATE may name the construct they leave.
+uint32_t exit_kind(zrv_parser* parser) {
+    const zrv_token* next = current(parser);
+    switch (next != nullptr ? next->kind : ZRV_TOK_EOF) {
+    case ZRV_TOK_KW_FOR: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_FOR;
+    case ZRV_TOK_KW_DO: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_DO;
+    case ZRV_TOK_KW_WHILE: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_WHILE;
+    case ZRV_TOK_KW_FUNCTION: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_PROC;
+    case ZRV_TOK_KW_LOOP: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT;
+    // EXIT SUB and EXIT PROPERTY leave the procedure too. The keyword stays, so the statement
+    // after it is still the (skipped) declaration the tree has always held.
+    case ZRV_TOK_KW_SUB:
+    case ZRV_TOK_KW_PROPERTY: return ZRV_AST_JUMP_EXIT_PROC;
+    default: return ZRV_AST_JUMP_EXIT;
+    }
+}
+
+uint32_t iterate_kind(zrv_parser* parser) {
+    const zrv_token* next = current(parser);
+    switch (next != nullptr ? next->kind : ZRV_TOK_EOF) {
+    case ZRV_TOK_KW_FOR: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_FOR;
+    case ZRV_TOK_KW_DO: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_DO;
+    case ZRV_TOK_KW_WHILE: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_WHILE;
+    case ZRV_TOK_KW_LOOP: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE;
+    default: return ZRV_AST_JUMP_ITERATE;
+    }
+}
+
+zrv_status parse_redim_bounds(zrv_parser* parser, zrv_buffer* bounds) {
+    if (!zrv_parser_check(parser, ZRV_TOK_RPAREN)) {
+        do {
+            zrv_node_id bound = ZRV_NODE_NONE;
+            ZRV_TRY(zrv_parser_parse_expression(parser, &bound));
+            ZRV_TRY(zrv_buffer_push(bounds, bound));
+            if (zrv_parser_match(parser, ZRV_TOK_KW_TO)) {
+                ZRV_TRY(zrv_parser_parse_expression(parser, &bound));
+                ZRV_TRY(zrv_buffer_push(bounds, bound));
+            }
+        } while (zrv_parser_match(parser, ZRV_TOK_COMMA));
+    }
+    return expect_structure(parser, ZRV_TOK_RPAREN, "expected ')' after REDIM bounds");
+}
+
+// One source line of an ASM block: its tokens joined by single spaces, interned.
+zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out) {
+    zrv_string_builder line{};
+    zrv_scope_guard release_line([&] { zrv_string_builder_release(&line); });
+    ZRV_TRY(zrv_string_builder_init(&line, 64));
+    bool first = true;
+    while (!zrv_parser_is_effective_eos(parser, false)) {
+        const zrv_token* token = zrv_parser_consume(parser);
+        if (!first)
+            ZRV_TRY(zrv_string_builder_append_cstr(&line, " "));
+        ZRV_TRY(zrv_string_builder_append(&line, token->text));
+        first = false;
+    }
+    return zrv_ast_intern_builder(parser->ast, &line, out);
+}
+
+}  // namespace
+
+// ---- IF ---------------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_IF, "expected IF");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_node_id condition = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_THEN, "expected THEN after IF condition"));
+
+    bool block_form = false;
+    zrv_node_id then_part = ZRV_NODE_NONE;
+    zrv_node_id else_part = ZRV_NODE_NONE;
+    ZRV_TRY(parse_then_else(parser, &block_form, &then_part, &else_part));
+    // Only the outermost IF of a chain consumes END IF.
+    if (block_form) {
+        ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END IF"));
+        ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_IF, "expected END IF"));
+    }
+    zrv_source_span span = keyword->span;
+    zrv_source_span then_span = node_span(parser, then_part);
+    zrv_parser_span_merge(&span, &span, &then_span);
+    return make_if_node(parser, span, condition, then_part, else_part, out);
+}
+
+zrv_status zrv_parser_parse_elseif_chain(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword =
+        zrv_parser_expect_token(parser, ZRV_TOK_KW_ELSEIF, ZRV_PARSE_ERR_ELSEIF, "expected ELSEIF");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_node_id condition = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_THEN, "expected THEN after ELSEIF condition"));
+    bool block_form = false;
+    zrv_node_id then_part = ZRV_NODE_NONE;
+    zrv_node_id else_part = ZRV_NODE_NONE;
+    ZRV_TRY(parse_then_else(parser, &block_form, &then_part, &else_part));
+    return make_if_node(parser, keyword->span, condition, then_part, else_part, out);
+}
+
+// ---- SELECT CASE --------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_SELECT, "expected SELECT");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_parser_match(parser, ZRV_TOK_KW_CASE);
+    zrv_node_id subject = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &subject));
+
+    zrv_buffer arms{};
+    zrv_scope_guard release([&] { release_arms(&arms); });
+    ZRV_TRY(zrv_buffer_init_for<zrv_ast_case_arm>(&arms, 0));
+    for (;;) {
+        zrv_parser_skip_statement_separators(parser);
+        if (at_end_of_input(parser) || zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, ZRV_TOK_KW_SELECT))
+            break;
+        zrv_ast_case_arm arm{};
+        arm.body = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_buffer_init_for<zrv_node_id>(&arm.values, 0));
+        zrv_status status = parse_case_arm(parser, &arm);
+        if (status == ZRV_STATUS_OK)
+            status = zrv_buffer_push(&arms, arm);
+        if (status != ZRV_STATUS_OK) {
+            zrv_ast_case_arm_release(&arm);
+            return status;
+        }
+    }
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END SELECT"));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_SELECT, "expected END SELECT"));
+
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_SELECT_STMT, keyword->span, &node, out));
+    node->as.select_stmt.subject = subject;
+    zrv_parser_move_list(&node->as.select_stmt.arms, &arms);
+    return ZRV_STATUS_OK;
+}
+
+// ---- loops --------------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_for_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_FOR, "expected FOR");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    const zrv_token* variable = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected FOR loop variable");
+    if (variable == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_ASSIGN, "expected '=' in FOR statement"));
+    zrv_node_id start = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &start));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_TO, "expected TO in FOR statement"));
+    zrv_node_id end = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &end));
+    zrv_node_id step = ZRV_NODE_NONE;
+    if (zrv_parser_match(parser, ZRV_TOK_KW_STEP))
+        ZRV_TRY(zrv_parser_parse_expression(parser, &step));
+
+    zrv_parser_skip_statement_separators(parser);
+    static constexpr zrv_terminator_pair kNext[] = {{ZRV_TOK_KW_NEXT, ZRV_TERMINATOR_ANY}};
+    zrv_node_id body = ZRV_NODE_NONE;
+    ZRV_TRY(parse_block(parser, kNext, &body));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_NEXT, "expected NEXT to close FOR loop"));
+    // NEXT may repeat the variable's name; it is not compared.
+    const zrv_token* after = current(parser);
+    if (after != nullptr && zrv_parser_is_name_kind(after->kind))
+        zrv_parser_consume(parser);
+
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_FOR_STMT, keyword->span, &node, out));
+    node->as.for_stmt.variable = variable->text;
+    node->as.for_stmt.start = start;
+    node->as.for_stmt.end = end;
+    node->as.for_stmt.step = step;
+    node->as.for_stmt.body = body;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_DO, "expected DO");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_node_id condition = ZRV_NODE_NONE;
+    bool test_first = false;
+    bool is_until = false;
+    if (zrv_parser_check(parser, ZRV_TOK_KW_WHILE) || zrv_parser_check(parser, ZRV_TOK_KW_UNTIL)) {
+        is_until = zrv_parser_consume(parser)->kind == ZRV_TOK_KW_UNTIL;
+        test_first = true;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
+    }
+    zrv_parser_skip_statement_separators(parser);
+    static constexpr zrv_terminator_pair kLoop[] = {{ZRV_TOK_KW_LOOP, ZRV_TERMINATOR_ANY}};
+    zrv_node_id body = ZRV_NODE_NONE;
+    ZRV_TRY(parse_block(parser, kLoop, &body));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_LOOP, "expected LOOP to close DO block"));
+    if (!test_first && (zrv_parser_check(parser, ZRV_TOK_KW_WHILE) || zrv_parser_check(parser, ZRV_TOK_KW_UNTIL))) {
+        is_until = zrv_parser_consume(parser)->kind == ZRV_TOK_KW_UNTIL;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
+    }
+
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DO_STMT, keyword->span, &node, out));
+    node->as.do_stmt.condition = condition;
+    node->as.do_stmt.body = body;
+    node->as.do_stmt.test_first = test_first ? 1 : 0;
+    node->as.do_stmt.is_until = is_until ? 1 : 0;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_WHILE, "expected WHILE");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_node_id condition = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
+    zrv_parser_skip_statement_separators(parser);
+    static constexpr zrv_terminator_pair kWend[] = {{ZRV_TOK_KW_WEND, ZRV_TERMINATOR_ANY}};
+    zrv_node_id body = ZRV_NODE_NONE;
+    ZRV_TRY(parse_block(parser, kWend, &body));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_WEND, "expected WEND"));
+
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_WHILE_STMT, keyword->span, &node, out));
+    node->as.while_stmt.condition = condition;
+    node->as.while_stmt.body = body;
+    return ZRV_STATUS_OK;
+}
+
+// ---- jumps --------------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = zrv_parser_consume(parser);
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_ast_node* node = nullptr;
+    zrv_node_id id = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_JUMP_STMT, keyword->span, &node, &id));
+    node->as.jump_stmt.jump_kind = ZRV_AST_JUMP_RETURN;
+    node->as.jump_stmt.value = ZRV_NODE_NONE;
+
+    uint32_t jump_kind = ZRV_AST_JUMP_RETURN;
+    zrv_string_view label{};
+    zrv_node_id value = ZRV_NODE_NONE;
+    switch (keyword->kind) {
+    case ZRV_TOK_KW_EXIT: jump_kind = exit_kind(parser); break;
+    case ZRV_TOK_KW_ITERATE: jump_kind = iterate_kind(parser); break;
+    case ZRV_TOK_KW_GOTO:
+    case ZRV_TOK_KW_GOSUB: {
+        jump_kind = keyword->kind == ZRV_TOK_KW_GOTO ? ZRV_AST_JUMP_GOTO : ZRV_AST_JUMP_GOSUB;
+        // A line number is not a label: the label stays empty and the number is left alone.
+        const zrv_token* target = current(parser);
+        if (target != nullptr && zrv_parser_is_name_kind(target->kind))
+            label = zrv_parser_consume(parser)->text;
+        break;
+    }
+    case ZRV_TOK_KW_RETURN:
+        if (!zrv_parser_is_effective_eos(parser, else_ends))
+            ZRV_TRY(zrv_parser_parse_expression(parser, &value));
+        break;
+    case ZRV_TOK_KW_THROW:
+        jump_kind = ZRV_AST_JUMP_THROW;
+        ZRV_TRY(zrv_parser_parse_expression(parser, &value));
+        break;
+    default: break;
+    }
+
+    node = zrv_parser_node(parser, id);
+    if (node == nullptr)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    node->as.jump_stmt.jump_kind = jump_kind;
+    node->as.jump_stmt.label = label;
+    node->as.jump_stmt.value = value;
+    zrv_parser_span_merge(&node->span, &node->span, &zrv_parser_last_consumed_token(parser)->span);
+    *out = id;
+    return ZRV_STATUS_OK;
+}
+
+// ---- TRY ----------------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_try_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_TRY, "expected TRY");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_parser_skip_statement_separators(parser);
+    static constexpr zrv_terminator_pair kTryTerminators[] = {{ZRV_TOK_KW_CATCH, ZRV_TERMINATOR_ANY},
+                                                              {ZRV_TOK_KW_END, ZRV_TOK_KW_TRY}};
+    static constexpr zrv_terminator_pair kEndTry[] = {{ZRV_TOK_KW_END, ZRV_TOK_KW_TRY}};
+    zrv_node_id try_block = ZRV_NODE_NONE;
+    ZRV_TRY(parse_block(parser, kTryTerminators, &try_block));
+    zrv_node_id catch_block = ZRV_NODE_NONE;
+    if (zrv_parser_match(parser, ZRV_TOK_KW_CATCH)) {
+        zrv_parser_skip_statement_separators(parser);
+        ZRV_TRY(parse_block(parser, kEndTry, &catch_block));
+    }
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END TRY"));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_TRY, "expected END TRY"));
+
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_TRY_STMT, keyword->span, &node, out));
+    node->as.try_stmt.try_block = try_block;
+    node->as.try_stmt.catch_block = catch_block;
+    node->as.try_stmt.reserved = ZRV_NODE_NONE;
+    return ZRV_STATUS_OK;
+}
+
+// ---- REDIM --------------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_redim_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_REDIM, "expected REDIM");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_ast_node* node = nullptr;
+    zrv_node_id id = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_REDIM_STMT, keyword->span, &node, &id));
+    node->as.redim_stmt.type = ZRV_NODE_NONE;
+    node->as.redim_stmt.preserve = zrv_parser_match(parser, ZRV_TOK_KW_PRESERVE) ? 1 : 0;
+
+    zrv_string_view name{};
+    zrv_source_span name_span{};
+    ZRV_TRY(zrv_parser_parse_qualified_name(parser, &name, &name_span));
+    zrv_buffer bounds{};
+    zrv_scope_guard release_bounds([&] { zrv_buffer_release(&bounds); });
+    ZRV_TRY(zrv_buffer_init_for<zrv_node_id>(&bounds, 0));
+    if (zrv_parser_match(parser, ZRV_TOK_LPAREN))
+        ZRV_TRY(parse_redim_bounds(parser, &bounds));
+    zrv_node_id type = ZRV_NODE_NONE;
+    if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
+        ZRV_TRY(zrv_parser_parse_type_ref(parser, &type));
+
+    node = zrv_parser_node(parser, id);
+    if (node == nullptr)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    node->as.redim_stmt.name = name;
+    node->as.redim_stmt.type = type;
+    zrv_parser_move_list(&node->as.redim_stmt.bounds, &bounds);
+    *out = id;
+    return ZRV_STATUS_OK;
+}
+
+// ---- ASM ----------------------------------------------------------------------------------
+
+zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_ASM, "expected ASM");
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    zrv_buffer lines{};
+    zrv_scope_guard release_lines([&] { zrv_buffer_release(&lines); });
+    ZRV_TRY(zrv_buffer_init_for<zrv_string_view>(&lines, 0));
+    for (;;) {
+        zrv_parser_skip_statement_separators(parser);
+        if (at_end_of_input(parser) || zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, ZRV_TOK_KW_ASM))
+            break;
+        zrv_string_view line{};
+        ZRV_TRY(parse_asm_line(parser, &line));
+        ZRV_TRY(zrv_buffer_push(&lines, line));
+    }
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END ASM"));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_ASM, "expected END ASM"));
+
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASM_STMT, keyword->span, &node, out));
+    zrv_parser_move_list(&node->as.asm_stmt.lines, &lines);
+    return ZRV_STATUS_OK;
+}
