@@ -1,0 +1,116 @@
+// The compiler's own path to an image: a machine module encoded in memory, linked by the driver's
+// link step with the runtime object found from the working directory, run under Wine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "asm/asm_test_util.h"
+#include "driver/compiler.h"
+#include "driver/link_step.h"
+#include "linker_test_support.h"
+
+namespace {
+
+using namespace asm_test;
+using zrv_test::quote;
+
+constexpr uint32_t EAX = ZRV_REG_EAX, EBP = ZRV_REG_EBP, ESP = ZRV_REG_ESP;
+
+// ZRMAIN prints 42 and a string reached through a pointer in .data (runtime entries, cdecl),
+// stores 5 in a .bss global, sleeps and exits with global + 2 through explicit import slots.
+void build_program(module_builder& m) {
+    zrv_machine_function* f = m.function("ZRMAIN", 1);
+    m.block(f, "entry",
+            {make(ZRV_MOP_PUSH, {R(EBP)}), make(ZRV_MOP_MOV, {R(EBP), R(ESP)}),
+             make(ZRV_MOP_PUSH, {I(42)}), make(ZRV_MOP_CALL, {S("__ziva32_print")}),
+             make(ZRV_MOP_ADD, {R(ESP), I(4)}), make(ZRV_MOP_MOV, {R(EAX), S("message")}),
+             make(ZRV_MOP_PUSH, {M(EAX, 0)}), make(ZRV_MOP_CALL, {S("__ziva32_print_str")}),
+             make(ZRV_MOP_ADD, {R(ESP), I(4)}), make(ZRV_MOP_MOV, {R(EAX), S("counter")}),
+             make(ZRV_MOP_MOV, {M(EAX, 0), I(5)}), make(ZRV_MOP_PUSH, {I(0)}),
+             make(ZRV_MOP_CALL, {S("__imp__kernel32:Sleep")}), make(ZRV_MOP_MOV, {R(EAX), S("counter")}),
+             make(ZRV_MOP_MOV, {R(EAX), M(EAX, 0)}), make(ZRV_MOP_ADD, {R(EAX), I(2)}),
+             make(ZRV_MOP_PUSH, {R(EAX)}), make(ZRV_MOP_CALL, {S("__imp__kernel32:ExitProcess")}),
+             make(ZRV_MOP_MOV, {R(ESP), R(EBP)}), make(ZRV_MOP_POP, {R(EBP)}), make(ZRV_MOP_RET, {})});
+    m.function("__ziva32_print", 2);
+    m.function("__ziva32_print_str", 3);
+    m.data("@.str.0", ZRV_DATA_RDATA, std::string("text from the encoder\r\n", 24));
+    m.data("counter", ZRV_DATA_BSS, "", 4);
+    zrv_data_object* message = m.data("message", ZRV_DATA_DATA, std::string(4, '\0'));
+    module_builder::reloc(message, 0, ZRV_DRELOC_DIR32, "@.str.0");
+}
+
+// Runs with the repository as working directory, where the runtime object is searched first.
+struct in_source_directory {
+    std::string previous;
+    in_source_directory() {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        EXPECT_EQ(chdir(ZIVA32_SOURCE_DIR), 0);
+    }
+    ~in_source_directory() { EXPECT_EQ(chdir(previous.c_str()), 0); }
+};
+
+TEST(EncoderLink, EncodedModuleWithTheRuntimeRunsUnderWine) {
+    zrv_test::temp_dir dir;
+    const std::string exe = dir.file("encoded.exe");
+    zrv_build_options options{};
+    zrv_build_options_init_defaults(&options);
+    options.output_path = zrv_sv(exe.c_str());
+    options.emit_map = 1;
+    options.map_path = zrv_sv("");
+    auto context = std::make_unique<zrv_compiler>();
+    ASSERT_EQ(zrv_compiler_init(context.get(), &options), ZRV_STATUS_OK);
+    auto cleanup = zrv_scope_guard([&] {
+        zrv_object_file_release(&context->object);
+        zrv_compiler_release(context.get());
+        zrv_build_options_release(&options);
+    });
+
+    module_builder m;
+    build_program(m);
+    zrv_asm assembler{};
+    ASSERT_EQ(zrv_asm_init(&assembler, context.get(), &m.module, &context->object), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_asm_encode_module(&assembler), ZRV_STATUS_OK);
+    zrv_asm_release(&assembler);
+    {
+        in_source_directory here;
+        ASSERT_EQ(zrv_compiler_link_image(context.get()), ZRV_STATUS_OK);
+    }
+    EXPECT_EQ(context->image.sections.count, 0u) << "the image goes with the linker";
+
+    const std::string text = zrv_link_test::readobj(exe);
+    EXPECT_NE(text.find("Characteristics [ (0x30E)"), std::string::npos);
+    for (const char* name : {"Sleep", "ExitProcess", "WriteFile", "GetStdHandle"})
+        EXPECT_NE(text.find(std::string("Symbol: ") + name + " (0)"), std::string::npos) << name;
+    const std::string map = zrv_test::read_file(dir.file("encoded.map"));
+    const std::string head = "ZIVA32 Linker Map\n\nImageBase 0x00400000\nEntryRVA  0x00001000\n\nSections\n  00001000  ";
+    EXPECT_EQ(map.substr(0, head.size()), head);
+    EXPECT_NE(map.find("  00001000  _ZRMAIN\n"), std::string::npos);
+
+    const std::string runner = std::string(ZIVA32_SOURCE_DIR) + "/scripts/wine-run.sh";
+    if (!zrv_test::file_exists(runner))
+        GTEST_SKIP() << "scripts/wine-run.sh is not there yet";
+    zrv_test::command_result ran = zrv_test::run(quote(runner) + " " + quote(exe));
+    EXPECT_EQ(ran.out, "42\r\ntext from the encoder\r\n") << ran.err;
+    EXPECT_EQ(ran.exit_code, 7) << ran.err;
+}
+
+TEST(EncoderLink, MissingRuntimeObjectEndsTheLink) {
+    zrv_build_options options{};
+    zrv_build_options_init_defaults(&options);
+    auto context = std::make_unique<zrv_compiler>();
+    ASSERT_EQ(zrv_compiler_init(context.get(), &options), ZRV_STATUS_OK);
+    zrv_test::temp_dir dir;
+    char buffer[4096];
+    std::string previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    // From an empty directory only the copy beside the test program could be found, and there is none.
+    zrv_status status = zrv_compiler_link_image(context.get());
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(status, ZRV_STATUS_NOT_FOUND);
+    zrv_compiler_release(context.get());
+    zrv_build_options_release(&options);
+}
+
+}  // namespace
