@@ -248,3 +248,23 @@ TEST_F(coff_fixture, WriterFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(asm_stage, ObjectModeWritesTheContextsObjectToTheOutputPath) {
+    zrv_test::temp_dir dir;
+    auto compiler = std::make_unique<zrv_compiler>();
+    ASSERT_EQ(zrv_cg_init_machine_module(&compiler->machine), ZRV_STATUS_OK);
+    std::string path = dir.file("prog.obj");
+    compiler->options.output_path = zrv_sv(path.c_str());
+    compiler->options.emit_mode = ZRV_EMIT_EXE;
+    ASSERT_EQ(zrv_asm_run_stage(compiler.get()), ZRV_STATUS_OK);
+    EXPECT_FALSE(zrv_test::file_exists(path));  // the linker takes the object in memory
+    compiler->options.emit_mode = ZRV_EMIT_OBJ;
+    ASSERT_EQ(zrv_asm_run_stage(compiler.get()), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_test::read_file(path).size(), 24u);
+    zrv_object_file_release(&compiler->object);
+    zrv_cg_clear_machine_module(&compiler->machine);
+}
+
+}  // namespace
