@@ -7,13 +7,33 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/win32_import_table.h"
+#include "linker/imports.h"
 #include "support/test_support.h"
 
 namespace {
 
-using zrv_runtime_test::find_known_import;
-using zrv_runtime_test::import_name_of;
+// The import name of an undefined symbol as the runtime refers to it ("__imp__Name@8" or
+// "_Name@8" give "Name"); empty when the symbol has neither form.
+std::string import_name_of(const std::string& symbol) {
+    std::string name;
+    if (symbol.rfind("__imp__", 0) == 0)
+        name = symbol.substr(7);
+    else if (symbol.rfind("_", 0) == 0)
+        name = symbol.substr(1);
+    else
+        return "";
+    size_t at = name.rfind('@');
+    if (at != std::string::npos && name.find_first_not_of("0123456789", at + 1) == std::string::npos)
+        name.resize(at);
+    return name;
+}
+
+// True when the linker's built-in table imports exactly this export name.
+bool is_known_import(const std::string& name) {
+    const char* export_name = nullptr;
+    return !name.empty() && zrv_known_import_find_dll(zrv_sv(name.c_str()), &export_name) != nullptr &&
+           name == export_name;
+}
 
 // Entry points (C names; the object carries each with one more leading underscore).
 const char* const k_entry_points[] = {
@@ -106,7 +126,7 @@ TEST(RuntimeObject, LeavesOnlyKnownWin32FunctionsUndefined) {
         if (symbol.kind != 'U')
             continue;
         ++undefined;
-        EXPECT_TRUE(find_known_import(import_name_of(symbol.name))) << "unexpected undefined " << symbol.name;
+        EXPECT_TRUE(is_known_import(import_name_of(symbol.name))) << "unexpected undefined " << symbol.name;
         // Win32 functions are stdcall: the decoration carries the argument bytes.
         EXPECT_NE(symbol.name.find('@'), std::string::npos) << symbol.name;
     }
@@ -117,7 +137,9 @@ TEST(RuntimeObject, ImportNamesAreTakenFromDecoratedSymbols) {
     EXPECT_EQ(import_name_of("__imp__HeapAlloc@12"), "HeapAlloc");
     EXPECT_EQ(import_name_of("_GetTickCount@0"), "GetTickCount");
     EXPECT_EQ(import_name_of("memcpy"), "");
-    EXPECT_FALSE(find_known_import("strlen"));
+    EXPECT_TRUE(is_known_import("WriteFile"));
+    EXPECT_FALSE(is_known_import("WRITEFILE"));  // the runtime must spell names as exported
+    EXPECT_FALSE(is_known_import("strlen"));
 }
 
 }  // namespace
