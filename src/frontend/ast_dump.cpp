@@ -16,26 +16,34 @@ constexpr const char* kKindNames[] = {
 };
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == ZRV_AST_LAMBDA_EXPR + 1);
 
-// The name printed after the kind, or an empty view.
-zrv_string_view dump_name(const zrv_ast_node* node) {
+// The name printed after the kind; false when the kind prints none. Only a procedure without a
+// name and a variable declaration without declarators print nothing; the other named kinds print
+// their separating space even for an empty text.
+bool dump_name(const zrv_ast_node* node, zrv_string_view* out) {
     const auto& p = node->as;
     switch (node->kind) {
     case ZRV_AST_VAR_DECL:
-        if (zrv_buffer_holds<zrv_ast_declarator>(&p.var_decl.declarators) && p.var_decl.declarators.count != 0)
-            return zrv_buffer_at<zrv_ast_declarator>(&p.var_decl.declarators, 0)->name;
-        return {};
+        if (!zrv_buffer_holds<zrv_ast_declarator>(&p.var_decl.declarators) || p.var_decl.declarators.count == 0)
+            return false;
+        *out = zrv_buffer_at<zrv_ast_declarator>(&p.var_decl.declarators, 0)->name;
+        return true;
     case ZRV_AST_CONST_DECL:
-        return p.const_decl.name;
+        *out = p.const_decl.name;
+        return true;
     case ZRV_AST_NAMESPACE_DECL:
-        return p.namespace_decl.name;
+        *out = p.namespace_decl.name;
+        return true;
     case ZRV_AST_IDENTIFIER_EXPR:
-        return p.identifier_expr.name;
+        *out = p.identifier_expr.name;
+        return true;
     case ZRV_AST_PROC_DECL:
-        return p.proc_decl.name;
+        *out = p.proc_decl.name;
+        return p.proc_decl.name.length != 0;
     case ZRV_AST_LITERAL_EXPR:
-        return p.literal_expr.token.text;
+        *out = p.literal_expr.token.text;
+        return true;
     default:
-        return {};
+        return false;
     }
 }
 
@@ -73,10 +81,11 @@ zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_s
     for (uint32_t i = 0; i < depth; ++i)
         ZRV_TRY(zrv_string_builder_append_cstr(builder, "  "));
     ZRV_TRY(zrv_string_builder_appendf(builder, "#%u %s", node->id, zrv_ast_kind_name(node->kind)));
-    zrv_string_view name = dump_name(node);
-    if (name.length != 0 && name.data != nullptr) {
+    zrv_string_view name{};
+    if (dump_name(node, &name)) {
         ZRV_TRY(zrv_string_builder_append_cstr(builder, " "));
-        ZRV_TRY(zrv_string_builder_append(builder, name));
+        if (name.data != nullptr)
+            ZRV_TRY(zrv_string_builder_append(builder, name));
     }
     ZRV_TRY(zrv_string_builder_append_cstr(builder, "\n"));
     const zrv_buffer* children = dump_children(node);
