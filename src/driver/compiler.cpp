@@ -6,6 +6,7 @@
 
 #include "driver/fs_platform.h"
 #include "frontend/lexer.h"
+#include "frontend/parser.h"
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options) {
     if (context == nullptr || options == nullptr)
@@ -18,6 +19,7 @@ zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* opt
 void zrv_compiler_release(zrv_compiler* context) {
     if (context == nullptr)
         return;
+    zrv_ast_module_release(&context->ast);
     zrv_buffer_release(&context->tokens.blocks);
     zrv_source_manager_release(&context->sources);
     zrv_diag_engine_release(&context->diag);
@@ -110,6 +112,41 @@ zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string
 
 // ---- pipeline -------------------------------------------------------------------
 
+// The AST module from the token list; its root is the module node.
+static zrv_status parse_tokens(zrv_compiler* context) {
+    ZRV_TRY(zrv_ast_module_init(&context->ast));
+    zrv_parser parser{};
+    zrv_node_id root = ZRV_NODE_NONE;
+    zrv_status status = zrv_parser_init(&parser, context, &context->diag, &context->tokens.blocks, &context->ast);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_parser_parse_module(&parser, &root);
+    zrv_parser_release(&parser);
+    ZRV_TRY(status);
+    context->ast.root = root;
+    return ZRV_STATUS_OK;
+}
+
+static zrv_status write_ast_dump(zrv_compiler* context) {
+    zrv_owned_string dump{};
+    zrv_status status = zrv_compiler_dump_ast(&context->ast, &dump);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_write_owned_string(context->options.output_path, &dump);
+    zrv_owned_string_release(&dump);
+    return status;
+}
+
+// The fixed report of --emit-ir; it is written before any analysis runs.
+static zrv_status write_ir_placeholder(zrv_compiler* context) {
+    char report[512];
+    int length = std::snprintf(report, sizeof report,
+                               "ZIVA32 IR placeholder\nversion: %s\ninput_count: %zu\nroot_ast_node: %u\n"
+                               "status: semantic/lowering pipeline not merged yet.\n",
+                               "ZIVA32 frontend merge 0.2", context->options.inputs.count, context->ast.root);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof report)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    return zrv_file_write_all(context->options.output_path, report, std::strlen(report));
+}
+
 static bool inputs_usable(const zrv_compiler* context) {
     const zrv_buffer* inputs = &context->options.inputs;
     return zrv_buffer_holds<zrv_string_view>(inputs) && inputs->count != 0;
@@ -148,6 +185,12 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context->options.emit_mode == ZRV_EMIT_TOKENS)
         return write_token_dump(context);
 
-    // ---- parsing is not wired yet: the parser stage continues here ----
+    ZRV_TRY(parse_tokens(context));
+    if (context->options.emit_mode == ZRV_EMIT_AST)
+        return write_ast_dump(context);
+    if (context->options.emit_mode == ZRV_EMIT_IR)
+        return write_ir_placeholder(context);
+
+    // ---- semantic analysis is not wired yet: the analyser stage continues here ----
     return ZRV_STATUS_UNIMPLEMENTED;
 }

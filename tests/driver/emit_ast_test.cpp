@@ -1,0 +1,71 @@
+// Parsing through the driver: --emit-ast, --emit-ir and the printed diagnostics of a failed parse.
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct run_result {
+    zrv_test::command_result command;
+    std::string output;  // contents of the expected output file ("" when absent)
+};
+
+run_result compile(const std::string& source, std::vector<std::string> arguments, const std::string& output) {
+    zrv_test::temp_dir dir;
+    zrv_test::write_file(dir.file("prog.bas"), source);
+    run_result result;
+    result.command = zrv_test::run_compiler(arguments, dir.path());
+    if (zrv_test::file_exists(dir.file(output)))
+        result.output = zrv_test::read_file(dir.file(output));
+    return result;
+}
+
+}  // namespace
+
+TEST(EmitAst, ProcedureDumpIsExact) {
+    run_result r = compile("FUNCTION ZRMAIN() AS LONG\nx = 1\nEND FUNCTION\n", {"prog.bas", "--emit-ast", "-o", "a.exe"},
+                           "a.ast.txt");
+    EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
+    EXPECT_EQ(r.command.err, "");
+    EXPECT_EQ(r.command.out, "");
+    EXPECT_EQ(r.output, "ZIVA32 AST dump\n#0 module\n  #1 proc_decl ZRMAIN\n    #6 assign_stmt\n");
+}
+
+TEST(EmitAst, TopLevelStatementPrintsItsDiagnosticThenTheStatus) {
+    run_result r = compile("x = 1\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
+    EXPECT_EQ(r.command.exit_code, 10);
+    EXPECT_EQ(r.command.out, "");
+    EXPECT_EQ(r.command.err,
+              "error[parser] unexpected top-level declaration (code 1006, file 1:1:1)\n"
+              "  --> prog.bas:1:1\n"
+              "    x = 1\n"
+              "    ^\n"
+              "zrv_compiler_run: ZRV_STATUS_PARSE_ERROR\n");
+    EXPECT_EQ(r.output, "");  // nothing is written on failure
+}
+
+TEST(EmitAst, ErrorInsideABodyPointsAtItsColumn) {
+    run_result r = compile("SUB s\n  y = (1 + \nEND SUB\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
+    EXPECT_EQ(r.command.exit_code, 10);
+    EXPECT_EQ(r.command.err,
+              "error[parser] expected expression (code 1003, file 1:2:12)\n"
+              "  --> prog.bas:2:12\n"
+              "      y = (1 + \n"
+              "               ^\n"
+              "zrv_compiler_run: ZRV_STATUS_PARSE_ERROR\n");
+}
+
+TEST(EmitIr, PlaceholderReportCountsInputsWithoutAnalysing) {
+    // The second input is never read; the FUNCTION's type is declared only later, which the
+    // analyser would reject, but --emit-ir stops before analysis.
+    run_result r = compile("FUNCTION ZRMAIN() AS Later\nEND FUNCTION\nTYPE Later\n  a AS LONG\nEND TYPE\n",
+                           {"prog.bas", "missing.bas", "--emit-ir"}, "a.ir.txt");
+    EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
+    EXPECT_EQ(r.command.err, "");
+    EXPECT_EQ(r.output,
+              "ZIVA32 IR placeholder\n"
+              "version: ZIVA32 frontend merge 0.2\n"
+              "input_count: 2\n"
+              "root_ast_node: 0\n"
+              "status: semantic/lowering pipeline not merged yet.\n");
+}
