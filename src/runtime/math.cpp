@@ -60,8 +60,9 @@ ZIVA32_ENTRY int __ziva32_tan(int a) {
     rt_i64 s40 = s >> 20, c40 = c >> 20;
     if (c40 == 0)
         return s40 < 0 ? RT_INT32_MIN : RT_INT32_MAX;
-    rt_i64 num = s40 * 10000;
-    rt_i64 t = rt_sdiv64(num + ((num < 0) != (c40 < 0) ? -(rt_abs64(c40) / 2) : (rt_i64)(rt_abs64(c40) / 2)), c40);
+    // Rounded to nearest: half the divisor is added in the direction of the numerator.
+    rt_i64 num = s40 * 10000, half = (rt_i64)(rt_abs64(c40) / 2);
+    rt_i64 t = rt_sdiv64(num < 0 ? num - half : num + half, c40);
     if (t > RT_INT32_MAX)
         return RT_INT32_MAX;
     if (t < RT_INT32_MIN)

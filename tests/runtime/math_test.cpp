@@ -71,7 +71,7 @@ TEST(FixedMath, TangentNearItsPoles) {
     for (int a : {-30000, -15707, -7854, 1, 7854, 15000, 15707, 15709, 47123, 1000000}) {
         long double exact = std::round(std::tan(a / 10000.0L) * 10000.0L);
         long double got = __ziva32_tan(a);
-        EXPECT_LE(std::fabs(got - exact), 1 + std::fabs(exact) * 1e-6L) << a;
+        EXPECT_LE(std::fabs(got - exact), std::fabs(exact) < 1e6L ? 1.0L : std::fabs(exact) * 1e-6L) << a;
     }
 }
 
