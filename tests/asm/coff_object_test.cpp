@@ -9,6 +9,7 @@
 #include "asm/coff_writer.h"
 #include "asm_test_util.h"
 #include "driver/compiler.h"
+#include "linker/object_loader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,7 +44,9 @@ struct coff_fixture : ::testing::Test {
         EXPECT_EQ(result.exit_code, 0) << command << "\n" << result.err;
         return result.out;
     }
+    // The readobj listing; the disassembler must accept the file as well.
     static std::string readobj(const std::string& path) {
+        tool("llvm-objdump -d -r " + zrv_test::quote(path));
         return tool("llvm-readobj --sections --relocations --symbols " + zrv_test::quote(path));
     }
     const zrv_object_symbol* symbol(const char* name) const {
@@ -165,6 +168,17 @@ TEST_F(coff_fixture, DataGoesToItsSectionWithSymbolsAndRelocations) {
         << out;
     EXPECT_TRUE(contains(out, "0x0 IMAGE_REL_I386_DIR32 @.str.0")) << out;
     EXPECT_TRUE(contains(out, "0x4 IMAGE_REL_I386_DIR32 _elsewhere")) << out;
+
+    // Our own loader gives the zero-fill section its bytes back.
+    zrv_object_file loaded{};
+    ASSERT_EQ(zrv_object_file_load_from_memory(&loaded, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                               bytes.size()),
+              ZRV_STATUS_OK);
+    const zrv_object_section* loaded_bss = zrv_object_section_ptr(&loaded, 1);
+    ASSERT_NE(loaded_bss, nullptr);
+    EXPECT_EQ(hex(loaded_bss->data.data, loaded_bss->data.size), "00 00 00 00");
+    EXPECT_EQ(loaded.symbols.count, object.symbols.count);
+    zrv_object_file_release(&loaded);
 }
 
 TEST_F(coff_fixture, BadDataObjectsAreRefused) {
