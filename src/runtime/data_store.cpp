@@ -3,9 +3,9 @@
 
 #define RT_DATA_CAPACITY 1024
 
-int ziva32_data_buf[RT_DATA_CAPACITY];
-int ziva32_data_count;
-int ziva32_data_pos;
+static int ziva32_data_buf[RT_DATA_CAPACITY];
+static int ziva32_data_count;
+static int ziva32_data_pos;
 
 // A full store keeps what it has and answers with its capacity.
 ZIVA32_ENTRY int __ziva32_data_add(int v) {

@@ -9,8 +9,8 @@ int __ziva32_err_handler;
 int __ziva32_resume_label;
 }
 
-int ziva32_ex_pending;
-int ziva32_ex_code;
+static int ziva32_ex_pending;
+static int ziva32_ex_code;
 
 ZIVA32_ENTRY int __ziva32_error(int n) {
     __ziva32_err = n;

@@ -1,7 +1,7 @@
 // RND: a linear congruential generator; the sequence is the same in every run until reseeded.
 #include "runtime.h"
 
-rt_u32 ziva32_rng_state = 1;
+static rt_u32 ziva32_rng_state = 1;
 
 ZIVA32_ENTRY int __ziva32_rnd_i32(int seed) {
     if (seed >= 0)
