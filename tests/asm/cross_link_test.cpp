@@ -121,6 +121,12 @@ TEST(cross_link, EncodedObjectLinksWithSystemToolsAndRuns) {
     EXPECT_NE(dump.out.find("IMAGE_REL_I386_REL32\t$L00000001$loop"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("IMAGE_REL_I386_DIR32\t__imp__Sleep@4"), std::string::npos) << dump.out;
 
+    auto listing = zrv_test::run("llvm-readobj --sections --relocations --symbols " + quote(ours));
+    ASSERT_EQ(listing.exit_code, 0) << listing.err;
+    for (const char* section : {"Name: .text", "Name: .rdata", "Name: .bss", "Name: .data"})
+        EXPECT_NE(listing.out.find(section), std::string::npos) << section << "\n" << listing.out;
+    EXPECT_NE(listing.out.find("0x0 IMAGE_REL_I386_DIR32 @.str.1"), std::string::npos) << listing.out;
+
     zrv_test::write_file(dir.file("entry.c"), kEntrySource);
     zrv_test::write_file(dir.file("kernel32.def"), kKernel32Def);
     auto entry = zrv_test::run("clang --target=i686-w64-windows-gnu -ffreestanding -fno-builtin "
