@@ -7,6 +7,7 @@
 #include "driver/fs_platform.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
+#include "semantic/analyzer.h"
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options) {
     if (context == nullptr || options == nullptr)
@@ -21,6 +22,8 @@ void zrv_compiler_release(zrv_compiler* context) {
         return;
     zrv_ast_module_release(&context->ast);
     zrv_buffer_release(&context->tokens.blocks);
+    zrv_type_table_release(&context->types);
+    zrv_symbol_table_release(&context->symbols);
     zrv_source_manager_release(&context->sources);
     zrv_diag_engine_release(&context->diag);
     *context = zrv_compiler{};
@@ -178,6 +181,21 @@ static zrv_status write_token_dump(zrv_compiler* context) {
     return status;
 }
 
+// The type table with its built-in types, the symbol table, and the analysis of the module.
+static zrv_status analyse_module(zrv_compiler* context) {
+    ZRV_TRY(zrv_type_table_init(&context->types));
+    ZRV_TRY(zrv_type_table_register_builtin_types(&context->types));
+    ZRV_TRY(zrv_symbol_table_init(&context->symbols));
+    zrv_analyzer analyzer{};
+    ZRV_TRY(zrv_analyzer_init(&analyzer, context, &context->diag, &context->ast.nodes, &context->types,
+                              &context->symbols));
+    zrv_status status = zrv_analyzer_register_builtins(&analyzer);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_analyze_module(&analyzer, context->ast.root);
+    zrv_analyzer_release(&analyzer);
+    return status;
+}
+
 zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context == nullptr || !inputs_usable(context))
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -191,6 +209,8 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context->options.emit_mode == ZRV_EMIT_IR)
         return write_ir_placeholder(context);
 
-    // ---- semantic analysis is not wired yet: the analyser stage continues here ----
+    ZRV_TRY(analyse_module(context));
+
+    // ---- the runtime registry is not wired yet: the lowering stages continue here ----
     return ZRV_STATUS_UNIMPLEMENTED;
 }

@@ -62,8 +62,9 @@ TEST(analyzer, WorkedExampleGivesTheStatedTables) {
         EXPECT_EQ(symbol->symbol_kind, want.kind) << want.name;
         EXPECT_EQ(symbol->type_id, want.type) << want.name;
         EXPECT_EQ(symbol->scope_id, 0u) << want.name;
-        if (want.builtin)
+        if (want.builtin) {
             EXPECT_EQ(symbol->decl_node, kNone);
+        }
     }
     EXPECT_EQ(program.symbol("g")->decl_node, program.item(0)->id);
     EXPECT_EQ(program.symbol("k")->value.value_kind, (uint32_t)ZRV_TOK_INTEGER_LITERAL);
