@@ -106,7 +106,10 @@ zrv_status analyze_aggregate_decl(zrv_analyzer* analyzer, const zrv_ast_node* no
     auto fields = zrv_list_of<zrv_ast_field>(decl.fields);
     ZRV_TRY(zrv_buffer_init_for<zrv_type_member>(&record.members, fields.count));
     auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&record.members); });
+    // TYPE fields follow each other; UNION fields share the storage at offset 0, so writing one
+    // and reading another reinterprets the same bytes.
     uint64_t offset = 0;
+    uint64_t size = 0;
     for (const zrv_ast_field& field : fields) {
         zrv_type_member member{};
         member.name = field.name;
@@ -115,10 +118,13 @@ zrv_status analyze_aggregate_decl(zrv_analyzer* analyzer, const zrv_ast_node* no
         if (offset + member.size > UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
         member.offset = static_cast<uint32_t>(offset);
-        offset += member.size;
+        if (!decl.is_union)
+            offset += member.size;
+        if (member.offset + uint64_t{member.size} > size)
+            size = member.offset + uint64_t{member.size};
         ZRV_TRY(zrv_buffer_push(&record.members, member));
     }
-    record.size = offset == 0 ? kMemberSize : static_cast<uint32_t>(offset);
+    record.size = size == 0 ? kMemberSize : static_cast<uint32_t>(size);
     ZRV_TRY(zrv_type_table_add(analyzer->types, &record, nullptr));
     cleanup.dismiss();  // the table owns the members now
     return ZRV_STATUS_OK;

@@ -208,7 +208,7 @@ TEST(analyzer, ReturnTypesMustBeDeclaredBeforeTheirFunction) {
 TEST(analyzer, AggregateLayout) {
     analysed_program program(
         "TYPE T\n  a AS BYTE\n  b AS DOUBLE\nEND TYPE\n"
-        "UNION U\n  a AS LONG\n  b AS WORD\nEND UNION\n"
+        "UNION U\n  a AS LONG\n  b AS WORD\n  t AS T\nEND UNION\n"
         "TYPE Empty\nEND TYPE\n"
         "TYPE Outer\n  t AS T\n  z AS Unknown\nEND TYPE\n");
     ASSERT_ANALYSED(program);
@@ -219,7 +219,8 @@ TEST(analyzer, AggregateLayout) {
     };
     const row rows[] = {
         {"T", ZRV_TYPE_KIND_TYPE, 8, {0, 4}, {4, 4}, {4, 12}},
-        {"U", ZRV_TYPE_KIND_UNION, 8, {0, 4}, {4, 4}, {7, 5}},
+        // UNION fields overlap; the union is as large as its largest field.
+        {"U", ZRV_TYPE_KIND_UNION, 8, {0, 0, 0}, {4, 4, 8}, {7, 5, 22}},
         {"Empty", ZRV_TYPE_KIND_TYPE, 4, {}, {}, {}},
         // A nested TYPE keeps its whole size, so its fields never overlap the next one.
         {"Outer", ZRV_TYPE_KIND_TYPE, 12, {0, 8}, {8, 4}, {22, 7}},
