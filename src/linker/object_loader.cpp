@@ -13,7 +13,8 @@ constexpr uint64_t kSymbolSize = 18;
 constexpr uint16_t kMachineI386 = 0x014C;
 // A section's relocation count did not fit 16 bits; the first entry holds the real count.
 constexpr uint32_t kRelocOverflow = 0x01000000;
-// Zero-fill sections are materialised in memory; anything this large is not a real object.
+// Sections without file bytes are materialised in memory; more than this in one object is not a
+// real object but a request for memory.
 constexpr uint64_t kMaxZeroFill = 0x10000000;
 
 bool within(uint64_t offset, uint64_t length, uint64_t size) { return offset <= size && length <= size - offset; }
@@ -64,12 +65,14 @@ bool is_zero_fill(const section_header& header, zrv_section_kind kind) {
 }
 
 // Raw data must lie inside the file; a section without file bytes (zero-fill, or no raw data at
-// all) still gets memory of its raw size, so that size is bounded.
-zrv_status check_section_data(const section_header& header, uint64_t size) {
+// all) still gets memory of its raw size, so the sum of those sizes is bounded.
+zrv_status check_section_data(const section_header& header, uint64_t size, uint64_t* unbacked) {
     if (header.raw_size == 0)
         return ZRV_STATUS_OK;
-    if ((header.characteristics & ZRV_COFF_SCN_UNINITIALIZED_DATA) || header.raw_pointer == 0)
-        return header.raw_size > kMaxZeroFill ? ZRV_STATUS_LIMIT_EXCEEDED : ZRV_STATUS_OK;
+    if ((header.characteristics & ZRV_COFF_SCN_UNINITIALIZED_DATA) || header.raw_pointer == 0) {
+        *unbacked += header.raw_size;
+        return *unbacked > kMaxZeroFill ? ZRV_STATUS_LIMIT_EXCEEDED : ZRV_STATUS_OK;
+    }
     if (!within(header.raw_pointer, header.raw_size, size))
         return ZRV_STATUS_INVALID_ARGUMENT;
     return ZRV_STATUS_OK;
@@ -165,10 +168,11 @@ zrv_status load(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
         return ZRV_STATUS_INVALID_ARGUMENT;
 
     // Every section is checked before anything is allocated for any of them.
+    uint64_t unbacked = 0;
     for (uint32_t i = 0; i < section_count; ++i) {
         section_header header = read_section_header(bytes + headers + i * kSectionHeaderSize);
         ZRV_TRY(check_relocations(bytes, size, &header));
-        ZRV_TRY(check_section_data(header, size));
+        ZRV_TRY(check_section_data(header, size, &unbacked));
     }
 
     zrv_status status = ZRV_STATUS_OK;
