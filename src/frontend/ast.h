@@ -401,6 +401,7 @@ struct zrv_ast_close_stmt {
 struct zrv_ast_input_stmt {
     zrv_node_id prompt;
     zrv_string_view variable;
+    zrv_node_id target;  // element or member written as the target (a(i), t.x); none for a plain name
 };
 
 struct zrv_ast_on_stmt {
@@ -415,6 +416,7 @@ struct zrv_ast_data_stmt {
 
 struct zrv_ast_read_stmt {
     zrv_string_view variable;
+    zrv_node_id target;  // element or member written as the target (a(i), t.x); none for a plain name
 };
 
 struct zrv_ast_restore_stmt {

@@ -112,13 +112,37 @@ zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_i
     return zrv_buffer_push<zrv_node_id>(&node->as.call_stmt.args, arg);
 }
 
+bool zrv_builtin_at_designator(const zrv_parser* parser) {
+    const zrv_token* name = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    return name != nullptr && zrv_parser_is_name_kind(name->kind) && next != nullptr &&
+           (next->kind == ZRV_TOK_LPAREN || next->kind == ZRV_TOK_DOT);
+}
+
 zrv_status zrv_builtin_push_name_arg(zrv_parser* parser, zrv_node_id stmt) {
-    const zrv_token* token = zrv_parser_consume(parser);
-    if (token == nullptr)
-        return ZRV_STATUS_INVALID_STATE;
     zrv_node_id arg = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_make_identifier(parser, token->text, token->span, &arg));
+    if (zrv_builtin_at_designator(parser)) {
+        ZRV_TRY(zrv_parser_parse_designator_expr(parser, &arg));
+    } else {
+        const zrv_token* token = zrv_parser_consume(parser);
+        if (token == nullptr)
+            return ZRV_STATUS_INVALID_STATE;
+        ZRV_TRY(zrv_builtin_make_identifier(parser, token->text, token->span, &arg));
+    }
     return zrv_builtin_push_arg(parser, stmt, arg);
+}
+
+zrv_status zrv_builtin_parse_variable(zrv_parser* parser, const char* message, zrv_string_view* out_name,
+                                      zrv_node_id* out_target) {
+    const zrv_token* name = zrv_parser_peek_token(parser, 0, false);
+    if (name == nullptr || !zrv_parser_is_name_kind(name->kind))
+        return zrv_parser_emit_error(parser, name, ZRV_PARSE_ERR_NAME, message);
+    *out_name = name->text;
+    *out_target = ZRV_NODE_NONE;
+    if (zrv_builtin_at_designator(parser))
+        return zrv_parser_parse_designator_expr(parser, out_target);
+    zrv_parser_consume(parser);
+    return ZRV_STATUS_OK;
 }
 
 zrv_status zrv_builtin_parse_file_number(zrv_parser* parser, zrv_source_span keyword_span, zrv_node_id* out) {

@@ -108,7 +108,7 @@ zrv_status zrv_parser_parse_msgbox_stmt(zrv_parser* parser, zrv_node_id* out) {
     return parse_optional_operand_stmt(parser, ZRV_AST_MSGBOX_STMT, out);
 }
 
-// INPUT ["prompt";] var — one variable per statement.
+// INPUT ["prompt";] var — one variable (a name, an element or a member) per statement.
 zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -118,6 +118,7 @@ zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_INPUT_STMT, keyword.span, &node, &stmt));
     node->as.input_stmt.prompt = ZRV_NODE_NONE;
+    node->as.input_stmt.target = ZRV_NODE_NONE;
     if (zrv_parser_check(parser, ZRV_TOK_STRING_LITERAL) || zrv_parser_check(parser, ZRV_TOK_WSTRING_LITERAL)) {
         zrv_node_id prompt = ZRV_NODE_NONE;
         ZRV_TRY(zrv_parser_parse_expression(parser, &prompt));
@@ -128,11 +129,12 @@ zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
     } else {
         zrv_parser_match(parser, ZRV_TOK_SEMICOLON);
     }
-    const zrv_token* name =
-        zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected variable name after INPUT");
-    if (name == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
-    zrv_parser_node(parser, stmt)->as.input_stmt.variable = name->text;
+    zrv_string_view variable{};
+    zrv_node_id target = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_parse_variable(parser, "expected variable name after INPUT", &variable, &target));
+    node = zrv_parser_node(parser, stmt);
+    node->as.input_stmt.variable = variable;
+    node->as.input_stmt.target = target;
     *out = stmt;
     return ZRV_STATUS_OK;
 }

@@ -99,18 +99,19 @@ zrv_status zrv_parser_parse_data_stmt(zrv_parser* parser, zrv_node_id* out) {
     return ZRV_STATUS_OK;
 }
 
-// READ var — one variable per statement.
+// READ var — one variable (a name, an element or a member) per statement.
 zrv_status zrv_parser_parse_read_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
-    const zrv_token* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected variable name in READ");
-    if (name == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
+    zrv_string_view variable{};
+    zrv_node_id target = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_parse_variable(parser, "expected variable name in READ", &variable, &target));
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_READ_STMT, keyword.span, &node, out));
-    node->as.read_stmt.variable = name->text;
+    node->as.read_stmt.variable = variable;
+    node->as.read_stmt.target = target;
     return ZRV_STATUS_OK;
 }
 

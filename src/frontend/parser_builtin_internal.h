@@ -43,8 +43,16 @@ zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_sourc
 zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_string_view callee,
                                   zrv_node_id* out);
 zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_id arg);
-// An identifier argument made from the current name token (its text and span), consumed.
+// A variable written where a statement stores a value (INPUT, READ, LINE INPUT, GET): the
+// current name token, and when '(' or '.' follows it, the whole element or member designator.
+bool zrv_builtin_at_designator(const zrv_parser* parser);
+// An argument for the variable at the current name token: an identifier made from the token
+// (its text and span), or the designator expression for an element or member.
 zrv_status zrv_builtin_push_name_arg(zrv_parser* parser, zrv_node_id stmt);
+// The variable of INPUT and READ: a name is required (the error names the statement); out_target
+// receives the designator for an element or member, none for a plain name.
+zrv_status zrv_builtin_parse_variable(zrv_parser* parser, const char* message, zrv_string_view* out_name,
+                                      zrv_node_id* out_target);
 
 // The file number after '#' (or where one is expected): a lone integer literal becomes a number
 // node without text; anything else is parsed as an expression.

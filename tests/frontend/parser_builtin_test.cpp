@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parser_test_support.h"
+#include "support/test_support.h"
 
 using zrv_parser_test::fixture;
 using zrv_parser_test::text;
@@ -102,6 +103,11 @@ std::string open_file(const zrv_ast_module* module, uint32_t number, zrv_node_id
     return file != ZRV_NODE_NONE ? expr(module, file) : std::to_string(number);
 }
 
+// INPUT and READ targets: the name, or name=designator for an element or member.
+std::string variable(const zrv_ast_module* module, zrv_string_view name, zrv_node_id target) {
+    return target == ZRV_NODE_NONE ? text(name) : text(name) + "=" + expr(module, target);
+}
+
 std::string assign_operator(uint32_t kind) {
     static const char* const compound[] = {"+=", "-=", "*=", "/=", "\\=", "AND=", "OR=", "XOR=", "MOD="};
     if (kind == ZRV_TOK_ASSIGN)
@@ -130,7 +136,8 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
     case ZRV_AST_CLOSE_STMT:
         return "close(" + open_file(module, p.close_stmt.file_number, p.close_stmt.file) + ")";
     case ZRV_AST_INPUT_STMT:
-        return "input(" + expr(module, p.input_stmt.prompt) + ", " + text(p.input_stmt.variable) + ")";
+        return "input(" + expr(module, p.input_stmt.prompt) + ", " +
+               variable(module, p.input_stmt.variable, p.input_stmt.target) + ")";
     case ZRV_AST_ON_STMT:
         return std::string("on(") + expr(module, p.on_stmt.selector) + (p.on_stmt.is_gosub ? ", gosub" : ", goto") +
                ", [" + views(p.on_stmt.labels) + "])";
@@ -146,7 +153,7 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
             out += (i ? " " : "") + text(zrv_buffer_at<zrv_token>(&p.data_stmt.items, i)->text);
         return out + ")";
     }
-    case ZRV_AST_READ_STMT: return "read(" + text(p.read_stmt.variable) + ")";
+    case ZRV_AST_READ_STMT: return "read(" + variable(module, p.read_stmt.variable, p.read_stmt.target) + ")";
     case ZRV_AST_RESTORE_STMT: return "restore(" + text(p.restore_stmt.label) + ")";
     case ZRV_AST_ASSIGN_STMT:
         return "assign(" + expr(module, p.assign_stmt.target) + " " + assign_operator(p.assign_stmt.op) + " " +
@@ -386,6 +393,20 @@ TEST(ParserBuiltin, SpansOfMadeNodes) {
     EXPECT_EQ(a.node(id)->span.end_column, 10u);
 }
 
+// Statements that store into a variable also take an array element or a member as the target
+// (instead of leaving the index to become a statement of its own).
+TEST(ParserBuiltin, ElementAndMemberTargets) {
+    const statement_case cases[] = {
+        {"INPUT \"n\"; a(i)", "input(\"n\", a=call(a, [i]))", 5, ""},
+        {"READ t.x", "read(t=member(t, x))", 3, ""},
+        {"READ v(i, 2)", "read(v=call(v, [i, 2]))", 5, ""},
+        {"LINE INPUT #1, lines$(n)", "call(__ziva32_line_input_file, [#1, call(lines$, [n])])", 6, ""},
+        {"INPUT #1, a(1), b", "call(__ziva32_file_input_multi, [#1, call(a, [1]), b])", 7, ""},
+        {"GET #2, rec.id", "call(GET, [#2, member(rec, id)])", 5, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
 // ELSE and ELSEIF end every built-in statement, so that a single-line IF keeps its ELSE branch.
 TEST(ParserBuiltin, ElseEndsTheStatement) {
     const statement_case cases[] = {
@@ -518,4 +539,20 @@ TEST(ParserBuiltin, NameSelectorsDefaultForMissingOrUnknownWords) {
     EXPECT_EQ(text(zrv_parser_get_control_double_helper(get, bits)), "CONTROL");
     EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(get, bits)), "__ziva32_graphic_get_bits");
     EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(set, nullptr)), "__ziva32_graphic_window");
+}
+
+// The statement-family programs of the corpus parse whole, and no statement records an error
+// that a tolerant argument list would otherwise hide.
+TEST(ParserBuiltin, FamilyProgramsParseWithoutDiagnostics) {
+    const char* programs[] = {"builtin_console.bas", "builtin_files.bas", "builtin_gui.bas",
+                              "builtin_net_threads.bas", "builtin_data_errors.bas"};
+    for (const char* name : programs) {
+        std::string source = zrv_test::read_file(std::string(ZIVA32_SOURCE_DIR) + "/tests/programs/" + name);
+        ASSERT_FALSE(source.empty()) << name;
+        fixture f(source);
+        zrv_node_id root = ZRV_NODE_NONE;
+        EXPECT_EQ(zrv_parser_parse_module(f.parser(), &root), ZRV_STATUS_OK) << name;
+        EXPECT_EQ(f.diagnostic_count(), 0u) << name;
+        EXPECT_TRUE(zrv_parser_at_eof(f.parser())) << name;
+    }
 }
