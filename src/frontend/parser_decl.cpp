@@ -714,8 +714,12 @@ zrv_status zrv_parser_parse_namespace_decl(zrv_parser* parser, zrv_node_id* out)
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_NAMESPACE_DECL, span, &node, &id));
     node->as.namespace_decl.name = name;
 
+    // Namespaces nest; bound the recursion like every other nesting construct.
     const zrv_terminator_pair terminators[] = {{ZRV_TOK_KW_END, ZRV_TOK_KW_NAMESPACE}};
-    ZRV_TRY(zrv_parser_parse_module_declaration_list(parser, id, terminators, 1));
+    ZRV_TRY(zrv_parser_enter_nesting(parser, ZRV_PARSE_ERR_DECLARATION));
+    zrv_status status = zrv_parser_parse_module_declaration_list(parser, id, terminators, 1);
+    zrv_parser_leave_nesting(parser);
+    ZRV_TRY(status);
     ZRV_TRY(expect_end_pair(parser, ZRV_TOK_KW_NAMESPACE, "expected END to close NAMESPACE",
                             "expected NAMESPACE terminator", &span));
     zrv_parser_node(parser, id)->span = span;

@@ -175,13 +175,9 @@ zrv_status zrv_parser_parse_statement_block(zrv_parser* parser, const zrv_termin
 
 // ---- dispatcher ------------------------------------------------------------------------
 
-zrv_status zrv_parser_parse_statement(zrv_parser* parser, zrv_node_id* out) {
-    return zrv_parser_parse_statement_ex(parser, out, false);
-}
+namespace {
 
-zrv_status zrv_parser_parse_statement_ex(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
-    if (parser == nullptr || out == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
+zrv_status dispatch_statement(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
     zrv_parser_skip_statement_separators(parser);
     const zrv_token* token = current(parser);
     if (token == nullptr)
@@ -232,4 +228,21 @@ zrv_status zrv_parser_parse_statement_ex(zrv_parser* parser, zrv_node_id* out, b
             return parse_label(parser, out);
     }
     return zrv_parser_parse_assignment_or_call_stmt(parser, out, else_ends);
+}
+
+}  // namespace
+
+zrv_status zrv_parser_parse_statement(zrv_parser* parser, zrv_node_id* out) {
+    return zrv_parser_parse_statement_ex(parser, out, false);
+}
+
+zrv_status zrv_parser_parse_statement_ex(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    // Statements nest through blocks and single-line IFs; bound the recursion so that hostile
+    // input ends with a diagnostic instead of exhausting the stack.
+    ZRV_TRY(zrv_parser_enter_nesting(parser, ZRV_PARSE_ERR_STATEMENT));
+    zrv_status status = dispatch_statement(parser, out, else_ends);
+    zrv_parser_leave_nesting(parser);
+    return status;
 }

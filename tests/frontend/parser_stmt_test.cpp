@@ -271,4 +271,24 @@ TEST(ParserStatements, SkippedDeclarationsKeepWholeTokens) {
     EXPECT_TRUE(zrv_parser_check(f.parser(), ZRV_TOK_KW_ELSE));
 }
 
+// Hostile nesting ends with a diagnostic, not with a stack overflow.
+TEST(ParserStatements, DeepNestingEndsWithDiagnostic) {
+    auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::string sources[] = {
+        "SUB t\n" + repeat("IF a THEN ", 5000) + "x = 1\nEND SUB\n",
+        "SUB t\n" + repeat("DO\n", 5000) + repeat("LOOP\n", 5000) + "END SUB\n",
+        repeat("NAMESPACE n\n", 5000),
+    };
+    for (const std::string& source : sources) {
+        auto parsed = parse_module_text(source);
+        EXPECT_EQ(parsed.status, ZRV_STATUS_PARSE_ERROR);
+        EXPECT_EQ(parsed.message, "nesting too deep");
+    }
+}
+
 }  // namespace
