@@ -2,9 +2,10 @@
 # Installs what building and testing need on a Debian machine. Quick when everything is present.
 set -euo pipefail
 
-need_packages=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+need_packages=()
 for package in cmake ninja-build g++ googletest libgtest-dev clang lld llvm libclang-rt-14-dev xvfb xauth; do
   have "$package" || need_packages+=("$package")
 done
@@ -13,14 +14,14 @@ have wine || need_packages+=(wine)
 have wine32:i386 || need_packages+=(wine32:i386)
 
 if [ ${#need_packages[@]} -ne 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo_cmd dpkg --add-architecture i386
+    as_root dpkg --add-architecture i386
   fi
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${need_packages[@]}"
+  as_root apt-get update
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y --no-install-recommends "${need_packages[@]}"
 fi
+
+"$(dirname "$0")/setup-i386-emulation.sh"
 
 # Prepare a Wine prefix once, so the first test does not pay for it.
 export WINEDEBUG=-all
