@@ -303,10 +303,16 @@ zrv_status zrv_analyze_procedure(zrv_analyzer* analyzer, uint32_t id) {
     uint32_t global = analyzer->symbols->global_scope;
     uint32_t scope = 0;
     ZRV_TRY(zrv_symbol_table_open_scope(analyzer->symbols, global, ZRV_SCOPE_NONE, &scope));
-    analyzer->current_scope = scope;
-    auto restore = zrv_scope_guard([&] { analyzer->current_scope = global; });
-
     const zrv_ast_proc_decl& decl = node->as.proc_decl;
+    analyzer->current_scope = scope;
+    analyzer->current_result_type = decl.return_type == ZRV_NODE_NONE
+                                        ? ZRV_TYPE_ID_VOID
+                                        : resolve_or(analyzer, decl.return_type, ZRV_TYPE_ID_LONG);
+    auto restore = zrv_scope_guard([&] {
+        analyzer->current_scope = global;
+        analyzer->current_result_type = ZRV_TYPE_ID_NONE;
+    });
+
     for (const zrv_ast_parameter& param : zrv_list_of<zrv_ast_parameter>(decl.params)) {
         zrv_symbol request = make_request(ZRV_SYMBOL_PARAMETER, param.name,
                                           resolve_or(analyzer, param.type, ZRV_TYPE_ID_LONG), 0);

@@ -19,6 +19,7 @@ struct zrv_analyzer {
     zrv_type_table* types;
     zrv_symbol_table* symbols;
     uint32_t current_scope;  // where names are entered and looked up
+    uint32_t current_result_type;  // return type of the procedure being walked; 0 outside one
 };
 
 zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, zrv_compiler* context, zrv_diag_engine* diag,

@@ -84,6 +84,10 @@ zrv_type_id element_type(zrv_analyzer* analyzer, const zrv_symbol* symbol) {
 }
 
 zrv_type_id identifier_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
+    // FUNCTION = value assigns the result of the procedure being walked.
+    if (analyzer->current_result_type != ZRV_TYPE_ID_NONE &&
+        zrv_symbol_name_matches(node->as.identifier_expr.name, zrv_sv("FUNCTION"), true))
+        return analyzer->current_result_type;
     const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, node->as.identifier_expr.name);
     return symbol != nullptr ? symbol_type(symbol) : undeclared_name_type(node->as.identifier_expr.name, false);
 }

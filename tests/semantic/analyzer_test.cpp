@@ -368,6 +368,16 @@ TEST(analyzer, NamespaceDeclarationsAreAnalysed) {
     EXPECT_EQ(program.symbol("a", 1)->symbol_kind, ZRV_SYMBOL_PARAMETER);
 }
 
+TEST(analyzer, FunctionResultHasTheReturnType) {
+    analysed_program program("FUNCTION f() AS STRING\n  FUNCTION = \"x\"\n  f = \"y\"\nEND FUNCTION\n");
+    ASSERT_ANALYSED(program);
+    for (size_t i = 0; i < 2; ++i) {
+        const zrv_ast_node* assign = program.statement(i);
+        EXPECT_EQ(program.node(assign->as.assign_stmt.target)->type_id, ZRV_TYPE_ID_STRING) << i;
+    }
+    EXPECT_EQ(program.analyzer.current_result_type, 0u);
+}
+
 TEST(analyzer, UnknownNamesAndDuplicatesPass) {
     analysed_program program(
         "GLOBAL g AS STRING\n"
