@@ -10,9 +10,14 @@ const zrv_object_file* object_at(const zrv_linker* linker, size_t index) {
     return zrv_buffer_at<zrv_link_object_ref>(&linker->objects, index)->object;
 }
 
+// A zero-filled list is a valid empty one; any other list must hold the expected records.
+template <typename T>
+bool list_usable(const zrv_buffer* list) {
+    return zrv_buffer_holds<T>(list) || (list->element_size == 0 && list->count == 0);
+}
+
 bool object_usable(const zrv_object_file* object) {
-    return zrv_buffer_holds<zrv_object_section>(&object->sections) &&
-           zrv_buffer_holds<zrv_object_symbol>(&object->symbols);
+    return list_usable<zrv_object_section>(&object->sections) && list_usable<zrv_object_symbol>(&object->symbols);
 }
 
 zrv_status add_contribution(zrv_linker* linker, uint32_t object_index, uint32_t section_index,

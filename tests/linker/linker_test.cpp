@@ -29,6 +29,8 @@ TEST(LinkerResolve, DuplicateDefinitionsButStaticsDoNotConflict) {
     b.symbol("_f", 0, 1, ZRV_COFF_CLASS_STATIC);
     {
         link_fixture f;
+        zrv_object_file untouched{};  // a zero-filled object is a valid empty one
+        EXPECT_EQ(zrv_linker_add_object(&f.linker, &untouched), ZRV_STATUS_OK);
         EXPECT_EQ(f.layout({&a, &b}), ZRV_STATUS_OK);
     }
     memory_object c;

@@ -142,6 +142,7 @@ TEST(MapFile, LinkWritesImageAndMapWithItsDerivedPath) {
     ASSERT_EQ(zrv_linker_add_object(&f.linker, &a.file), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_linker_link(&f.linker), ZRV_STATUS_OK);
     EXPECT_EQ(read_file(exe).size(), f.image.file_bytes.size);
+    EXPECT_NE(readobj_section(readobj(exe), ".longsec"), "");
     const std::string map = read_file(dir.file("prog.v1.map"));
     const std::string expected =
         "ZIVA32 Linker Map\n\n"
