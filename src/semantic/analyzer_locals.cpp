@@ -1,13 +1,13 @@
-// Variables declared inside a procedure body. The parser keeps such a declaration as a directive
-// node holding the statement's tokens; the names become variables of the procedure's scope, so
-// they shadow globals of the same name and their types are known to the expressions that use them.
+// Declarations inside a procedure body. The parser keeps such a declaration as a directive node
+// holding the statement's tokens; its names become symbols of the procedure's scope, so they
+// shadow globals of the same name and their types are known to the expressions that use them.
 //
-// CONST name [AS type] = value becomes a constant of the procedure's scope; its value expression
-// is parsed from the kept tokens into a scratch tree that lives only for the evaluation.
+// DIM, LOCAL and STATIC: name [(bounds)] [AS type [PTR] [* n]] [= value] {, ...}. An array's
+// variable has the element type. A name without AS takes its suffix's type, else the first type
+// written in the statement (DIM a, b AS LONG declares two LONGs), else SINGLE as at module level.
 //
-// Accepted variable form: name [(bounds)] [AS type [PTR] [* n]] [= value] {, ...}. An array's variable
-// has the element type. A name without AS takes its suffix's type, else the first type written
-// in the statement (DIM a, b AS LONG declares two LONGs), else SINGLE as at module level.
+// CONST name [AS type] = value: a constant whose value expression is parsed from the kept tokens
+// into a scratch tree that lives only for the evaluation.
 #include "frontend/parser.h"
 #include "semantic/analyzer_internal.h"
 
