@@ -134,6 +134,54 @@ TEST_F(LinkTool, DllAndGuiHeaders) {
     EXPECT_EQ(readobj_field(text, "ExportTableRVA"), "0x0");
 }
 
+// Two DLLs with the same preferred base: the loader must move the second one, and only correct
+// base relocations make it print its own text (an unrelocated pointer would reach the first's).
+TEST_F(LinkTool, LoaderRelocatesADllThatCannotLoadAtItsBase) {
+    constexpr const char* kDllSource = R"(
+typedef void* HANDLE;
+__declspec(dllimport) HANDLE __stdcall GetStdHandle(unsigned long);
+__declspec(dllimport) int __stdcall WriteFile(HANDLE, const void*, unsigned long, unsigned long*, void*);
+static const char text[] = NAME " attached\r\n";
+const char* message = text;
+unsigned long length = sizeof text - 1;
+int __stdcall DllMain(void* instance, unsigned long reason, void* reserved) {
+    unsigned long written;
+    if (reason == 1)
+        WriteFile(GetStdHandle((unsigned long)-11), message, length, &written, 0);
+    return 1;
+}
+)";
+    constexpr const char* kLoaderSource = R"(
+__declspec(dllimport) void* __stdcall LoadLibraryA(const char*);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned);
+void start(void) {
+    void* a = LoadLibraryA("first.dll");
+    void* b = LoadLibraryA("second.dll");
+    ExitProcess(a == 0 ? 1 : b == 0 ? 2 : a == b ? 3 : 0);
+}
+)";
+    for (const char* name : {"first", "second"}) {
+        const std::string object = compile(name, std::string("#define NAME \"") + name + "\"\n" + kDllSource);
+        zrv_test::command_result r = link("--dll --base 0x10000000 --entry DllMain@12 -o " +
+                                          quote(dir_.file(std::string(name) + ".dll")) + " " + quote(object));
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    const std::string exe = dir_.file("loader.exe");
+    zrv_test::command_result r =
+        link("--entry start -o " + quote(exe) + " " + quote(compile("loader", kLoaderSource)));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string text = readobj(dir_.file("second.dll"));
+    EXPECT_NE(text.find("IMAGE_FILE_DLL (0x2000)"), std::string::npos);
+    EXPECT_NE(readobj_field(text, "BaseRelocationTableSize"), "0x0");
+    EXPECT_NE(readobj(exe).find("Symbol: LoadLibraryA (0)"), std::string::npos);
+
+    if (!zrv_test::file_exists(kWineRun))
+        GTEST_SKIP() << "scripts/wine-run.sh is not there yet";
+    zrv_test::command_result ran = run("cd " + quote(dir_.path()) + " && " + quote(kWineRun) + " loader.exe");
+    EXPECT_EQ(ran.out, "first attached\r\nsecond attached\r\n") << ran.err;
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+}
+
 TEST_F(LinkTool, FailuresExitWithTheirStatus) {
     const std::string main_object = compile("main", kMainSource);
     const std::string bytes = zrv_test::read_file(main_object);
