@@ -285,10 +285,18 @@ zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens) {
         ZRV_TRY(zrv_buffer_init_for<zrv_token>(list, 128));
     }
     tokens->block_size = 0;  // nothing allocates from this arena; its buffer is the token list
-    zrv_token token{};
-    do {
-        ZRV_TRY(zrv_lexer_next(lexer, &token));
-        ZRV_TRY(zrv_buffer_push(list, token));
-    } while (token.kind != ZRV_TOK_EOF);
+    // Appended in batches: per-token appends cost more than scanning on large files.
+    constexpr size_t kBatch = 256;
+    zrv_token batch[kBatch];
+    size_t filled = 0;
+    bool done = false;
+    while (!done) {
+        ZRV_TRY(zrv_lexer_next(lexer, &batch[filled]));
+        done = batch[filled++].kind == ZRV_TOK_EOF;
+        if (filled == kBatch || done) {
+            ZRV_TRY(zrv_buffer_append(list, batch, filled));
+            filled = 0;
+        }
+    }
     return ZRV_STATUS_OK;
 }

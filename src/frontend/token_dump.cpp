@@ -1,5 +1,5 @@
 // The token dump written by --emit-tokens.
-#include <cstdio>
+#include <cstring>
 
 #include "frontend/lexer.h"
 
@@ -7,15 +7,58 @@ namespace {
 
 // Room for the fixed part of a line: index, padded kind name, span and the back quotes.
 constexpr uint64_t kLineOverhead = 96;
+constexpr size_t kKindColumn = 28;
 
+// A line is assembled by hand rather than with snprintf: the dump of a large program has
+// hundreds of thousands of lines, and formatting dominated its time.
+struct line_writer {
+    char text[512];
+    size_t length = 0;
+
+    void put(const char* data, size_t n) {
+        std::memcpy(text + length, data, n);
+        length += n;
+    }
+    void put(char c) { text[length++] = c; }
+    void put_decimal(uint64_t value, int min_digits) {
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (; n < min_digits; ++n)
+            digits[n] = '0';
+        while (n > 0)
+            put(digits[--n]);
+    }
+};
+
+// "%04zu %-28s [%u:%u-%u:%u] `" followed by the text, a back quote and a line feed.
 zrv_status append_token_line(zrv_string_builder* out, size_t index, const zrv_token& token) {
-    char prefix[160];
-    int length = std::snprintf(prefix, sizeof prefix, "%04zu %-28s [%u:%u-%u:%u] `", index,
-                               zrv_token_kind_name(token.kind), token.span.start_line, token.span.start_column,
-                               token.span.end_line, token.span.end_column);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof prefix)
-        return ZRV_STATUS_INTERNAL_ERROR;
-    ZRV_TRY(zrv_string_builder_append(out, zrv_sv(prefix, static_cast<uint64_t>(length))));
+    line_writer line;
+    line.put_decimal(index, 4);
+    line.put(' ');
+    const char* name = zrv_token_kind_name(token.kind);
+    size_t name_length = std::strlen(name);
+    line.put(name, name_length);
+    for (size_t i = name_length; i < kKindColumn; ++i)
+        line.put(' ');
+    line.put(" [", 2);
+    line.put_decimal(token.span.start_line, 1);
+    line.put(':');
+    line.put_decimal(token.span.start_column, 1);
+    line.put('-');
+    line.put_decimal(token.span.end_line, 1);
+    line.put(':');
+    line.put_decimal(token.span.end_column, 1);
+    line.put("] `", 3);
+    if (token.text.length <= sizeof line.text - line.length - 2) {
+        line.put(token.text.data, static_cast<size_t>(token.text.length));
+        line.put("`\n", 2);
+        return zrv_string_builder_append(out, zrv_sv(line.text, line.length));
+    }
+    ZRV_TRY(zrv_string_builder_append(out, zrv_sv(line.text, line.length)));
     ZRV_TRY(zrv_string_builder_append(out, token.text));
     return zrv_string_builder_append(out, zrv_sv("`\n", 2));
 }
@@ -31,9 +74,14 @@ zrv_status zrv_compiler_dump_tokens(const zrv_arena* tokens, zrv_owned_string* o
     const zrv_token* items = zrv_buffer_items<zrv_token>(list);
 
     // The builder grows exactly to each append, so size it for the whole dump up front.
-    uint64_t estimate = 1024;
-    for (size_t i = 0; i < list->count; ++i)
-        estimate += kLineOverhead + items[i].text.length;
+    // Token texts are disjoint pieces of the file, so the end-of-file offset bounds their sum.
+    uint64_t estimate = 1024 + list->count * kLineOverhead;
+    if (list->count != 0 && items[list->count - 1].kind == ZRV_TOK_EOF) {
+        estimate += items[list->count - 1].span.end_offset;
+    } else {
+        for (size_t i = 0; i < list->count; ++i)
+            estimate += items[i].text.length;
+    }
     zrv_string_builder text{};
     auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&text); });
     ZRV_TRY(zrv_string_builder_init(&text, estimate));
