@@ -1,0 +1,309 @@
+// A freestanding 32-bit Windows program that calls the runtime's entry points the way compiled
+// programs do and reports "N passed, N failed". It is linked with ziva32rt.o and run under
+// Wine by the runtime tests, which feed its standard input, set ZIVA32_CHECK_VAR=wine-value
+// in its environment and compare the console lines it prints first.
+
+extern "C" {
+void __ziva32_print_i32(int n);
+void __ziva32_print_crlf(void);
+void __ziva32_print(int n);
+void __ziva32_print_str(const char* s);
+void __ziva32_print_zone(void);
+void __ziva32_exit(int code);
+int __ziva32_sdiv_i32(int a, int b);
+int __ziva32_srem_i32(int a, int b);
+int __ziva32_pow_i32(int a, int b);
+int __ziva32_lnot_i32(int a);
+int __ziva32_sqr(int a);
+int __ziva32_sin(int a);
+int __ziva32_cos(int a);
+int __ziva32_tan(int a);
+int __ziva32_atn(int a);
+int __ziva32_exp(int a);
+int __ziva32_log(int a);
+long long __divdi3(long long a, long long b);
+unsigned long long __udivdi3(unsigned long long a, unsigned long long b);
+long long __moddi3(long long a, long long b);
+int __ziva32_rnd_i32(int seed);
+int __ziva32_rnd(void);
+char* __ziva32_str_concat(const char* a, const char* b);
+int __ziva32_str_compare(const char* a, const char* b);
+char* __ziva32_str_mid(const char* s, int start, int count);
+char* __ziva32_str_mid_assign(const char* s, int start, const char* src);
+int __ziva32_str_instr(const char* hay, const char* needle);
+int __ziva32_str_instr_start(const char* hay, const char* needle, int start);
+int __ziva32_str_val(const char* s);
+char* __ziva32_str_str(int n);
+char* __ziva32_str_hex(int n);
+char* __ziva32_str_bin(int n);
+char* __ziva32_str_oct(int n);
+char* __ziva32_str_trim(const char* s);
+char* __ziva32_str_format(int n, const char* mask);
+char* __ziva32_command(void);
+int __ziva32_timer(void);
+char* __ziva32_date(void);
+char* __ziva32_time(void);
+char* __ziva32_environ(const char* name);
+int __ziva32_data_add(int v);
+int __ziva32_data_read(void);
+void __ziva32_data_restore(void);
+extern int __ziva32_err;
+int __ziva32_error(int n);
+void __ziva32_errclear(void);
+int __ziva32_input(int* out);
+void* __ziva32_redim(void** pvar, int lo, int hi, int elem_size, int preserve);
+void __ziva32_erase(void** pvar);
+void* __ziva32_obj_new(int size);
+extern void* __ziva32_default_vtable[3];
+}
+
+namespace {
+
+int passed, failed;
+
+bool same_text(const char* a, const char* b) {
+    if (!a || !b)
+        return a == b;
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+void report_failure(const char* name) {
+    ++failed;
+    __ziva32_print_str("FAIL ");
+    __ziva32_print_str(name);
+}
+
+void check_int(const char* name, int got, int expected, int tolerance = 0) {
+    int difference = got > expected ? got - expected : expected - got;
+    if (difference <= tolerance) {
+        ++passed;
+        return;
+    }
+    report_failure(name);
+    __ziva32_print_str(": got ");
+    __ziva32_print_i32(got);
+    __ziva32_print_str(", expected ");
+    __ziva32_print(expected);
+}
+
+void check_text(const char* name, const char* got, const char* expected) {
+    if (same_text(got, expected)) {
+        ++passed;
+        return;
+    }
+    report_failure(name);
+    __ziva32_print_str(": got \"");
+    __ziva32_print_str(got ? got : "<null>");
+    __ziva32_print_str("\", expected \"");
+    __ziva32_print_str(expected);
+    __ziva32_print_str("\"\r\n");
+}
+
+void check(const char* name, bool ok) {
+    if (ok) {
+        ++passed;
+        return;
+    }
+    report_failure(name);
+    __ziva32_print_crlf();
+}
+
+// The fixed console lines the test compares byte for byte.
+void console_output() {
+    __ziva32_print(42);
+    __ziva32_print_i32(-2147483647 - 1);
+    __ziva32_print_crlf();
+    __ziva32_print_str("A");
+    __ziva32_print_zone();
+    __ziva32_print_str("B");
+    __ziva32_print_zone();
+    __ziva32_print_i32(12345);
+    __ziva32_print_crlf();
+    __ziva32_print_zone();
+    __ziva32_print_str("zoned");
+    __ziva32_print_crlf();
+    __ziva32_print_str("no zones;");
+    __ziva32_print_str("joined");
+    __ziva32_print(7);
+}
+
+void random_numbers() {
+    // Before anything reseeds: the start-up sequence.
+    int first = __ziva32_rnd(), second = __ziva32_rnd();
+    check_int("first RND", first, 1103527590);
+    unsigned state = 1103527590u;  // the state after the first call has no bit 31 set
+    check_int("second RND", second, (int)((state * 1103515245u + 12345u) & 0x7FFFFFFFu));
+    check_int("RND seeded 0", __ziva32_rnd_i32(0), 12345);
+}
+
+void integer_maths() {
+    check_int("SIN(15708)", __ziva32_sin(15708), 10000, 2);
+    check_int("COS(0)", __ziva32_cos(0), 10000, 2);
+    check_int("ATN(10000)", __ziva32_atn(10000), 7854, 2);
+    check_int("EXP(10000)", __ziva32_exp(10000), 27183, 2);
+    check_int("LOG(27183)", __ziva32_log(27183), 10000, 2);
+    check_int("TAN(7854)", __ziva32_tan(7854), 10000, 2);
+    check_int("SIN(-31416)", __ziva32_sin(-31416), 0, 2);
+    check_int("EXP(0)", __ziva32_exp(0), 10000);
+    check_int("LOG(10000)", __ziva32_log(10000), 0);
+    check_int("COS(0) = SIN(15708)", __ziva32_cos(0), __ziva32_sin(15708));
+    check_int("SQR(2147483647)", __ziva32_sqr(2147483647), 46340);
+    check_int("SQR(15)", __ziva32_sqr(15), 3);
+    check_int("SQR(16)", __ziva32_sqr(16), 4);
+    check_int("2^31", __ziva32_pow_i32(2, 31), -2147483647 - 1);
+    check_int("5^-1", __ziva32_pow_i32(5, -1), 0);
+    check_int("NOT 0", __ziva32_lnot_i32(0), -1);
+    check_int("NOT 7", __ziva32_lnot_i32(7), 0);
+    check_int("MIN / -1", __ziva32_sdiv_i32(-2147483647 - 1, -1), -2147483647 - 1);
+    check_int("MIN MOD -1", __ziva32_srem_i32(-2147483647 - 1, -1), 0);
+    check_int("7 / 0", __ziva32_sdiv_i32(7, 0), 0);
+    // 64-bit division: both called by name and reached through the compiler's own calls.
+    volatile long long big = (1ll << 62) + 1;
+    check("__divdi3 2^62+1 by 3", __divdi3(big, 3) == 1537228672809129301ll);
+    check("'/' 2^62+1 by 3", big / 3 == 1537228672809129301ll);
+    check("__moddi3 2^62+1 by 3", __moddi3(big, 3) == 2);
+    check("__divdi3 negative", __divdi3(-big, 3) == -1537228672809129301ll);
+    volatile unsigned long long top = ~0ull;
+    check("__udivdi3", __udivdi3(top, 10) == 1844674407370955161ull);
+    check("'%' unsigned", top % 10 == 5);
+    check("__divdi3 by 0", __divdi3(big, 0) == 0);
+}
+
+void strings() {
+    check_text("MID$(HELLO,2,3)", __ziva32_str_mid("HELLO", 2, 3), "ELL");
+    check_text("MID$(HELLO,-2,0)", __ziva32_str_mid("HELLO", -2, 0), "LO");
+    check_text("MID$(HELLO,0,2)", __ziva32_str_mid("HELLO", 0, 2), "");
+    check_text("MID$(HELLO,9,1)", __ziva32_str_mid("HELLO", 9, 1), "");
+    check_text("MID$(HELLO,-9,2)", __ziva32_str_mid("HELLO", -9, 2), "");
+    check_text("MID$ = at 4", __ziva32_str_mid_assign("HELLO", 4, "XYZ"), "HELXY");
+    check_text("MID$ = at -1", __ziva32_str_mid_assign("HELLO", -1, "XYZ"), "HELLX");
+    check_int("INSTR", __ziva32_str_instr("ABCABC", "C"), 3);
+    check_int("INSTR from 4", __ziva32_str_instr_start("ABCABC", "C", 4), 6);
+    check_int("INSTR from -1", __ziva32_str_instr_start("ABCABC", "C", -1), 6);
+    check_int("INSTR empty", __ziva32_str_instr("ABCABC", ""), 0);
+    check_int("INSTR past end", __ziva32_str_instr_start("ABCABC", "C", 7), 0);
+    check_int("VAL(+5)", __ziva32_str_val("+5"), 0);
+    check_int("VAL(  42 )", __ziva32_str_val("  42 "), 42);
+    check_int("VAL(null)", __ziva32_str_val(0), 0);
+    check_text("HEX$(255)", __ziva32_str_hex(255), "FF");
+    check_text("HEX$(-1)", __ziva32_str_hex(-1), "FFFFFFFF");
+    check_text("BIN$(0)", __ziva32_str_bin(0), "0");
+    check_text("OCT$(8)", __ziva32_str_oct(8), "10");
+    check_text("STR$(MIN)", __ziva32_str_str(-2147483647 - 1), "-2147483648");
+    check_text("TRIM$", __ziva32_str_trim(" \tx\r\n"), "x");
+    check_text("concat", __ziva32_str_concat("ab", 0), "ab");
+    check_int("compare null", __ziva32_str_compare(0, ""), 0);
+    check_text("FORMAT$ 123.45", __ziva32_str_format(12345, "###.##"), "123.45");
+    check_text("FORMAT$ 5.00", __ziva32_str_format(5, "#.##"), "5.00");
+    check_text("FORMAT$ 0", __ziva32_str_format(0, "#"), "0");
+    check_text("FORMAT$ 1,234,567", __ziva32_str_format(1234567, "#"), "1,234,567");
+    check_text("FORMAT$ 12,340.00", __ziva32_str_format(1234, "#####.##"), "12,340.00");
+}
+
+// Text against a pattern in which '9' stands for any digit.
+void check_shape(const char* name, const char* text, const char* pattern) {
+    bool ok = text != 0;
+    int i = 0;
+    for (; ok && pattern[i]; ++i)
+        ok = pattern[i] == '9' ? (text[i] >= '0' && text[i] <= '9') : text[i] == pattern[i];
+    if (ok && text[i] == 0) {
+        ++passed;
+        return;
+    }
+    check_text(name, text, pattern);
+}
+
+void process_information() {
+    check_shape("DATE$ shape", __ziva32_date(), "99-99-9999");
+    check_shape("TIME$ shape", __ziva32_time(), "99:99:99");
+    check_text("ENVIRON$ set", __ziva32_environ("ZIVA32_CHECK_VAR"), "wine-value");
+    check_text("ENVIRON$ missing", __ziva32_environ("ZIVA32_CHECK_MISSING"), "");
+    const char* command = __ziva32_command();
+    int found = __ziva32_str_instr(command, "runtime_check");
+    check("COMMAND$ names the program", found > 0);
+    int t1 = __ziva32_timer(), t2 = __ziva32_timer();
+    check("TIMER does not run backwards", (unsigned)(t2 - t1) < 1000u);
+}
+
+void data_store() {
+    bool all_stored = true;
+    for (int i = 0; i < 1024; ++i)
+        all_stored = all_stored && __ziva32_data_add(i - 500) == i - 500;
+    check("1024 DATA values stored", all_stored);
+    check_int("1025th DATA refused", __ziva32_data_add(77), 1024);
+    bool all_read = true;
+    for (int i = 0; i < 1024; ++i)
+        all_read = all_read && __ziva32_data_read() == i - 500;
+    check("DATA read in order", all_read);
+    check_int("READ past the end", __ziva32_data_read(), 0);
+    __ziva32_data_restore();
+    check_int("READ after RESTORE", __ziva32_data_read(), -500);
+}
+
+void errors_and_objects() {
+    check_int("ERROR 53", __ziva32_error(53), 53);
+    check_int("ERR", __ziva32_err, 53);
+    __ziva32_errclear();
+    check_int("ERR cleared", __ziva32_err, 0);
+    int* object = (int*)__ziva32_obj_new(8);
+    check("object zeroed", object && object[0] == 0 && object[1] == 0);
+    typedef int (*method)(void*);
+    check_int("AddRef", ((method)__ziva32_default_vtable[1])(object), 1);
+}
+
+void input_lines() {
+    // Standard input holds "12\r\n-7\n 42 \r\n", a 300-digit line, then "8\n".
+    const int expected[] = {12, -7, 42, 0, 8};
+    const char* names[] = {"INPUT CR LF", "INPUT LF", "INPUT blanks", "INPUT long line", "INPUT after long"};
+    for (int i = 0; i < 5; ++i) {
+        int value = -1;
+        int result = __ziva32_input(&value);
+        if (i == 3) {  // the value of 255 nines is whatever wraps; only the next line matters
+            check("INPUT long line", result == value);
+            continue;
+        }
+        check_int(names[i], value, expected[i]);
+    }
+    int value = -1;
+    check_int("INPUT at end", __ziva32_input(&value), 0);
+}
+
+void arrays() {
+    void* array = 0;
+    int* data = (int*)__ziva32_redim(&array, 1, 4, 4, 0);
+    check("REDIM allocates", data && array == data && data[0] == 0 && data[3] == 0);
+    check("REDIM header", data && ((int*)data)[-3] == 1 && ((int*)data)[-2] == 4 && ((int*)data)[-1] == 4);
+    for (int i = 0; i < 4; ++i)
+        data[i] = 100 + i;
+    int* kept = (int*)__ziva32_redim(&array, 1, 6, 4, 1);
+    check("REDIM PRESERVE keeps", kept && kept[0] == 100 && kept[3] == 103 && kept[4] == 0 && kept[5] == 0);
+    int* fresh = (int*)__ziva32_redim(&array, 0, 2, 4, 0);
+    check("REDIM clears", fresh && fresh[0] == 0 && fresh[1] == 0 && fresh[2] == 0);
+    check("REDIM refuses empty range", __ziva32_redim(&array, 3, 1, 4, 1) == 0 && array == fresh);
+    check("REDIM refuses 16 GB", __ziva32_redim(&array, 0, 0x7FFFFFFF, 8, 1) == 0 && array == fresh);
+    __ziva32_erase(&array);
+    check("ERASE clears the variable", array == 0);
+}
+
+}  // namespace
+
+extern "C" int ZRMAIN(void) {
+    console_output();
+    random_numbers();
+    integer_maths();
+    strings();
+    process_information();
+    data_store();
+    errors_and_objects();
+    input_lines();
+    arrays();
+    __ziva32_print_i32(passed);
+    __ziva32_print_str(" passed, ");
+    __ziva32_print_i32(failed);
+    __ziva32_print_str(" failed");
+    __ziva32_print_crlf();
+    __ziva32_exit(failed ? 1 : 0);
+    return 0;
+}
