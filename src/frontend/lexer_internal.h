@@ -97,6 +97,8 @@ zrv_status zrv_lexer_scan_string(zrv_lexer* lexer, zrv_token* out);
 zrv_status zrv_lexer_scan_comment(zrv_lexer* lexer, const zrv_lexer_checkpoint& mark, zrv_token* out);
 zrv_status zrv_lexer_scan_identifier(zrv_lexer* lexer, zrv_token* out);
 zrv_status zrv_lexer_scan_directive_or_date(zrv_lexer* lexer, zrv_token* out);
+// From the '#' at the current position through the closing '#' at `close`.
+zrv_status zrv_lexer_scan_date_literal(zrv_lexer* lexer, uint32_t close, zrv_token* out);
 zrv_status zrv_lexer_scan_number(zrv_lexer* lexer, zrv_token* out);
 zrv_status zrv_lexer_scan_prefixed_integer(zrv_lexer* lexer, zrv_token* out);
 zrv_status zrv_lexer_scan_simple_token(zrv_lexer* lexer, zrv_token* out);

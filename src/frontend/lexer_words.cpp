@@ -182,6 +182,15 @@ uint32_t zrv_lexer_probe_directive(const zrv_lexer* lexer, uint32_t* length) {
     return lookup_directive(word);
 }
 
+zrv_status zrv_lexer_scan_date_literal(zrv_lexer* lexer, uint32_t close, zrv_token* out) {
+    zrv_lexer_checkpoint start = zrv_lexer_mark(lexer);
+    uint32_t content_start = lexer->position + 1;
+    zrv_lexer_advance_n(lexer, close + 1 - lexer->position);
+    zrv_lexer_set_token(lexer, start, ZRV_TOK_DATE_LITERAL, 0, out);
+    out->value.string = view_at(lexer, content_start, close - content_start);
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_lexer_scan_directive_or_date(zrv_lexer* lexer, zrv_token* out) {
     zrv_lexer_checkpoint start = zrv_lexer_mark(lexer);
     if (lexer->at_line_start) {
@@ -192,13 +201,8 @@ zrv_status zrv_lexer_scan_directive_or_date(zrv_lexer* lexer, zrv_token* out) {
             return ZRV_STATUS_OK;
         }
     }
-    if (uint32_t close = zrv_lexer_find_closing_hash(lexer, lexer->position)) {
-        uint32_t content_start = lexer->position + 1;
-        zrv_lexer_advance_n(lexer, close + 1 - lexer->position);
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_DATE_LITERAL, 0, out);
-        out->value.string = view_at(lexer, content_start, close - content_start);
-        return ZRV_STATUS_OK;
-    }
+    if (uint32_t close = zrv_lexer_find_closing_hash(lexer, lexer->position))
+        return zrv_lexer_scan_date_literal(lexer, close, out);
     zrv_lexer_advance_char(lexer);
     zrv_lexer_set_token(lexer, start, ZRV_TOK_UNKNOWN, 0, out);
     return ZRV_STATUS_OK;
