@@ -275,7 +275,8 @@ zrv_status zrv_update_global_symbol_addresses(zrv_linker* linker) {
 zrv_status zrv_linker_layout_image(zrv_linker* linker) {
     if (linker == nullptr || linker->image == nullptr || !zrv_buffer_holds<zrv_output_section>(&linker->sections))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    if (!linker->resolved)
+    // A layout grows .text by its thunks and adds sections, so a second one starts from scratch.
+    if (!linker->resolved || linker->laid_out)
         ZRV_TRY(zrv_linker_resolve_symbols(linker));
     linker->laid_out = 0;
     zrv_image_clear(linker->image);

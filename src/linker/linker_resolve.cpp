@@ -112,12 +112,12 @@ zrv_status zrv_get_or_add_output_section(zrv_linker* linker, zrv_string_view nam
         if (alignment > section->alignment)
             section->alignment = alignment;
         // Initialised bytes joining a zero-fill section make the whole section initialised.
-        if (!zero_fill && section->zero_fill) {
+        if (!zero_fill) {
             section->zero_fill = 0;
+            if (section->characteristics & ZRV_COFF_SCN_UNINITIALIZED_DATA)
+                section->characteristics = (section->characteristics & ~ZRV_COFF_SCN_UNINITIALIZED_DATA) |
+                                           ZRV_COFF_SCN_INITIALIZED_DATA;
         }
-        if (!zero_fill && (section->characteristics & ZRV_COFF_SCN_UNINITIALIZED_DATA))
-            section->characteristics = (section->characteristics & ~ZRV_COFF_SCN_UNINITIALIZED_DATA) |
-                                       ZRV_COFF_SCN_INITIALIZED_DATA;
         *out_index = index;
         return ZRV_STATUS_OK;
     }

@@ -100,8 +100,12 @@ zrv_status load_section(zrv_object_file* object, const uint8_t* bytes, const sec
     ZRV_TRY(zrv_obj_copy_section_name(header.name_field, table, object, &name));
     zrv_section_kind kind = zrv_obj_section_kind_from_name(name);
     const bool zero_fill = is_zero_fill(header, kind);
+    // The linker drops the bytes of zero-fill sections, so the kind follows the contents: the
+    // flag makes any section zero-fill, and a ".bss" that carries file bytes keeps them as data.
     if (header.characteristics & ZRV_COFF_SCN_UNINITIALIZED_DATA)
-        kind = ZRV_SECTION_BSS;  // the flag, not the name, says the section is zero-fill
+        kind = ZRV_SECTION_BSS;
+    else if (kind == ZRV_SECTION_BSS && !zero_fill && header.raw_size != 0)
+        kind = ZRV_SECTION_DATA;
 
     zrv_object_section section{};
     auto cleanup = zrv_scope_guard([&] {

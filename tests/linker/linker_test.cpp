@@ -219,6 +219,10 @@ TEST(LinkerImports, ThunkAndSlotShareOneBinding) {
     EXPECT_EQ(binding->thunk_offset, 12u);
     EXPECT_EQ(f.global("_Sleep@4")->rva, 0x100Cu);
     EXPECT_EQ(f.global("__imp__Sleep@4")->rva, binding->address_slot_rva);
+    // A second layout starts again and reaches the same place.
+    ASSERT_EQ(zrv_linker_layout_image(&f.linker), ZRV_STATUS_OK);
+    ASSERT_EQ(f.linker.bindings.count, 1u);
+    binding = zrv_buffer_at<zrv_import_binding>(&f.linker.bindings, 0);
     const zrv_output_section* out = f.output(".text");
     EXPECT_EQ(out->size, 18u);
     EXPECT_EQ(patched(out, 1), 0x100Cu - 0x1005);

@@ -159,12 +159,16 @@ TEST(ObjectLoader, ZeroFillSections) {
     b.sections.push_back({".bss", 0xC0300080, {}, {}, 0x40});
     b.sections.push_back({".bss", 0xC0300080, {}, {}, 0});
     b.sections.push_back({".tls$zf", 0xC0300080, {}, {}, 8});  // the flag decides, not the name
+    b.sections.push_back({".bss", 0xC0300040, {7, 7}, {}});     // file bytes are kept as data
     loaded l;
     ASSERT_EQ(l.load(b.build()), ZRV_STATUS_OK);
     EXPECT_EQ(l.section(0).data.size, 64u);
     EXPECT_EQ(l.section(1).data.size, 0u);
     EXPECT_EQ(l.section(2).kind, ZRV_SECTION_BSS);
     EXPECT_EQ(l.section(2).data.size, 8u);
+    EXPECT_EQ(l.section(3).kind, ZRV_SECTION_DATA);
+    ASSERT_EQ(l.section(3).data.size, 2u);
+    EXPECT_EQ(l.section(3).data.data[1], 7);
 }
 
 TEST(ObjectLoader, RelocationCountOverflowForm) {
