@@ -50,10 +50,14 @@ rt_u64 rt_udivmod64(rt_u64 a, rt_u64 b, rt_u64* remainder);
 rt_i64 rt_sdiv64(rt_i64 a, rt_i64 b);
 rt_i64 rt_smod64(rt_i64 a, rt_i64 b);
 
-// Console (console_output.cpp, console_input.cpp).
+// Console (console_output.cpp, console_input.cpp). Every console write goes through
+// rt_console_write, which keeps the column that print zones are measured from; every read of
+// standard input goes through rt_stdin_read_byte, whose pushed-back byte must not be skipped.
 void rt_console_write(const char* data, rt_size length);
 rt_u32 rt_console_column(void);
 void rt_console_reset_column(void);
 int rt_stdin_read_byte(rt_u8* out);
 void rt_stdin_unread_byte(rt_u8 byte);
+// One line without its end (LF, CR LF or a lone CR); keeps at most capacity bytes and drops
+// the rest of a longer line. Returns the bytes kept.
 rt_size rt_stdin_read_line(char* buffer, rt_size capacity);
