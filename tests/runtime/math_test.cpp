@@ -1,4 +1,5 @@
-// Fixed-point maths (value x 10000) against the host's long double functions.
+// Fixed-point maths (value x 10000) against the host's long double functions: every result is
+// the exact value rounded to the grid.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -48,7 +49,7 @@ TEST(FixedMath, KnownValues) {
     EXPECT_EQ(__ziva32_cos(0), __ziva32_sin(15708));
 }
 
-TEST(FixedMath, WithinOneUnitEverywhere) {
+TEST(FixedMath, ExactEverywhere) {
     // Dense near the origin, then sparse out to the ends of the 32-bit range.
     std::vector<int> arguments;
     for (int a = -100000; a <= 130000; a += 7)
@@ -63,7 +64,15 @@ TEST(FixedMath, WithinOneUnitEverywhere) {
             if (error > worst)
                 worst = static_cast<int>(error), worst_at = a;
         }
-        EXPECT_LE(worst, 1) << f.name << " at " << worst_at;
+        EXPECT_EQ(worst, 0) << f.name << " at " << worst_at;
+    }
+}
+
+TEST(FixedMath, TangentIsExactAwayFromItsPoles) {
+    for (int a = -150000; a <= 150000; a += 3) {
+        long double exact = std::round(std::tan(a / 10000.0L) * 10000.0L);
+        if (std::fabs(exact) < 1e6L)
+            ASSERT_EQ(__ziva32_tan(a), static_cast<int>(exact)) << a;
     }
 }
 
