@@ -285,18 +285,20 @@ zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens) {
         ZRV_TRY(zrv_buffer_init_for<zrv_token>(list, 128));
     }
     tokens->block_size = 0;  // nothing allocates from this arena; its buffer is the token list
-    // Appended in batches: per-token appends cost more than scanning on large files.
-    constexpr size_t kBatch = 256;
-    zrv_token batch[kBatch];
-    size_t filled = 0;
-    bool done = false;
-    while (!done) {
-        ZRV_TRY(zrv_lexer_next(lexer, &batch[filled]));
-        done = batch[filled++].kind == ZRV_TOK_EOF;
-        if (filled == kBatch || done) {
-            ZRV_TRY(zrv_buffer_append(list, batch, filled));
-            filled = 0;
+    // Tokens are scanned straight into the list's storage: on large files copying and zeroing
+    // each token again cost more than scanning it.
+    for (;;) {
+        if (list->count == list->capacity)
+            ZRV_TRY(zrv_buffer_reserve(list, zrv_round_up_capacity(list->capacity, list->count + 1)));
+        zrv_token* slot = zrv_buffer_at<zrv_token>(list, list->count);
+        zrv_status status = zrv_lexer_next(lexer, slot);
+        if (status != ZRV_STATUS_OK) {
+            *slot = zrv_token{};  // unused capacity stays zero
+            return status;
         }
+        ++list->count;
+        if (slot->kind == ZRV_TOK_EOF)
+            break;
     }
     return ZRV_STATUS_OK;
 }

@@ -1,4 +1,5 @@
 // The keyword table: every keyword kind has exactly one spelling, the word in its name.
+#include <array>
 #include <string_view>
 
 #include "frontend/lexer_internal.h"
@@ -10,7 +11,7 @@ struct keyword {
     uint32_t kind;
 };
 
-// Alphabetical; searched linearly, case-insensitively and by exact length.
+// Alphabetical; compared case-insensitively and by exact length.
 constexpr keyword ZRV_KEYWORDS[] = {
     {"ALIAS", ZRV_TOK_KW_ALIAS},
     {"AND", ZRV_TOK_KW_AND},
@@ -117,13 +118,41 @@ constexpr keyword ZRV_KEYWORDS[] = {
 static_assert(sizeof ZRV_KEYWORDS / sizeof ZRV_KEYWORDS[0] == ZRV_TOK_LAST_KEYWORD - ZRV_TOK_FIRST_KEYWORD + 1,
               "every keyword kind needs exactly one spelling");
 
+// The table is alphabetical, so the entries of one initial letter are contiguous; the search
+// only walks that run.
+struct letter_range {
+    uint8_t first;
+    uint8_t end;
+};
+
+constexpr std::array<letter_range, 26> make_letter_ranges() {
+    std::array<letter_range, 26> ranges{};
+    constexpr size_t count = sizeof ZRV_KEYWORDS / sizeof ZRV_KEYWORDS[0];
+    for (size_t i = count; i-- > 0;) {
+        letter_range& range = ranges[static_cast<size_t>(ZRV_KEYWORDS[i].text[0] - 'A')];
+        if (range.end == 0)
+            range.end = static_cast<uint8_t>(i + 1);
+        range.first = static_cast<uint8_t>(i);
+    }
+    return ranges;
+}
+
+constexpr std::array<letter_range, 26> kLetterRanges = make_letter_ranges();
+
 }  // namespace
 
 uint32_t zrv_lexer_lookup_keyword(zrv_string_view text) {
-    for (const keyword& entry : ZRV_KEYWORDS) {
+    if (text.length == 0)
+        return ZRV_TOK_UNKNOWN;
+    int initial = zrv_lexer_ascii_upper(static_cast<unsigned char>(text.data[0]));
+    if (initial < 'A' || initial > 'Z')
+        return ZRV_TOK_UNKNOWN;
+    const letter_range range = kLetterRanges[static_cast<size_t>(initial - 'A')];
+    for (size_t k = range.first; k < range.end; ++k) {
+        const keyword& entry = ZRV_KEYWORDS[k];
         if (entry.text.size() != text.length)
             continue;
-        size_t i = 0;
+        size_t i = 1;
         while (i < text.length && zrv_lexer_ascii_upper(static_cast<unsigned char>(text.data[i])) == entry.text[i])
             ++i;
         if (i == text.length)

@@ -1,4 +1,5 @@
 // The token dump written by --emit-tokens.
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/lexer.h"
@@ -20,31 +21,57 @@ struct line_writer {
         length += n;
     }
     void put(char c) { text[length++] = c; }
+    // Two digits per division.
     void put_decimal(uint64_t value, int min_digits) {
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        for (; n < min_digits; ++n)
-            digits[n] = '0';
-        while (n > 0)
-            put(digits[--n]);
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        char digits[20];
+        int n = 20;
+        while (value >= 100) {
+            uint64_t pair = value % 100;
+            value /= 100;
+            digits[--n] = kPairs[pair * 2 + 1];
+            digits[--n] = kPairs[pair * 2];
+        }
+        if (value >= 10) {
+            digits[--n] = kPairs[value * 2 + 1];
+            digits[--n] = kPairs[value * 2];
+        } else {
+            digits[--n] = static_cast<char>('0' + value);
+        }
+        for (int width = 20 - n; width < min_digits; ++width)
+            put('0');
+        put(digits + n, static_cast<size_t>(20 - n));
     }
 };
+
+// " %-28s [" for every kind, made once: names are at most 28 bytes, so the field is fixed.
+constexpr size_t kKindField = 1 + kKindColumn + 2;
+constexpr uint32_t kNamedKinds = ZRV_TOK_LAST_KEYWORD + 1;
+
+const char* padded_kind_name(uint32_t kind) {
+    struct table {
+        char field[kNamedKinds + 1][kKindField];
+        table() {
+            for (uint32_t k = 0; k <= kNamedKinds; ++k) {
+                std::memset(field[k], ' ', kKindField);
+                const char* name = zrv_token_kind_name(k);  // the last row holds "unknown"
+                std::memcpy(field[k] + 1, name, std::min(std::strlen(name), kKindColumn));
+                field[k][kKindField - 1] = '[';
+            }
+        }
+    };
+    static const table names;
+    return names.field[kind < kNamedKinds ? kind : kNamedKinds];
+}
 
 // "%04zu %-28s [%u:%u-%u:%u] `" followed by the text, a back quote and a line feed.
 zrv_status append_token_line(zrv_string_builder* out, size_t index, const zrv_token& token) {
     line_writer line;
     line.put_decimal(index, 4);
-    line.put(' ');
-    const char* name = zrv_token_kind_name(token.kind);
-    size_t name_length = std::strlen(name);
-    line.put(name, name_length);
-    for (size_t i = name_length; i < kKindColumn; ++i)
-        line.put(' ');
-    line.put(" [", 2);
+    line.put(padded_kind_name(token.kind), kKindField);
     line.put_decimal(token.span.start_line, 1);
     line.put(':');
     line.put_decimal(token.span.start_column, 1);
