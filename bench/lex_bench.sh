@@ -18,18 +18,25 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/gen_program.py" "$lines" >"$work/prog.bas"
 
-best=""
+# Wall time and processor time (user + system) of each run; on a busy machine the processor
+# time is the steadier figure.
+best_wall=""
+best_cpu=""
 for run in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$compiler" "$work/prog.bas" --emit-tokens -o "$work/prog.tokens.txt"
-    end=$(date +%s%N)
-    ms=$(( (end - start) / 1000000 ))
-    if [[ -z "$best" || $ms -lt $best ]]; then best=$ms; fi
-    echo "run $run: ${ms} ms"
+    /usr/bin/time -f "%e %U %S" -o "$work/time" \
+        "$compiler" "$work/prog.bas" --emit-tokens -o "$work/prog.tokens.txt"
+    read -r wall user sys <"$work/time"
+    wall_ms=$(awk -v w="$wall" 'BEGIN { printf "%d", w * 1000 }')
+    cpu_ms=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
+    if [[ -z "$best_wall" || $wall_ms -lt $best_wall ]]; then best_wall=$wall_ms; fi
+    if [[ -z "$best_cpu" || $cpu_ms -lt $best_cpu ]]; then best_cpu=$cpu_ms; fi
+    echo "run $run: ${wall_ms} ms wall, ${cpu_ms} ms processor (user $user s, system $sys s)"
 done
 
-echo "source lines:   $(wc -l <"$work/prog.bas")"
-echo "source bytes:   $(wc -c <"$work/prog.bas")"
-echo "tokens:         $(grep -c '^[0-9][0-9][0-9][0-9]' "$work/prog.tokens.txt" || true)"
-echo "dump bytes:     $(wc -c <"$work/prog.tokens.txt")"
-echo "best of 5:      ${best} ms"
+echo "source lines:     $(wc -l <"$work/prog.bas")"
+echo "source bytes:     $(wc -c <"$work/prog.bas")"
+echo "tokens:           $(grep -c '^[0-9][0-9][0-9][0-9]' "$work/prog.tokens.txt" || true)"
+echo "dump bytes:       $(wc -c <"$work/prog.tokens.txt")"
+echo "best wall:        ${best_wall} ms"
+echo "best processor:   ${best_cpu} ms"
+echo "load average:     $(cut -d' ' -f1-3 /proc/loadavg)"
