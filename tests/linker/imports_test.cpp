@@ -68,8 +68,9 @@ TEST(KnownImports, TableRowsAndLookup) {
         std::string upper = row->export_name;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (std::string(row->key) != "MSGBOX")
+        if (std::string(row->key) != "MSGBOX") {
             EXPECT_EQ(upper, row->key);
+        }
     }
     // 124 rows, and FindNextFileA and RtlUnwind that the runtime's DIR$ and TRY need.
     EXPECT_EQ(rows, 126u);

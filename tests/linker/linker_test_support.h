@@ -138,8 +138,9 @@ struct memory_object {
         zrv_object_section* s = nullptr;
         EXPECT_EQ(zrv_create_section(&file.sections, zrv_sv(name), kind, characteristics, alignment, &index, &s),
                   ZRV_STATUS_OK);
-        if (!data.empty())
+        if (!data.empty()) {
             EXPECT_EQ(zrv_blob_append(&s->data, data.data(), data.size()), ZRV_STATUS_OK);
+        }
         return index;
     }
     uint32_t text(const std::vector<uint8_t>& code) { return section(".text", 0, 0x60000020, 16, code); }

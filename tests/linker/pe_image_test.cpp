@@ -86,10 +86,12 @@ TEST(PeImage, CharacteristicsOfDllsAndImagesWithoutRelocations) {
         {false, true, "(0x30E)"}, {true, true, "(0x230E)"}, {false, false, "(0x30F)"}, {true, false, "(0x230F)"}};
     for (const mode_case& c : cases) {
         memory_object a;
-        if (c.relocations)
+        if (c.relocations) {
             fill_sample(a);
-        else
-            a.text({0xC3}), a.symbol("_ZRMAIN", 0, 1);
+        } else {
+            a.text({0xC3});
+            a.symbol("_ZRMAIN", 0, 1);
+        }
         temp_dir dir;
         const std::string path = dir.file(c.dll ? "x.dll" : "x.exe");
         link_fixture f;
