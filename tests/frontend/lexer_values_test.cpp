@@ -198,3 +198,36 @@ TEST(LexerRecord, ArgumentsAndTokenListReuse) {
     EXPECT_EQ(tokens[0].span.start_line, 1u);
     EXPECT_EQ(tokens[0].span.start_column, 1u);
 }
+
+// Whatever the bytes, the tokens cover the file in order, only horizontal space lies between
+// them, and exactly one end-of-file token closes the list.
+TEST(LexerRecord, ArbitraryBytesAreCoveredInOrder) {
+    static const char kBytes[] = "aZ_09&#\"'.:=<>*-+/\\!$%?@ \t\r\nWwEeDdHhBbRrMm\x80\xff";
+    const std::string alphabet = std::string(kBytes, sizeof kBytes);  // the NUL byte included
+    uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 33);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string input;
+        for (uint32_t n = next() % 60; n > 0; --n)
+            input += alphabet[next() % alphabet.size()];
+        source src(input, round % 2 == 0);
+        std::vector<zrv_token> tokens = src.tokens();
+        ASSERT_FALSE(tokens.empty());
+        uint32_t offset = 0;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const zrv_token& t = tokens[i];
+            ASSERT_EQ(t.kind == ZRV_TOK_EOF, i + 1 == tokens.size()) << input;
+            ASSERT_LE(offset, t.span.start_offset) << input;
+            for (uint32_t gap = offset; gap < t.span.start_offset; ++gap)
+                ASSERT_TRUE(std::strchr(" \t", input[gap]) != nullptr) << input;
+            ASSERT_LE(t.span.start_offset, t.span.end_offset);
+            ASSERT_LE(t.span.end_offset, input.size());
+            ASSERT_EQ(t.text.data, reinterpret_cast<const char*>(src.file()->text.data) + t.span.start_offset);
+            offset = t.span.end_offset;
+        }
+        EXPECT_EQ(offset, input.size()) << input;
+    }
+}
