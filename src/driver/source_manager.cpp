@@ -121,6 +121,8 @@ zrv_status zrv_source_manager_add_file(zrv_source_manager* manager, zrv_string_v
                                        uint8_t is_generated, uint32_t* out_id) {
     if (manager == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
+    if (manager->files.element_size == 0 && manager->next_file_id == 0)
+        ZRV_TRY(zrv_source_manager_init(manager, nullptr));  // a zero-filled manager is an empty one
     if (!zrv_buffer_holds<zrv_source_file>(&manager->files))
         return ZRV_STATUS_INVALID_STATE;
     zrv_owned_string normalized{};

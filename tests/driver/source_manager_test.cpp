@@ -82,6 +82,7 @@ TEST(SourceManager, AddsEachNormalisedPathOnceAndNumbersFromOne) {
     EXPECT_EQ(f.manager.files.data, nullptr);
     EXPECT_EQ(f.manager.next_file_id, 0u);
     zrv_source_manager_release(&f.manager);  // twice is harmless
+    EXPECT_EQ(f.add(dir.file("src/b.bas")), 1u);  // a released (zero) manager is an empty one
 }
 
 TEST(SourceManager, LineTableCountsOnlyLineFeeds) {
