@@ -20,6 +20,8 @@ zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* opt
 void zrv_compiler_release(zrv_compiler* context) {
     if (context == nullptr)
         return;
+    zrv_object_file_release(&context->object);
+    zrv_cg_clear_machine_module(&context->machine);
     zrv_ast_module_release(&context->ast);
     zrv_buffer_release(&context->tokens.blocks);
     zrv_type_table_release(&context->types);
