@@ -121,8 +121,9 @@ zrv_status zrv_get_or_add_output_section(zrv_linker* linker, zrv_string_view nam
         *out_index = index;
         return ZRV_STATUS_OK;
     }
-    if (linker->sections.count >= 0xFFFF)
-        return ZRV_STATUS_LIMIT_EXCEEDED;  // the PE section count is 16 bits
+    // The PE section count is 16 bits, and layout still adds .text, .idata and .reloc.
+    if (linker->sections.count >= 0xFFF0)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
     zrv_output_section section{};
     auto cleanup = zrv_scope_guard([&] {
         zrv_owned_string_release(&section.name);

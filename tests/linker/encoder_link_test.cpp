@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 
 #include "asm/asm_test_util.h"
+#include "asm/coff_writer.h"
 #include "driver/compiler.h"
 #include "driver/link_step.h"
+#include "linker/object_loader.h"
 #include "linker_test_support.h"
 
 namespace {
@@ -94,6 +97,59 @@ TEST(EncoderLink, EncodedModuleWithTheRuntimeRunsUnderWine) {
     zrv_test::command_result ran = zrv_test::run(quote(runner) + " " + quote(exe));
     EXPECT_EQ(ran.out, "42\r\ntext from the encoder\r\n") << ran.err;
     EXPECT_EQ(ran.exit_code, 7) << ran.err;
+}
+
+// What the object writer puts on disk, the loader reads back as the same object.
+TEST(EncoderLink, WrittenObjectLoadsBackUnchanged) {
+    auto context = std::make_unique<zrv_compiler>();
+    module_builder m;
+    build_program(m);
+    zrv_object_file encoded{}, loaded{};
+    auto cleanup = zrv_scope_guard([&] {
+        zrv_object_file_release(&encoded);
+        zrv_object_file_release(&loaded);
+    });
+    zrv_asm assembler{};
+    ASSERT_EQ(zrv_asm_init(&assembler, context.get(), &m.module, &encoded), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_asm_encode_module(&assembler), ZRV_STATUS_OK);
+    zrv_asm_release(&assembler);
+    zrv_test::temp_dir dir;
+    const std::string path = dir.file("encoded.obj");
+    ASSERT_EQ(zrv_asm_write_coff_object(&encoded, zrv_sv(path.c_str())), ZRV_STATUS_OK);
+    const std::string bytes = zrv_test::read_file(path);
+    ASSERT_EQ(zrv_object_file_load_from_memory(&loaded, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+              ZRV_STATUS_OK);
+
+    auto text = [](zrv_string_view v) { return std::string(v.data ? v.data : "", v.length); };
+    ASSERT_EQ(loaded.sections.count, encoded.sections.count);
+    for (uint32_t i = 0; i < encoded.sections.count; ++i) {
+        const zrv_object_section* a = zrv_object_section_ptr(&encoded, i);
+        const zrv_object_section* b = zrv_object_section_ptr(&loaded, i);
+        EXPECT_EQ(text(b->name), text(a->name));
+        EXPECT_EQ(b->kind, a->kind);
+        EXPECT_EQ(b->alignment, a->alignment);
+        EXPECT_EQ(b->characteristics, a->characteristics | zrv_alignment_characteristics(a->alignment));
+        ASSERT_EQ(b->data.size, a->data.size);
+        EXPECT_EQ(b->data.size == 0 || std::memcmp(b->data.data, a->data.data, a->data.size) == 0, true);
+        ASSERT_EQ(b->relocations.count, a->relocations.count);
+        for (size_t r = 0; r < a->relocations.count; ++r) {
+            const auto* x = zrv_buffer_at<zrv_object_reloc>(&a->relocations, r);
+            const auto* y = zrv_buffer_at<zrv_object_reloc>(&b->relocations, r);
+            EXPECT_EQ(y->offset, x->offset);
+            EXPECT_EQ(y->symbol_index, x->symbol_index);
+            EXPECT_EQ(y->type, x->type);
+        }
+    }
+    ASSERT_EQ(loaded.symbols.count, encoded.symbols.count);
+    for (uint32_t i = 0; i < encoded.symbols.count; ++i) {
+        const zrv_object_symbol* a = zrv_object_symbol_ptr(&encoded, i);
+        const zrv_object_symbol* b = zrv_object_symbol_ptr(&loaded, i);
+        EXPECT_EQ(text(b->name), text(a->name));
+        EXPECT_EQ(b->value, a->value);
+        EXPECT_EQ(b->section_number, a->section_number);
+        EXPECT_EQ(b->type, a->type);
+        EXPECT_EQ(b->storage_class, a->storage_class);
+    }
 }
 
 TEST(EncoderLink, MissingRuntimeObjectEndsTheLink) {
