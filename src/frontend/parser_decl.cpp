@@ -370,10 +370,15 @@ zrv_status zrv_parser_parse_module(zrv_parser* parser, zrv_node_id* out_root) {
     zrv_node_id module_id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_MODULE, zrv_source_span{}, &module, &module_id));
     module->as.module.name = zrv_sv("module");
+    // Some statements (PRINT, WRITE, the command families) record an argument error and still
+    // return their node; the module is only well formed when no error was recorded.
+    const uint32_t errors_before = parser->diag != nullptr ? parser->diag->error_count : 0;
     ZRV_TRY(zrv_parser_parse_module_declaration_list(parser, module_id, nullptr, 0));
     parser->ast->root = module_id;
     if (out_root != nullptr)
         *out_root = module_id;
+    if (parser->diag != nullptr && parser->diag->error_count != errors_before)
+        return ZRV_STATUS_PARSE_ERROR;
     return ZRV_STATUS_OK;
 }
 

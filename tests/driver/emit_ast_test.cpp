@@ -55,6 +55,16 @@ TEST(EmitAst, ErrorInsideABodyPointsAtItsColumn) {
               "zrv_compiler_run: ZRV_STATUS_PARSE_ERROR\n");
 }
 
+TEST(EmitAst, ArgumentErrorThatKeepsItsStatementStillFailsTheRun) {
+    // PRINT keeps its node when an argument fails, but the recorded error must fail the run.
+    run_result r = compile("SUB s\n  PRINT 1 +\nEND SUB\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
+    EXPECT_EQ(r.command.exit_code, 10);
+    EXPECT_NE(r.command.err.find("error[parser] expected expression (code 1003, file 1:2:12)\n"), std::string::npos)
+        << r.command.err;
+    EXPECT_NE(r.command.err.find("zrv_compiler_run: ZRV_STATUS_PARSE_ERROR\n"), std::string::npos);
+    EXPECT_EQ(r.output, "");
+}
+
 TEST(EmitIr, PlaceholderReportCountsInputsWithoutAnalysing) {
     // The second input is never read; the FUNCTION's type is declared only later, which the
     // analyser would reject, but --emit-ir stops before analysis.
