@@ -233,6 +233,15 @@ TEST(LinkerImports, ThunkAndSlotShareOneBinding) {
     EXPECT_EQ(f.linker.base_relocs.count, 2u);
 }
 
+TEST(LinkerImports, ThunksNeedAnInitialisedText) {
+    memory_object a;
+    a.section(".text", ZRV_SECTION_BSS, 0xC0000080, 4, zeros(4));
+    a.symbol("_ZRMAIN", 0, 1);
+    a.symbol("_Sleep@4", 0, 0);
+    link_fixture f;
+    expect_link_error(f, {&a}, ".text section cannot be BSS");
+}
+
 TEST(LinkerEntry, LookupRules) {
     struct entry_case {
         const char* defined;

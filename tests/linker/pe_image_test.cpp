@@ -115,6 +115,22 @@ TEST(PeImage, CharacteristicsOfDllsAndImagesWithoutRelocations) {
     }
 }
 
+TEST(PeImage, ImageWithoutCodeHasNoBaseOfCode) {
+    memory_object a;
+    a.section(".text", 1, 0x40000040, 4, {0xC3});
+    a.symbol("_ZRMAIN", 0, 1);
+    temp_dir dir;
+    const std::string path = dir.file("nocode.exe");
+    link_fixture f;
+    ASSERT_EQ(f.layout({&a}), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_linker_write_image(&f.linker, zrv_sv(path.c_str())), ZRV_STATUS_OK);
+    const std::string text = readobj(path);
+    EXPECT_EQ(readobj_field(text, "BaseOfCode"), "0x0");
+    EXPECT_EQ(readobj_field(text, "BaseOfData"), "0x1000");
+    EXPECT_EQ(readobj_field(text, "SizeOfCode"), "0");
+    EXPECT_EQ(readobj_field(text, "SizeOfInitializedData"), "512");
+}
+
 TEST(PeImage, WritingNeedsALayoutAndAWritablePath) {
     memory_object a;
     a.text({0xC3});
