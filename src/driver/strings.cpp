@@ -1,6 +1,5 @@
 #include "driver/strings.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,30 +13,29 @@ zrv_status zrv_string_view_from_cstr(zrv_string_view* view, const char* text) {
     return ZRV_STATUS_OK;
 }
 
-bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b) {
-    if (a.length != b.length)
-        return false;
-    if (a.length == 0)
-        return true;
-    if (a.data == nullptr || b.data == nullptr)
-        return false;
-    return std::memcmp(a.data, b.data, a.length) == 0;
-}
+// Identifiers and keywords are ASCII, so case folding touches only A-Z; other bytes must
+// match exactly.
+static char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b) {
+static bool same_text(zrv_string_view a, zrv_string_view b, bool ignore_case) {
     if (a.length != b.length)
         return false;
     if (a.length == 0)
         return true;
     if (a.data == nullptr || b.data == nullptr)
         return false;
+    if (!ignore_case)
+        return std::memcmp(a.data, b.data, a.length) == 0;
     for (uint64_t i = 0; i < a.length; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a.data[i])) !=
-            std::tolower(static_cast<unsigned char>(b.data[i])))
+        if (ascii_lower(a.data[i]) != ascii_lower(b.data[i]))
             return false;
     }
     return true;
 }
+
+bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b) { return same_text(a, b, false); }
+
+bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b) { return same_text(a, b, true); }
 
 // Shared by owned strings and builders, which have the same layout.
 static zrv_status text_init(char** data, uint64_t* length, uint64_t* capacity, uint64_t wanted) {

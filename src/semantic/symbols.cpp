@@ -7,8 +7,6 @@ namespace {
 constexpr size_t kGlobalScopeCapacity = 16;
 constexpr size_t kScopeCapacity = 8;
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool table_usable(const zrv_symbol_table* table) {
     return table != nullptr && zrv_buffer_holds<zrv_scope>(&table->scopes) &&
            zrv_buffer_holds<zrv_symbol>(&table->symbols);
@@ -48,19 +46,7 @@ uint32_t find_in_scope(const zrv_symbol_table* table, const zrv_scope* scope, zr
 }  // namespace
 
 bool zrv_symbol_name_matches(zrv_string_view a, zrv_string_view b, bool case_insensitive) {
-    if (a.length != b.length)
-        return false;
-    if (a.length == 0)
-        return true;
-    if (a.data == nullptr || b.data == nullptr)
-        return false;
-    if (!case_insensitive)
-        return std::memcmp(a.data, b.data, a.length) == 0;
-    for (uint64_t i = 0; i < a.length; ++i) {
-        if (ascii_upper(a.data[i]) != ascii_upper(b.data[i]))
-            return false;
-    }
-    return true;
+    return case_insensitive ? zrv_string_view_iequals(a, b) : zrv_string_view_equals(a, b);
 }
 
 zrv_status zrv_symbol_table_init(zrv_symbol_table* table) {
