@@ -7,9 +7,12 @@
 // Where each family lives:
 //   parser_core.cpp     setup, token cursor, kind classification, errors, names, type references
 //   parser_expr.cpp     expressions (primary, postfix, precedence climbing, expression lists)
+//   parser_core_types.cpp  qualified names and type references
 //   parser_decl.cpp     module, declaration dispatcher and every declaration
-//   parser_stmt.cpp     statement blocks, statement dispatcher and control-flow statements
-//   parser_builtin.cpp  built-in statement families, assignment-or-call, command-style calls
+//   parser_stmt.cpp     statement blocks and the statement dispatcher
+//   parser_stmt_control.cpp  control-flow statements
+//   parser_builtin.cpp  assignment-or-call, command-style calls, helpers of the built-in families
+//   parser_builtin_*.cpp  the built-in statement families (console, file, flow, commands, tables)
 //
 // Node pointers are valid only until the next node is created (the node array moves when it
 // grows), so build lists in a local buffer and move them into the node afterwards, and fetch a
@@ -67,6 +70,8 @@ size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index);
 // The n-th non-comment token from position (0 = current); line ends are not counted either when
 // skip_eol is true. Null past the end.
 const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol);
+// The current token (peek 0, line ends counted); null at the end.
+const zrv_token* zrv_parser_current(const zrv_parser* parser);
 const zrv_token* zrv_parser_previous_token(const zrv_parser* parser);
 // The last token consumed, skipping comments (for spans that end at it); null at the start.
 const zrv_token* zrv_parser_last_consumed_token(const zrv_parser* parser);
@@ -81,10 +86,14 @@ void zrv_parser_skip_statement_separators(zrv_parser* parser);
 bool zrv_parser_is_effective_eos(const zrv_parser* parser, bool else_ends);
 // Only line ends remain before the end of file.
 bool zrv_parser_at_eof(const zrv_parser* parser);
+// The loops over the lines of a TYPE, UNION, ENUM, SELECT or ASM block: skips statement
+// separators, then false when only line ends remain or END <closing> is next.
+bool zrv_parser_next_block_line(zrv_parser* parser, uint32_t closing);
 
 // Kind classification.
 bool zrv_parser_is_name_kind(uint32_t kind);  // identifiers and every keyword
 bool zrv_parser_is_literal_kind(uint32_t kind);
+bool zrv_parser_is_directive_kind(uint32_t kind);  // #COMPILE ... #PRAGMA
 bool zrv_parser_is_statement_separator_kind(uint32_t kind);
 bool zrv_parser_is_assignment_kind(uint32_t kind);
 bool zrv_parser_is_binary_operator_kind(uint32_t kind);
@@ -94,6 +103,8 @@ uint32_t zrv_parser_storage_class_from_token(uint32_t kind);
 uint32_t zrv_parser_default_callconv(const zrv_compiler* context);
 bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text);
 void zrv_parser_span_merge(zrv_source_span* out, const zrv_source_span* first, const zrv_source_span* last);
+// Moves the end of span to the end of last.
+void zrv_parser_span_extend(zrv_source_span* span, const zrv_source_span* last);
 
 // Errors. Records one parser error (message "parse error" when null; the text must be static)
 // at the token's span (zero span when null) and returns ZRV_STATUS_PARSE_ERROR.
@@ -101,6 +112,12 @@ zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uin
 // The consumed token, or null after recording the error at the current token.
 const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
 const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message);
+// zrv_parser_expect_token for callers that need only the status.
+zrv_status zrv_parser_expect(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
+// "END <closing>" (both required, error 1001 with the message of the missing one); a non-null
+// span is extended to the closing keyword.
+zrv_status zrv_parser_expect_end_pair(zrv_parser* parser, uint32_t closing, const char* end_message,
+                                      const char* closing_message, zrv_source_span* span);
 
 // Recursive operations bracket themselves with these: entering fails with "nesting too deep"
 // (under the given code) beyond ZRV_PARSER_MAX_DEPTH. Leave only after a successful enter.
@@ -111,6 +128,8 @@ void zrv_parser_leave_nesting(zrv_parser* parser);
 zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                                 zrv_node_id* out_id);
 zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id);
+// The node's span; a zero span for none.
+zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id);
 zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out);
 // Moves a list built outside the node array into a node's list (the target is released first).
 void zrv_parser_move_list(zrv_buffer* target, zrv_buffer* source);

@@ -21,12 +21,12 @@ zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token* out_keyword) 
 bool zrv_builtin_at_end(const zrv_parser* parser) { return zrv_parser_is_effective_eos(parser, true); }
 
 bool zrv_builtin_at_optional_name(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     return token != nullptr && zrv_parser_is_name_kind(token->kind) && !zrv_builtin_at_end(parser);
 }
 
 bool zrv_builtin_at_hash(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     return token != nullptr && token->kind == ZRV_TOK_UNKNOWN && token->text.length > 0 && token->text.data != nullptr &&
            token->text.data[0] == '#';
 }
@@ -39,7 +39,7 @@ bool zrv_builtin_match_hash(zrv_parser* parser) {
 }
 
 bool zrv_builtin_at_file_literal(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token == nullptr || token->kind != ZRV_TOK_INTEGER_LITERAL)
         return false;
     const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
@@ -113,7 +113,7 @@ zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_i
 }
 
 bool zrv_builtin_at_designator(const zrv_parser* parser) {
-    const zrv_token* name = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* name = zrv_parser_current(parser);
     const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
     return name != nullptr && zrv_parser_is_name_kind(name->kind) && next != nullptr &&
            (next->kind == ZRV_TOK_LPAREN || next->kind == ZRV_TOK_DOT);
@@ -134,7 +134,7 @@ zrv_status zrv_builtin_push_name_arg(zrv_parser* parser, zrv_node_id stmt) {
 
 zrv_status zrv_builtin_parse_variable(zrv_parser* parser, const char* message, zrv_string_view* out_name,
                                       zrv_node_id* out_target) {
-    const zrv_token* name = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* name = zrv_parser_current(parser);
     if (name == nullptr || !zrv_parser_is_name_kind(name->kind))
         return zrv_parser_emit_error(parser, name, ZRV_PARSE_ERR_NAME, message);
     *out_name = name->text;
@@ -244,7 +244,7 @@ zrv_status zrv_parser_parse_assignment_or_call_stmt(zrv_parser* parser, zrv_node
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_node_id target = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_designator_expr(parser, &target));
-    const zrv_token* op = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* op = zrv_parser_current(parser);
     if (op != nullptr && zrv_parser_is_assignment_kind(op->kind)) {
         zrv_token op_token = *zrv_parser_consume(parser);
         zrv_node_id value = ZRV_NODE_NONE;

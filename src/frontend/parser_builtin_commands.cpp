@@ -8,7 +8,7 @@ namespace {
 
 // The word after the keyword when it is a name (the selectors give their default for null).
 const zrv_token* current_word(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     return token != nullptr && zrv_parser_is_name_kind(token->kind) ? token : nullptr;
 }
 
@@ -77,7 +77,7 @@ zrv_string_view select_net(zrv_parser* parser, const zrv_token& keyword) {
 
 // A plain name directly before the statement end.
 bool at_trailing_name(const zrv_parser* parser) {
-    const zrv_token* name = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* name = zrv_parser_current(parser);
     if (name == nullptr || !zrv_parser_is_name_kind(name->kind) || zrv_builtin_at_end(parser))
         return false;
     const zrv_token* next = zrv_parser_peek_token(parser, 1, false);

@@ -124,7 +124,7 @@ zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
         ZRV_TRY(zrv_parser_parse_expression(parser, &prompt));
         zrv_parser_node(parser, stmt)->as.input_stmt.prompt = prompt;
         if (!zrv_parser_match(parser, ZRV_TOK_SEMICOLON))
-            return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), ZRV_PARSE_ERR_STRUCTURE,
+            return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_STRUCTURE,
                                          "expected ';' after prompt string");
     } else {
         zrv_parser_match(parser, ZRV_TOK_SEMICOLON);

@@ -117,7 +117,7 @@ zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
         zrv_parser_node(parser, stmt)->as.open_stmt.path = path;
     }
     if (zrv_parser_match(parser, ZRV_TOK_KW_FOR)) {
-        const zrv_token* word = zrv_parser_peek_token(parser, 0, false);
+        const zrv_token* word = zrv_parser_current(parser);
         if (word != nullptr && zrv_parser_is_name_kind(word->kind)) {
             zrv_parser_consume(parser);
             node = zrv_parser_node(parser, stmt);
@@ -180,7 +180,7 @@ zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out)
     zrv_token keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     if (!zrv_parser_match(parser, ZRV_TOK_KW_INPUT))
-        return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), ZRV_PARSE_ERR_STRUCTURE,
+        return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_STRUCTURE,
                                      "expected INPUT after LINE");
     bool hash = zrv_builtin_match_hash(parser);
     const char* callee = hash ? "__ziva32_line_input_file" : "__ziva32_line_input";

@@ -8,9 +8,9 @@ namespace {
 zrv_status parse_on_error(zrv_parser* parser, const zrv_token& on_keyword, zrv_node_id* out) {
     zrv_parser_consume(parser);  // ERROR
     if (!zrv_parser_match(parser, ZRV_TOK_KW_GOTO))
-        return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), ZRV_PARSE_ERR_STRUCTURE,
+        return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_STRUCTURE,
                                      "expected GOTO after ON ERROR");
-    const zrv_token* label = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* label = zrv_parser_current(parser);
     if (label == nullptr || !(zrv_parser_is_name_kind(label->kind) || label->kind == ZRV_TOK_INTEGER_LITERAL))
         return zrv_parser_emit_error(parser, label != nullptr ? label : &on_keyword, ZRV_PARSE_ERR_NAME,
                                      "expected label or 0 after ON ERROR GOTO");
@@ -34,7 +34,7 @@ zrv_status zrv_parser_parse_on_stmt(zrv_parser* parser, zrv_node_id* out) {
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
-    if (zrv_parser_peek_token(parser, 0, false) == nullptr)
+    if (zrv_parser_current(parser) == nullptr)
         return zrv_parser_emit_error(parser, &keyword, ZRV_PARSE_ERR_STRUCTURE, "expected ERROR or expression after ON");
     if (zrv_parser_check(parser, ZRV_TOK_KW_ERROR))
         return parse_on_error(parser, keyword, out);
@@ -49,7 +49,7 @@ zrv_status zrv_parser_parse_on_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (zrv_parser_match(parser, ZRV_TOK_KW_GOSUB))
         node->as.on_stmt.is_gosub = 1;
     else if (!zrv_parser_match(parser, ZRV_TOK_KW_GOTO))
-        return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), ZRV_PARSE_ERR_STRUCTURE,
+        return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_STRUCTURE,
                                      "expected GOTO or GOSUB after ON expression");
     while (zrv_builtin_at_optional_name(parser)) {
         ZRV_TRY(push_label(parser, stmt));
@@ -85,7 +85,7 @@ zrv_status zrv_parser_parse_data_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DATA_STMT, keyword.span, nullptr, &stmt));
     while (!zrv_builtin_at_end(parser)) {
-        const zrv_token* item = zrv_parser_peek_token(parser, 0, false);
+        const zrv_token* item = zrv_parser_current(parser);
         bool takes = zrv_parser_is_literal_kind(item->kind) ||
                      (zrv_parser_is_name_kind(item->kind) && item->kind != ZRV_TOK_KW_DATA);
         if (!takes)

@@ -57,6 +57,8 @@ const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, boo
     }
 }
 
+const zrv_token* zrv_parser_current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
+
 const zrv_token* zrv_parser_previous_token(const zrv_parser* parser) {
     if (parser == nullptr || parser->position == 0)
         return nullptr;
@@ -86,7 +88,7 @@ const zrv_token* zrv_parser_consume(zrv_parser* parser) {
 }
 
 bool zrv_parser_check(const zrv_parser* parser, uint32_t kind) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     return token != nullptr && token->kind == kind;
 }
 
@@ -118,13 +120,13 @@ bool zrv_parser_matches_any_terminator(const zrv_parser* parser, const zrv_termi
 
 void zrv_parser_skip_statement_separators(zrv_parser* parser) {
     const zrv_token* token = nullptr;
-    while ((token = zrv_parser_peek_token(parser, 0, false)) != nullptr &&
+    while ((token = zrv_parser_current(parser)) != nullptr &&
            zrv_parser_is_statement_separator_kind(token->kind))
         zrv_parser_consume(parser);
 }
 
 bool zrv_parser_is_effective_eos(const zrv_parser* parser, bool else_ends) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(token->kind))
         return true;
     return else_ends && (token->kind == ZRV_TOK_KW_ELSE || token->kind == ZRV_TOK_KW_ELSEIF);
@@ -133,6 +135,11 @@ bool zrv_parser_is_effective_eos(const zrv_parser* parser, bool else_ends) {
 bool zrv_parser_at_eof(const zrv_parser* parser) {
     const zrv_token* token = zrv_parser_peek_token(parser, 0, true);
     return token == nullptr || token->kind == ZRV_TOK_EOF;
+}
+
+bool zrv_parser_next_block_line(zrv_parser* parser, uint32_t closing) {
+    zrv_parser_skip_statement_separators(parser);
+    return !zrv_parser_at_eof(parser) && !zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, closing);
 }
 
 // ---- kind classification ----------------------------------------------------------
@@ -145,6 +152,8 @@ bool zrv_parser_is_name_kind(uint32_t kind) {
 bool zrv_parser_is_literal_kind(uint32_t kind) {
     return kind >= ZRV_TOK_INTEGER_LITERAL && kind <= ZRV_TOK_DATE_LITERAL;
 }
+
+bool zrv_parser_is_directive_kind(uint32_t kind) { return kind >= ZRV_TOK_HASH_COMPILE && kind <= ZRV_TOK_HASH_PRAGMA; }
 
 bool zrv_parser_is_statement_separator_kind(uint32_t kind) { return kind == ZRV_TOK_EOL || kind == ZRV_TOK_COLON; }
 
@@ -221,6 +230,10 @@ void zrv_parser_span_merge(zrv_source_span* out, const zrv_source_span* first, c
     *out = merged;
 }
 
+void zrv_parser_span_extend(zrv_source_span* span, const zrv_source_span* last) {
+    zrv_parser_span_merge(span, span, last);
+}
+
 // ---- errors -----------------------------------------------------------------------
 
 zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uint32_t code, const char* message) {
@@ -248,23 +261,38 @@ zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uin
 const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message) {
     if (zrv_parser_check(parser, kind))
         return zrv_parser_consume(parser);
-    zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), code, message);
+    zrv_parser_emit_error(parser, zrv_parser_current(parser), code, message);
     return nullptr;
 }
 
 const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token != nullptr && zrv_parser_is_name_kind(token->kind))
         return zrv_parser_consume(parser);
     zrv_parser_emit_error(parser, token, code, message);
     return nullptr;
 }
 
+zrv_status zrv_parser_expect(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message) {
+    return zrv_parser_expect_token(parser, kind, code, message) != nullptr ? ZRV_STATUS_OK : ZRV_STATUS_PARSE_ERROR;
+}
+
+zrv_status zrv_parser_expect_end_pair(zrv_parser* parser, uint32_t closing, const char* end_message,
+                                      const char* closing_message, zrv_source_span* span) {
+    ZRV_TRY(zrv_parser_expect(parser, ZRV_TOK_KW_END, ZRV_PARSE_ERR_STRUCTURE, end_message));
+    const zrv_token* token = zrv_parser_expect_token(parser, closing, ZRV_PARSE_ERR_STRUCTURE, closing_message);
+    if (token == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    if (span != nullptr)
+        zrv_parser_span_extend(span, &token->span);
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code) {
     if (parser == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (parser->depth >= ZRV_PARSER_MAX_DEPTH)
-        return zrv_parser_emit_error(parser, zrv_parser_peek_token(parser, 0, false), code, "nesting too deep");
+        return zrv_parser_emit_error(parser, zrv_parser_current(parser), code, "nesting too deep");
     parser->depth += 1;
     return ZRV_STATUS_OK;
 }
@@ -285,6 +313,11 @@ zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_sp
 
 zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {
     return parser == nullptr ? nullptr : zrv_ast_node_at(parser->ast, id);
+}
+
+zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id) {
+    const zrv_ast_node* node = zrv_parser_node(parser, id);
+    return node != nullptr ? node->span : zrv_source_span{};
 }
 
 zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out) {

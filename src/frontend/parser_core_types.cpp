@@ -96,7 +96,7 @@ zrv_status zrv_parser_parse_qualified_name(zrv_parser* parser, zrv_string_view* 
 zrv_status zrv_parser_parse_string_or_name(zrv_parser* parser, zrv_string_view* out_name, zrv_source_span* out_span) {
     if (parser == nullptr || out_name == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token != nullptr && (token->kind == ZRV_TOK_STRING_LITERAL || token->kind == ZRV_TOK_WSTRING_LITERAL)) {
         zrv_parser_consume(parser);
         zrv_string_view text = token->text;
@@ -155,7 +155,7 @@ zrv_status zrv_parser_parse_type_ref(zrv_parser* parser, zrv_node_id* out_type) 
     if (zrv_parser_check(parser, ZRV_TOK_KW_POINTER) || zrv_parser_check(parser, ZRV_TOK_KW_PTR))
         return parse_pointer_prefix(parser, out_type);
 
-    const zrv_token* start = zrv_parser_peek_token(parser, 0, false);
+    const zrv_token* start = zrv_parser_current(parser);
     if (start == nullptr || !zrv_parser_is_name_kind(start->kind))
         return zrv_parser_emit_error(parser, start, ZRV_PARSE_ERR_TYPE, "expected type name");
     zrv_string_view name{};

@@ -8,19 +8,7 @@
 
 namespace {
 
-const zrv_token* current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
-
-bool at_end_of_input(const zrv_parser* parser) {
-    const zrv_token* token = current(parser);
-    return token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_at_eof(parser);
-}
-
-zrv_source_span node_span(zrv_parser* parser, zrv_node_id id) {
-    const zrv_ast_node* node = zrv_parser_node(parser, id);
-    return node != nullptr ? node->span : zrv_source_span{};
-}
-
-void extend(zrv_source_span* span, const zrv_source_span& last) { zrv_parser_span_merge(span, span, &last); }
+void extend(zrv_source_span* span, const zrv_source_span& last) { zrv_parser_span_extend(span, &last); }
 
 zrv_source_span last_consumed_span(const zrv_parser* parser) {
     const zrv_token* token = zrv_parser_last_consumed_token(parser);
@@ -38,19 +26,6 @@ zrv_status make_builtin_type(zrv_parser* parser, uint32_t builtin, zrv_source_sp
     return zrv_ast_make_builtin_type_node(&parser->ast->nodes, builtin, span, out);
 }
 
-// "END <keyword>" closes the declaration; both tokens are required.
-zrv_status expect_end_pair(zrv_parser* parser, uint32_t keyword, const char* end_message,
-                           const char* keyword_message, zrv_source_span* span) {
-    if (zrv_parser_expect_token(parser, ZRV_TOK_KW_END, ZRV_PARSE_ERR_STRUCTURE, end_message) == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
-    const zrv_token* closing = zrv_parser_expect_token(parser, keyword, ZRV_PARSE_ERR_STRUCTURE, keyword_message);
-    if (closing == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
-    if (span != nullptr)
-        extend(span, closing->span);
-    return ZRV_STATUS_OK;
-}
-
 zrv_buffer* children_of(zrv_ast_node* owner) {
     if (owner == nullptr)
         return nullptr;
@@ -60,8 +35,6 @@ zrv_buffer* children_of(zrv_ast_node* owner) {
         return &owner->as.namespace_decl.children;
     return nullptr;
 }
-
-bool is_directive_kind(uint32_t kind) { return kind >= ZRV_TOK_HASH_COMPILE && kind <= ZRV_TOK_HASH_PRAGMA; }
 
 // ---- variables --------------------------------------------------------------------
 
@@ -124,7 +97,7 @@ zrv_status parse_declarator(zrv_parser* parser, zrv_node_id decl_id, var_decl_st
     zrv_node_id type = ZRV_NODE_NONE;
     if (zrv_parser_match(parser, ZRV_TOK_KW_AS)) {
         ZRV_TRY(zrv_parser_parse_type_ref(parser, &type));
-        end = node_span(parser, type);
+        end = zrv_parser_node_span(parser, type);
     } else {
         ZRV_TRY(infer_type(parser, name, &type));
     }
@@ -132,7 +105,7 @@ zrv_status parse_declarator(zrv_parser* parser, zrv_node_id decl_id, var_decl_st
         state->type = type;
     if (zrv_parser_match(parser, ZRV_TOK_ASSIGN)) {
         ZRV_TRY(zrv_parser_parse_expression(parser, &declarator.init));
-        end = node_span(parser, declarator.init);
+        end = zrv_parser_node_span(parser, declarator.init);
     }
 
     zrv_ast_node* decl = zrv_parser_node(parser, decl_id);
@@ -163,9 +136,8 @@ zrv_status parse_parameter(zrv_parser* parser, zrv_ast_parameter* param) {
     param->span = name->span;
 
     if (zrv_parser_match(parser, ZRV_TOK_LPAREN)) {
-        if (zrv_parser_expect_token(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_STRUCTURE,
-                                    "expected ')' in parameter array suffix") == nullptr)
-            return ZRV_STATUS_PARSE_ERROR;
+        ZRV_TRY(zrv_parser_expect(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_STRUCTURE,
+                                  "expected ')' in parameter array suffix"));
         param->is_array = 1;
     }
     if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
@@ -173,7 +145,7 @@ zrv_status parse_parameter(zrv_parser* parser, zrv_ast_parameter* param) {
     else
         ZRV_TRY(infer_type(parser, name, &param->type));
     if (param->is_array && param->type != ZRV_NODE_NONE) {
-        zrv_source_span span = node_span(parser, param->type);
+        zrv_source_span span = zrv_parser_node_span(parser, param->type);
         ZRV_TRY(zrv_ast_make_array_type_node(&parser->ast->nodes, param->type, ZRV_NODE_NONE, ZRV_NODE_NONE, 1,
                                              span, &param->type));
     }
@@ -196,7 +168,7 @@ struct proc_keyword {
 zrv_status parse_proc_keyword(zrv_parser* parser, bool callback, proc_keyword* out) {
     if (zrv_parser_match(parser, ZRV_TOK_KW_PROPERTY)) {
         *out = {ZRV_AST_PROC_PROPERTY_GET, ZRV_TOK_KW_PROPERTY};
-        const zrv_token* word = current(parser);
+        const zrv_token* word = zrv_parser_current(parser);
         if (word != nullptr && zrv_parser_is_name_kind(word->kind)) {
             if (zrv_parser_sv_ieq_cstr(word->text, "GET")) {
                 zrv_parser_consume(parser);
@@ -215,7 +187,7 @@ zrv_status parse_proc_keyword(zrv_parser* parser, bool callback, proc_keyword* o
         *out = {callback ? ZRV_AST_PROC_CALLBACK_SUB : ZRV_AST_PROC_SUB, ZRV_TOK_KW_SUB};
         return ZRV_STATUS_OK;
     }
-    return zrv_parser_emit_error(parser, current(parser), ZRV_PARSE_ERR_DECLARATION,
+    return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_DECLARATION,
                                  "expected FUNCTION, SUB, or PROPERTY");
 }
 
@@ -311,14 +283,9 @@ zrv_status parse_proc_body(zrv_parser* parser, zrv_node_id proc_id, uint32_t ter
     if (statements.count != 0)
         ZRV_TRY(zrv_buffer_append(&proc->as.proc_decl.body, statements.data, statements.count));
     extend(span, block->span);
-
-    if (zrv_parser_expect_token(parser, ZRV_TOK_KW_END, ZRV_PARSE_ERR_STRUCTURE, "expected END to close procedure") ==
-        nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
-    if (zrv_parser_expect_token(parser, terminator, ZRV_PARSE_ERR_STRUCTURE, "expected procedure terminator") ==
-        nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
-    return ZRV_STATUS_OK;
+    // The span ends with the body; END and its keyword are not part of it.
+    return zrv_parser_expect_end_pair(parser, terminator, "expected END to close procedure",
+                                      "expected procedure terminator", nullptr);
 }
 
 // ---- TYPE / UNION and ENUM ----------------------------------------------------------
@@ -389,7 +356,7 @@ zrv_status zrv_parser_parse_module_declaration_list(zrv_parser* parser, zrv_node
     while (!zrv_parser_at_eof(parser)) {
         zrv_parser_skip_statement_separators(parser);
         // Separators may be colons, which the end-of-file test does not skip.
-        if (at_end_of_input(parser))
+        if (zrv_parser_at_eof(parser))
             break;
         if (count != 0 && zrv_parser_matches_any_terminator(parser, terminators, count))
             break;
@@ -408,14 +375,14 @@ zrv_status zrv_parser_parse_declaration(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_parser_skip_statement_separators(parser);
-    const zrv_token* token = current(parser);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    if (is_directive_kind(token->kind))
+    if (zrv_parser_is_directive_kind(token->kind))
         return zrv_parser_parse_directive_decl(parser, out);
 
     uint8_t exported = zrv_parser_match(parser, ZRV_TOK_KW_EXPORT) ? 1 : 0;
-    token = current(parser);
+    token = zrv_parser_current(parser);
     switch (token != nullptr ? token->kind : ZRV_TOK_UNKNOWN) {
     case ZRV_TOK_KW_CALLBACK:
     case ZRV_TOK_KW_DECLARE:
@@ -484,14 +451,12 @@ zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
         ZRV_TRY(zrv_parser_parse_type_ref(parser, &type));
     else
         ZRV_TRY(infer_type(parser, name, &type));
-    if (zrv_parser_expect_token(parser, ZRV_TOK_ASSIGN, ZRV_PARSE_ERR_STRUCTURE, "expected '=' in CONST declaration") ==
-        nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
+    ZRV_TRY(zrv_parser_expect(parser, ZRV_TOK_ASSIGN, ZRV_PARSE_ERR_STRUCTURE, "expected '=' in CONST declaration"));
     zrv_node_id value = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_expression(parser, &value));
 
     zrv_source_span span = keyword->span;
-    extend(&span, node_span(parser, value));
+    extend(&span, zrv_parser_node_span(parser, value));
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CONST_DECL, span, &node, out));
     node->as.const_decl.name = name->text;
@@ -524,7 +489,7 @@ zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class,
     // initialiser (DIM a = 5 AS LONG) is only read here.
     if (state.type == ZRV_NODE_NONE && zrv_parser_match(parser, ZRV_TOK_KW_AS))
         ZRV_TRY(zrv_parser_parse_type_ref(parser, &state.type));
-    zrv_source_span span = node_span(parser, id);
+    zrv_source_span span = zrv_parser_node_span(parser, id);
     if (state.type == ZRV_NODE_NONE)
         ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, keyword->span, &state.type));
     if (state.any_array)
@@ -549,17 +514,12 @@ zrv_status zrv_parser_parse_parameter_list(zrv_parser* parser, zrv_buffer* param
         return ZRV_STATUS_OK;
     if (zrv_parser_match(parser, ZRV_TOK_RPAREN))
         return ZRV_STATUS_OK;
-    for (;;) {
+    do {
         zrv_ast_parameter param{};
         ZRV_TRY(parse_parameter(parser, &param));
         ZRV_TRY(zrv_buffer_push(params, param));
-        if (zrv_parser_match(parser, ZRV_TOK_COMMA))
-            continue;
-        if (zrv_parser_expect_token(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_STRUCTURE,
-                                    "expected ')' after parameter list") == nullptr)
-            return ZRV_STATUS_PARSE_ERROR;
-        return ZRV_STATUS_OK;
-    }
+    } while (zrv_parser_match(parser, ZRV_TOK_COMMA));
+    return zrv_parser_expect(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_STRUCTURE, "expected ')' after parameter list");
 }
 
 // ---- SUB, FUNCTION, PROPERTY, DECLARE, IMPORT -----------------------------------------------
@@ -567,7 +527,7 @@ zrv_status zrv_parser_parse_parameter_list(zrv_parser* parser, zrv_buffer* param
 zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* first = current(parser);
+    const zrv_token* first = zrv_parser_current(parser);
     if (first == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_source_span span = first->span;
@@ -624,7 +584,7 @@ zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_
 zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = current(parser);
+    const zrv_token* keyword = zrv_parser_current(parser);
     if (keyword == nullptr || (keyword->kind != ZRV_TOK_KW_TYPE && keyword->kind != ZRV_TOK_KW_UNION))
         return zrv_parser_emit_error(parser, keyword, ZRV_PARSE_ERR_DECLARATION, "unexpected top-level declaration");
     zrv_parser_consume(parser);
@@ -644,16 +604,12 @@ zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_buffer fields{};
     zrv_scope_guard release_fields([&] { zrv_buffer_release(&fields); });
     ZRV_TRY(zrv_buffer_init_for<zrv_ast_field>(&fields, 0));
-    for (;;) {
-        zrv_parser_skip_statement_separators(parser);
-        if (at_end_of_input(parser) || zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, closing))
-            break;
+    while (zrv_parser_next_block_line(parser, closing))
         ZRV_TRY(parse_field_line(parser, &fields));
-    }
     node = zrv_parser_node(parser, id);
     zrv_parser_move_list(&node->as.aggregate_decl.fields, &fields);
 
-    ZRV_TRY(expect_end_pair(parser, closing, "expected END to close TYPE/UNION", "expected TYPE/UNION terminator",
+    ZRV_TRY(zrv_parser_expect_end_pair(parser, closing, "expected END to close TYPE/UNION", "expected TYPE/UNION terminator",
                             &span));
     zrv_parser_node(parser, id)->span = span;
     *out = id;
@@ -671,7 +627,7 @@ zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
         return ZRV_STATUS_PARSE_ERROR;
     zrv_string_view name = zrv_sv("");
     zrv_source_span span = keyword->span;
-    const zrv_token* next = current(parser);
+    const zrv_token* next = zrv_parser_current(parser);
     if (next != nullptr && zrv_parser_is_name_kind(next->kind)) {
         zrv_source_span name_span{};
         ZRV_TRY(zrv_parser_parse_qualified_name(parser, &name, &name_span));
@@ -685,16 +641,12 @@ zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
     zrv_buffer members{};
     zrv_scope_guard release_members([&] { zrv_buffer_release(&members); });
     ZRV_TRY(zrv_buffer_init_for<zrv_ast_enum_member>(&members, 0));
-    for (;;) {
-        zrv_parser_skip_statement_separators(parser);
-        if (at_end_of_input(parser) || zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, ZRV_TOK_KW_ENUM))
-            break;
+    while (zrv_parser_next_block_line(parser, ZRV_TOK_KW_ENUM))
         ZRV_TRY(parse_enum_member(parser, &members));
-    }
     node = zrv_parser_node(parser, id);
     zrv_parser_move_list(&node->as.enum_decl.members, &members);
 
-    ZRV_TRY(expect_end_pair(parser, ZRV_TOK_KW_ENUM, "expected END to close ENUM", "expected ENUM terminator", &span));
+    ZRV_TRY(zrv_parser_expect_end_pair(parser, ZRV_TOK_KW_ENUM, "expected END to close ENUM", "expected ENUM terminator", &span));
     zrv_parser_node(parser, id)->span = span;
     *out = id;
     return ZRV_STATUS_OK;
@@ -725,7 +677,7 @@ zrv_status zrv_parser_parse_namespace_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_status status = zrv_parser_parse_module_declaration_list(parser, id, terminators, 1);
     zrv_parser_leave_nesting(parser);
     ZRV_TRY(status);
-    ZRV_TRY(expect_end_pair(parser, ZRV_TOK_KW_NAMESPACE, "expected END to close NAMESPACE",
+    ZRV_TRY(zrv_parser_expect_end_pair(parser, ZRV_TOK_KW_NAMESPACE, "expected END to close NAMESPACE",
                             "expected NAMESPACE terminator", &span));
     zrv_parser_node(parser, id)->span = span;
     *out = id;

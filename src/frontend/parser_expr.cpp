@@ -10,8 +10,6 @@ zrv_source_span merged(const zrv_source_span& first, const zrv_source_span& last
     return span;
 }
 
-const zrv_token* current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
-
 zrv_status make_literal(zrv_parser* parser, const zrv_token* token, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, token->span, &node, out));
@@ -111,7 +109,7 @@ zrv_status parse_name_with_postfix(zrv_parser* parser, zrv_node_id* out) {
 }
 
 zrv_status parse_primary(zrv_parser* parser, zrv_node_id* out) {
-    const zrv_token* token = current(parser);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token == nullptr)
         return zrv_parser_emit_error(parser, token, ZRV_PARSE_ERR_EXPRESSION, "expected expression");
     if (zrv_parser_is_literal_kind(token->kind)) {
@@ -160,7 +158,7 @@ zrv_status zrv_parser_parse_expression_prec(zrv_parser* parser, uint32_t min_pre
     zrv_node_id left = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_primary_expr(parser, &left));
     for (;;) {
-        const zrv_token* op = current(parser);
+        const zrv_token* op = zrv_parser_current(parser);
         uint32_t precedence = op != nullptr ? zrv_parser_binary_precedence(op->kind) : 0;
         if (precedence == 0 || precedence < min_precedence)
             break;

@@ -11,8 +11,6 @@
 
 namespace {
 
-const zrv_token* current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
-
 // A block keyword that only a surrounding construct may consume; reaching the dispatcher means
 // that construct did not expect it here.
 bool at_block_terminator(const zrv_parser* parser, uint32_t kind) {
@@ -39,7 +37,7 @@ bool at_block_terminator(const zrv_parser* parser, uint32_t kind) {
 // Declarations that may appear inside a body; the parser records them as a directive_decl of
 // the keyword's kind holding the statement's tokens, which later stages read.
 bool is_skipped_declaration(uint32_t kind) {
-    if (kind >= ZRV_TOK_HASH_COMPILE && kind <= ZRV_TOK_HASH_PRAGMA)
+    if (zrv_parser_is_directive_kind(kind))
         return true;
     switch (kind) {
     case ZRV_TOK_KW_CALLBACK:
@@ -90,7 +88,7 @@ zrv_status parse_label(zrv_parser* parser, zrv_node_id* out) {
     zrv_source_span span = name->span;
     if (name->kind != ZRV_TOK_LABEL_IDENTIFIER) {
         const zrv_token* colon = zrv_parser_consume(parser);
-        zrv_parser_span_merge(&span, &span, &colon->span);
+        zrv_parser_span_extend(&span, &colon->span);
     }
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LABEL_STMT, span, &node, out));
@@ -148,13 +146,13 @@ zrv_status zrv_parser_parse_statement_block(zrv_parser* parser, const zrv_termin
                                             zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* first = current(parser);
+    const zrv_token* first = zrv_parser_current(parser);
     zrv_node_id block_id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_BLOCK_STMT, first != nullptr ? first->span : zrv_source_span{},
                                  nullptr, &block_id));
     while (!zrv_parser_at_eof(parser)) {
         zrv_parser_skip_statement_separators(parser);
-        const zrv_token* token = current(parser);
+        const zrv_token* token = zrv_parser_current(parser);
         if (token == nullptr || token->kind == ZRV_TOK_EOF)
             break;
         if (count != 0 && zrv_parser_matches_any_terminator(parser, terminators, count))
@@ -166,7 +164,7 @@ zrv_status zrv_parser_parse_statement_block(zrv_parser* parser, const zrv_termin
         if (parsed == nullptr || block == nullptr)
             return ZRV_STATUS_INTERNAL_ERROR;
         ZRV_TRY(zrv_buffer_push(&block->as.block_stmt.statements, statement));
-        zrv_parser_span_merge(&block->span, &block->span, &parsed->span);
+        zrv_parser_span_extend(&block->span, &parsed->span);
         zrv_parser_skip_statement_separators(parser);
     }
     *out = block_id;
@@ -179,7 +177,7 @@ namespace {
 
 zrv_status dispatch_statement(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
     zrv_parser_skip_statement_separators(parser);
-    const zrv_token* token = current(parser);
+    const zrv_token* token = zrv_parser_current(parser);
     if (token == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     uint32_t kind = token->kind;

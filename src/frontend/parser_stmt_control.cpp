@@ -7,26 +7,18 @@
 
 namespace {
 
-const zrv_token* current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
-
-bool at_end_of_input(const zrv_parser* parser) {
-    const zrv_token* token = current(parser);
-    return token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_at_eof(parser);
-}
-
-zrv_source_span node_span(zrv_parser* parser, zrv_node_id id) {
-    const zrv_ast_node* node = zrv_parser_node(parser, id);
-    return node != nullptr ? node->span : zrv_source_span{};
-}
-
 // The opening keyword; a missing one is error 1007 with the statement's own message.
 const zrv_token* expect_keyword(zrv_parser* parser, uint32_t kind, const char* message) {
     return zrv_parser_expect_token(parser, kind, ZRV_PARSE_ERR_STATEMENT, message);
 }
 
 zrv_status expect_structure(zrv_parser* parser, uint32_t kind, const char* message) {
-    return zrv_parser_expect_token(parser, kind, ZRV_PARSE_ERR_STRUCTURE, message) != nullptr ? ZRV_STATUS_OK
-                                                                                              : ZRV_STATUS_PARSE_ERROR;
+    return zrv_parser_expect(parser, kind, ZRV_PARSE_ERR_STRUCTURE, message);
+}
+
+// END <closing> where both halves share one message ("expected END SELECT").
+zrv_status expect_end(zrv_parser* parser, uint32_t closing, const char* message) {
+    return zrv_parser_expect_end_pair(parser, closing, message, message, nullptr);
 }
 
 // A block form starts when the line ends right after THEN.
@@ -34,8 +26,11 @@ bool at_separator(const zrv_parser* parser) {
     return zrv_parser_check(parser, ZRV_TOK_EOL) || zrv_parser_check(parser, ZRV_TOK_COLON);
 }
 
+// A block starts after the separators that end its header line, so that its span starts at its
+// first statement.
 template <size_t N>
 zrv_status parse_block(zrv_parser* parser, const zrv_terminator_pair (&terminators)[N], zrv_node_id* out) {
+    zrv_parser_skip_statement_separators(parser);
     return zrv_parser_parse_statement_block(parser, terminators, N, out);
 }
 
@@ -50,12 +45,10 @@ zrv_status parse_then_else(zrv_parser* parser, bool* block_form, zrv_node_id* th
     *else_part = ZRV_NODE_NONE;
     *block_form = at_separator(parser);
     if (*block_form) {
-        zrv_parser_skip_statement_separators(parser);
         ZRV_TRY(parse_block(parser, kThenTerminators, then_part));
         if (zrv_parser_check(parser, ZRV_TOK_KW_ELSEIF)) {
             ZRV_TRY(zrv_parser_parse_elseif_chain(parser, else_part));
         } else if (zrv_parser_match(parser, ZRV_TOK_KW_ELSE)) {
-            zrv_parser_skip_statement_separators(parser);
             ZRV_TRY(parse_block(parser, kEndIf, else_part));
         }
         return ZRV_STATUS_OK;
@@ -86,7 +79,6 @@ zrv_status parse_case_arm(zrv_parser* parser, zrv_ast_case_arm* arm) {
             ZRV_TRY(zrv_buffer_push(&arm->values, value));
         } while (zrv_parser_match(parser, ZRV_TOK_COMMA));
     }
-    zrv_parser_skip_statement_separators(parser);
     static constexpr zrv_terminator_pair kArmTerminators[] = {{ZRV_TOK_KW_CASE, ZRV_TERMINATOR_ANY},
                                                               {ZRV_TOK_KW_END, ZRV_TOK_KW_SELECT}};
     return parse_block(parser, kArmTerminators, &arm->body);
@@ -102,7 +94,7 @@ void release_arms(zrv_buffer* arms) {
 
 // EXIT and ITERATE may name the construct they leave.
 uint32_t exit_kind(zrv_parser* parser) {
-    const zrv_token* next = current(parser);
+    const zrv_token* next = zrv_parser_current(parser);
     switch (next != nullptr ? next->kind : ZRV_TOK_EOF) {
     case ZRV_TOK_KW_FOR: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_FOR;
     case ZRV_TOK_KW_DO: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_DO;
@@ -118,7 +110,7 @@ uint32_t exit_kind(zrv_parser* parser) {
 }
 
 uint32_t iterate_kind(zrv_parser* parser) {
-    const zrv_token* next = current(parser);
+    const zrv_token* next = zrv_parser_current(parser);
     switch (next != nullptr ? next->kind : ZRV_TOK_EOF) {
     case ZRV_TOK_KW_FOR: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_FOR;
     case ZRV_TOK_KW_DO: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_DO;
@@ -178,13 +170,11 @@ zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id else_part = ZRV_NODE_NONE;
     ZRV_TRY(parse_then_else(parser, &block_form, &then_part, &else_part));
     // Only the outermost IF of a chain consumes END IF.
-    if (block_form) {
-        ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END IF"));
-        ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_IF, "expected END IF"));
-    }
+    if (block_form)
+        ZRV_TRY(expect_end(parser, ZRV_TOK_KW_IF, "expected END IF"));
     zrv_source_span span = keyword->span;
-    zrv_source_span then_span = node_span(parser, then_part);
-    zrv_parser_span_merge(&span, &span, &then_span);
+    zrv_source_span then_span = zrv_parser_node_span(parser, then_part);
+    zrv_parser_span_extend(&span, &then_span);
     return make_if_node(parser, span, condition, then_part, else_part, out);
 }
 
@@ -220,10 +210,7 @@ zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_buffer arms{};
     zrv_scope_guard release([&] { release_arms(&arms); });
     ZRV_TRY(zrv_buffer_init_for<zrv_ast_case_arm>(&arms, 0));
-    for (;;) {
-        zrv_parser_skip_statement_separators(parser);
-        if (at_end_of_input(parser) || zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, ZRV_TOK_KW_SELECT))
-            break;
+    while (zrv_parser_next_block_line(parser, ZRV_TOK_KW_SELECT)) {
         zrv_ast_case_arm arm{};
         arm.body = ZRV_NODE_NONE;
         ZRV_TRY(zrv_buffer_init_for<zrv_node_id>(&arm.values, 0));
@@ -235,8 +222,7 @@ zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
             return status;
         }
     }
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END SELECT"));
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_SELECT, "expected END SELECT"));
+    ZRV_TRY(expect_end(parser, ZRV_TOK_KW_SELECT, "expected END SELECT"));
 
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_SELECT_STMT, keyword->span, &node, out));
@@ -266,13 +252,12 @@ zrv_status zrv_parser_parse_for_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (zrv_parser_match(parser, ZRV_TOK_KW_STEP))
         ZRV_TRY(zrv_parser_parse_expression(parser, &step));
 
-    zrv_parser_skip_statement_separators(parser);
     static constexpr zrv_terminator_pair kNext[] = {{ZRV_TOK_KW_NEXT, ZRV_TERMINATOR_ANY}};
     zrv_node_id body = ZRV_NODE_NONE;
     ZRV_TRY(parse_block(parser, kNext, &body));
     ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_NEXT, "expected NEXT to close FOR loop"));
     // NEXT may repeat the variable's name; it is not compared.
-    const zrv_token* after = current(parser);
+    const zrv_token* after = zrv_parser_current(parser);
     if (after != nullptr && zrv_parser_is_name_kind(after->kind))
         zrv_parser_consume(parser);
 
@@ -300,7 +285,6 @@ zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out) {
         test_first = true;
         ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
     }
-    zrv_parser_skip_statement_separators(parser);
     static constexpr zrv_terminator_pair kLoop[] = {{ZRV_TOK_KW_LOOP, ZRV_TERMINATOR_ANY}};
     zrv_node_id body = ZRV_NODE_NONE;
     ZRV_TRY(parse_block(parser, kLoop, &body));
@@ -327,7 +311,6 @@ zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out) {
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id condition = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
-    zrv_parser_skip_statement_separators(parser);
     static constexpr zrv_terminator_pair kWend[] = {{ZRV_TOK_KW_WEND, ZRV_TERMINATOR_ANY}};
     zrv_node_id body = ZRV_NODE_NONE;
     ZRV_TRY(parse_block(parser, kWend, &body));
@@ -364,7 +347,7 @@ zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool
     case ZRV_TOK_KW_GOSUB: {
         jump_kind = keyword->kind == ZRV_TOK_KW_GOTO ? ZRV_AST_JUMP_GOTO : ZRV_AST_JUMP_GOSUB;
         // A line number is not a label: the label stays empty and the number is left alone.
-        const zrv_token* target = current(parser);
+        const zrv_token* target = zrv_parser_current(parser);
         if (target != nullptr && zrv_parser_is_name_kind(target->kind))
             label = zrv_parser_consume(parser)->text;
         break;
@@ -386,7 +369,7 @@ zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool
     node->as.jump_stmt.jump_kind = jump_kind;
     node->as.jump_stmt.label = label;
     node->as.jump_stmt.value = value;
-    zrv_parser_span_merge(&node->span, &node->span, &zrv_parser_last_consumed_token(parser)->span);
+    zrv_parser_span_extend(&node->span, &zrv_parser_last_consumed_token(parser)->span);
     *out = id;
     return ZRV_STATUS_OK;
 }
@@ -399,19 +382,15 @@ zrv_status zrv_parser_parse_try_stmt(zrv_parser* parser, zrv_node_id* out) {
     const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_TRY, "expected TRY");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_parser_skip_statement_separators(parser);
     static constexpr zrv_terminator_pair kTryTerminators[] = {{ZRV_TOK_KW_CATCH, ZRV_TERMINATOR_ANY},
                                                               {ZRV_TOK_KW_END, ZRV_TOK_KW_TRY}};
     static constexpr zrv_terminator_pair kEndTry[] = {{ZRV_TOK_KW_END, ZRV_TOK_KW_TRY}};
     zrv_node_id try_block = ZRV_NODE_NONE;
     ZRV_TRY(parse_block(parser, kTryTerminators, &try_block));
     zrv_node_id catch_block = ZRV_NODE_NONE;
-    if (zrv_parser_match(parser, ZRV_TOK_KW_CATCH)) {
-        zrv_parser_skip_statement_separators(parser);
+    if (zrv_parser_match(parser, ZRV_TOK_KW_CATCH))
         ZRV_TRY(parse_block(parser, kEndTry, &catch_block));
-    }
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END TRY"));
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_TRY, "expected END TRY"));
+    ZRV_TRY(expect_end(parser, ZRV_TOK_KW_TRY, "expected END TRY"));
 
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_TRY_STMT, keyword->span, &node, out));
@@ -468,16 +447,12 @@ zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_buffer lines{};
     zrv_scope_guard release_lines([&] { zrv_buffer_release(&lines); });
     ZRV_TRY(zrv_buffer_init_for<zrv_string_view>(&lines, 0));
-    for (;;) {
-        zrv_parser_skip_statement_separators(parser);
-        if (at_end_of_input(parser) || zrv_parser_check_sequence(parser, ZRV_TOK_KW_END, ZRV_TOK_KW_ASM))
-            break;
+    while (zrv_parser_next_block_line(parser, ZRV_TOK_KW_ASM)) {
         zrv_string_view line{};
         ZRV_TRY(parse_asm_line(parser, &line));
         ZRV_TRY(zrv_buffer_push(&lines, line));
     }
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_END, "expected END ASM"));
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_ASM, "expected END ASM"));
+    ZRV_TRY(expect_end(parser, ZRV_TOK_KW_ASM, "expected END ASM"));
 
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASM_STMT, keyword->span, &node, out));
