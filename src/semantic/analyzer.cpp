@@ -26,13 +26,11 @@ bool analyzer_usable(const zrv_analyzer* analyzer) {
            analyzer->symbols != nullptr;
 }
 
-zrv_symbol make_request(uint32_t kind, zrv_string_view name, zrv_type_id type, uint32_t decl_node) {
-    zrv_symbol request{};
-    request.symbol_kind = kind;
-    request.name = name;
-    request.type_id = type;
-    request.decl_node = decl_node;
-    return request;
+// "Outer.Member", the name under which a named enumeration's members are also entered.
+void join_qualified(zrv_string_view outer, zrv_string_view member, std::string* out) {
+    out->assign(outer.data, outer.length);
+    *out += '.';
+    out->append(member.data, member.length);
 }
 
 // The type of a written type, or the fallback when it cannot be resolved.
@@ -55,7 +53,7 @@ zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     const zrv_ast_var_decl& decl = node->as.var_decl;
     zrv_type_id type = resolve_or(analyzer, decl.type, ZRV_TYPE_ID_LONG);
     for (const zrv_ast_declarator& declarator : zrv_list_of<zrv_ast_declarator>(decl.declarators)) {
-        zrv_symbol request = make_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, node->id);
+        zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, node->id);
         ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
         note_expression_type(analyzer, declarator.init);
     }
@@ -67,7 +65,7 @@ zrv_status analyze_const_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) 
     zrv_type_id type = resolve_or(analyzer, decl.type, ZRV_TYPE_ID_NONE);
     if (type == ZRV_TYPE_ID_UNKNOWN)
         type = ZRV_TYPE_ID_NONE;
-    zrv_symbol request = make_request(ZRV_SYMBOL_CONSTANT, decl.name, type, node->id);
+    zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_CONSTANT, decl.name, type, node->id);
     if (decl.value != ZRV_NODE_NONE) {
         // A value that cannot be computed leaves the constant without one; that is not an error.
         (void)zrv_const_eval_expression(analyzer, decl.value, &request.value);
@@ -83,7 +81,7 @@ zrv_status analyze_proc_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
         // An unknown or later-declared type ends the analysis: the lowering cannot return it.
         ZRV_TRY(zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, decl.return_type, &type));
     }
-    zrv_symbol request = make_request(ZRV_SYMBOL_PROCEDURE, decl.name, type, node->id);
+    zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_PROCEDURE, decl.name, type, node->id);
     return zrv_analyzer_declare(analyzer, &request);
 }
 
@@ -137,7 +135,7 @@ zrv_status declare_enum_members(zrv_analyzer* analyzer, const zrv_ast_node* node
     int64_t next = 0;
     std::string qualified;
     for (const zrv_ast_enum_member& member : zrv_list_of<zrv_ast_enum_member>(decl.members)) {
-        zrv_symbol request = make_request(ZRV_SYMBOL_CONSTANT, member.name, ZRV_TYPE_ID_LONG, node->id);
+        zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_CONSTANT, member.name, ZRV_TYPE_ID_LONG, node->id);
         request.value.value_kind = ZRV_TOK_INTEGER_LITERAL;
         request.value.payload.integer = next;
         if (member.value != ZRV_NODE_NONE) {
@@ -156,9 +154,7 @@ zrv_status declare_enum_members(zrv_analyzer* analyzer, const zrv_ast_node* node
         ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
         if (decl.name.length == 0)
             continue;
-        qualified.assign(decl.name.data, decl.name.length);
-        qualified += '.';
-        qualified.append(member.name.data, member.name.length);
+        join_qualified(decl.name, member.name, &qualified);
         ZRV_TRY(zrv_symbol_table_own_name(analyzer->symbols, zrv_sv(qualified.data(), qualified.size()),
                                           &request.name));
         ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
@@ -218,6 +214,13 @@ const zrv_symbol* zrv_analyzer_find_symbol(const zrv_analyzer* analyzer, zrv_str
     return zrv_symbol_table_get(analyzer->symbols, id);
 }
 
+const zrv_symbol* zrv_analyzer_find_qualified(const zrv_analyzer* analyzer, zrv_string_view outer,
+                                              zrv_string_view member) {
+    std::string qualified;
+    join_qualified(outer, member, &qualified);
+    return zrv_analyzer_find_symbol(analyzer, zrv_sv(qualified.data(), qualified.size()));
+}
+
 zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, zrv_compiler* context, zrv_diag_engine* diag,
                              zrv_buffer* ast_nodes, zrv_type_table* types, zrv_symbol_table* symbols) {
     if (analyzer == nullptr || ast_nodes == nullptr || types == nullptr || symbols == nullptr)
@@ -241,7 +244,8 @@ zrv_status zrv_analyzer_register_builtins(zrv_analyzer* analyzer) {
     if (analyzer == nullptr || analyzer->symbols == nullptr || analyzer->types == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     for (const builtin_name& builtin : kBuiltinNames) {
-        zrv_symbol request = make_request(ZRV_SYMBOL_PROCEDURE, zrv_sv(builtin.name), builtin.type, kBuiltinDecl);
+        zrv_symbol request =
+            zrv_analyzer_symbol_request(ZRV_SYMBOL_PROCEDURE, zrv_sv(builtin.name), builtin.type, kBuiltinDecl);
         zrv_status status =
             zrv_symbol_table_insert(analyzer->symbols, analyzer->symbols->global_scope, &request, nullptr);
         if (status != ZRV_STATUS_OK && status != ZRV_STATUS_ALREADY_EXISTS)
@@ -314,8 +318,8 @@ zrv_status zrv_analyze_procedure(zrv_analyzer* analyzer, uint32_t id) {
     });
 
     for (const zrv_ast_parameter& param : zrv_list_of<zrv_ast_parameter>(decl.params)) {
-        zrv_symbol request = make_request(ZRV_SYMBOL_PARAMETER, param.name,
-                                          resolve_or(analyzer, param.type, ZRV_TYPE_ID_LONG), 0);
+        zrv_type_id type = resolve_or(analyzer, param.type, ZRV_TYPE_ID_LONG);
+        zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_PARAMETER, param.name, type, 0);
         (void)zrv_symbol_table_insert(analyzer->symbols, scope, &request, nullptr);
         note_expression_type(analyzer, param.default_value);
     }

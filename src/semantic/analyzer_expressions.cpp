@@ -1,7 +1,5 @@
 // Expression types. Every expression node gets its type in type_id, which the lowering reads to
 // tell strings from numbers.
-#include <string>
-
 #include "semantic/analyzer_internal.h"
 
 namespace {
@@ -45,15 +43,16 @@ zrv_type_id undeclared_name_type(zrv_string_view name, bool called) {
     return suffix != ZRV_TYPE_ID_NONE ? suffix : ZRV_TYPE_ID_LONG;
 }
 
-zrv_type_id constant_type(const zrv_symbol* symbol) {
-    switch (symbol->value.value_kind) {
+// Type of a literal's token kind; a constant's value records the kind of the literal it came from.
+zrv_type_id literal_kind_type(uint32_t token_kind) {
+    switch (token_kind) {
     case ZRV_TOK_REAL_LITERAL:
         return ZRV_TYPE_ID_DOUBLE;
     case ZRV_TOK_STRING_LITERAL:
     case ZRV_TOK_WSTRING_LITERAL:
         return ZRV_TYPE_ID_STRING;
     default:
-        return ZRV_TYPE_ID_LONG;
+        return ZRV_TYPE_ID_LONG;  // integers, dates, and constants without a value
     }
 }
 
@@ -62,7 +61,7 @@ zrv_type_id symbol_type(const zrv_symbol* symbol) {
     if (symbol->type_id != ZRV_TYPE_ID_NONE && symbol->type_id != ZRV_TYPE_ID_UNKNOWN)
         return symbol->type_id;
     if (symbol->symbol_kind == ZRV_SYMBOL_CONSTANT)
-        return constant_type(symbol);
+        return literal_kind_type(symbol->value.value_kind);
     return undeclared_name_type(symbol->name, false);
 }
 
@@ -90,18 +89,6 @@ zrv_type_id identifier_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
         return analyzer->current_result_type;
     const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, node->as.identifier_expr.name);
     return symbol != nullptr ? symbol_type(symbol) : undeclared_name_type(node->as.identifier_expr.name, false);
-}
-
-zrv_type_id literal_type(const zrv_ast_node* node) {
-    switch (node->as.literal_expr.token.kind) {
-    case ZRV_TOK_REAL_LITERAL:
-        return ZRV_TYPE_ID_DOUBLE;
-    case ZRV_TOK_STRING_LITERAL:
-    case ZRV_TOK_WSTRING_LITERAL:
-        return ZRV_TYPE_ID_STRING;
-    default:
-        return ZRV_TYPE_ID_LONG;  // integers and dates
-    }
 }
 
 zrv_status binary_type(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_type_id* out) {
@@ -146,11 +133,8 @@ zrv_status member_type(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_typ
     ZRV_TRY(zrv_analyze_expression(analyzer, member.object, &object_type));
     const zrv_ast_node* object = zrv_analyzer_node(analyzer, member.object);
     if (object->kind == ZRV_AST_IDENTIFIER_EXPR) {
-        zrv_string_view name = object->as.identifier_expr.name;
-        std::string qualified(name.data, name.length);
-        qualified += '.';
-        qualified.append(member.member.data, member.member.length);
-        const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, zrv_sv(qualified.data(), qualified.size()));
+        const zrv_symbol* symbol =
+            zrv_analyzer_find_qualified(analyzer, object->as.identifier_expr.name, member.member);
         if (symbol != nullptr) {
             *out = symbol_type(symbol);
             return ZRV_STATUS_OK;
@@ -226,7 +210,7 @@ zrv_status zrv_analyze_expression(zrv_analyzer* analyzer, uint32_t id, uint32_t*
         type = identifier_type(analyzer, node);
         break;
     case ZRV_AST_LITERAL_EXPR:
-        type = literal_type(node);
+        type = literal_kind_type(node->as.literal_expr.token.kind);
         break;
     case ZRV_AST_UNARY_EXPR:
         ZRV_TRY(zrv_analyze_expression(analyzer, node->as.unary_expr.operand, &type));

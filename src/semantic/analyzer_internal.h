@@ -28,8 +28,23 @@ inline zrv_list_view<T> zrv_list_of(const zrv_buffer& list) {
 // Type of a name from its type suffix (a$ STRING, a% INTEGER, a&& QUAD, ...); 0 when none.
 zrv_type_id zrv_analyzer_suffix_type(zrv_string_view name);
 
+// A symbol request with the fields every declaration sets; the rest stays zero.
+inline zrv_symbol zrv_analyzer_symbol_request(uint32_t kind, zrv_string_view name, zrv_type_id type,
+                                              uint32_t decl_node) {
+    zrv_symbol request{};
+    request.symbol_kind = kind;
+    request.name = name;
+    request.type_id = type;
+    request.decl_node = decl_node;
+    return request;
+}
+
 // The symbol of that name seen from the current scope, or null.
 const zrv_symbol* zrv_analyzer_find_symbol(const zrv_analyzer* analyzer, zrv_string_view name);
+
+// The symbol entered as outer.member (a member of a named enumeration), or null.
+const zrv_symbol* zrv_analyzer_find_qualified(const zrv_analyzer* analyzer, zrv_string_view outer,
+                                              zrv_string_view member);
 
 // Inserts a symbol into the current scope; a name already there keeps its first declaration.
 zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* request);

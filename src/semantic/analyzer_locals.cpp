@@ -45,8 +45,8 @@ struct token_cursor {
         ++position;
         return true;
     }
-    // Skips to the next ',' outside parentheses (or the end).
-    void skip_to_separator() {
+    // Moves to the next token of that kind outside parentheses; false (at the end) when none.
+    bool seek_outside_parentheses(uint32_t wanted) {
         int depth = 0;
         for (; position < tokens.count; ++position) {
             uint32_t kind = tokens.items[position].kind;
@@ -54,10 +54,13 @@ struct token_cursor {
                 ++depth;
             else if (kind == ZRV_TOK_RPAREN && depth > 0)
                 --depth;
-            else if (kind == ZRV_TOK_COMMA && depth == 0)
-                return;
+            else if (kind == wanted && depth == 0)
+                return true;
         }
+        return false;
     }
+    // Skips to the next ',' outside parentheses (or the end).
+    void skip_to_separator() { (void)seek_outside_parentheses(ZRV_TOK_COMMA); }
 };
 
 zrv_type_id written_type(const zrv_analyzer* analyzer, token_cursor* cursor) {
@@ -105,29 +108,16 @@ zrv_status declare_one(zrv_analyzer* analyzer, token_cursor* cursor, zrv_node_id
         type = fallback;
     cursor->skip_to_separator();
 
-    zrv_symbol request{};
-    request.symbol_kind = ZRV_SYMBOL_VARIABLE;
-    request.name = name->text;
-    request.type_id = type;
-    request.decl_node = node;
+    zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, name->text, type, node);
     return zrv_analyzer_declare(analyzer, &request);
 }
 
 // The first type written with AS outside parentheses, or SINGLE.
 zrv_type_id first_written_type(const zrv_analyzer* analyzer, token_cursor cursor) {
-    int depth = 0;
-    for (; cursor.peek() != nullptr; ++cursor.position) {
-        uint32_t kind = cursor.peek()->kind;
-        if (kind == ZRV_TOK_LPAREN) {
-            ++depth;
-        } else if (kind == ZRV_TOK_RPAREN && depth > 0) {
-            --depth;
-        } else if (kind == ZRV_TOK_KW_AS && depth == 0) {
-            ++cursor.position;
-            return written_type(analyzer, &cursor);
-        }
-    }
-    return ZRV_TYPE_ID_SINGLE;
+    if (!cursor.seek_outside_parentheses(ZRV_TOK_KW_AS))
+        return ZRV_TYPE_ID_SINGLE;
+    ++cursor.position;
+    return written_type(analyzer, &cursor);
 }
 
 // Value of the expression that starts at token `first`, parsed into a scratch tree. Parse errors
@@ -161,11 +151,8 @@ zrv_status declare_local_constant(zrv_analyzer* analyzer, const zrv_ast_node* no
     if (name == nullptr || !is_name(*name))
         return ZRV_STATUS_OK;
     ++cursor.position;
-    zrv_symbol request{};
-    request.symbol_kind = ZRV_SYMBOL_CONSTANT;
-    request.name = name->text;
-    request.type_id = zrv_analyzer_suffix_type(name->text);
-    request.decl_node = node->id;
+    zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_CONSTANT, name->text,
+                                                     zrv_analyzer_suffix_type(name->text), node->id);
     if (cursor.match(ZRV_TOK_KW_AS))
         request.type_id = written_type(analyzer, &cursor);
     if (cursor.match(ZRV_TOK_ASSIGN))

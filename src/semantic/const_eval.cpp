@@ -1,6 +1,5 @@
 // Constant evaluation: values of CONST and enumeration members. Integer arithmetic wraps around
 // at 64 bits; anything that cannot be computed leaves the constant without a value.
-#include <cstring>
 #include <string>
 
 #include "semantic/analyzer_internal.h"
@@ -18,8 +17,7 @@ zrv_const_value integer_value(uint64_t bits) {
     return value;
 }
 
-zrv_status symbol_value(zrv_analyzer* analyzer, zrv_string_view name, zrv_const_value* out) {
-    const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, name);
+zrv_status constant_value(const zrv_symbol* symbol, zrv_const_value* out) {
     if (symbol == nullptr)
         return ZRV_STATUS_NOT_FOUND;
     if (symbol->symbol_kind != ZRV_SYMBOL_CONSTANT)
@@ -33,11 +31,7 @@ zrv_status member_value(zrv_analyzer* analyzer, const zrv_ast_member_expr& membe
     const zrv_ast_node* object = zrv_analyzer_node(analyzer, member.object);
     if (object == nullptr || object->kind != ZRV_AST_IDENTIFIER_EXPR)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_string_view name = object->as.identifier_expr.name;
-    std::string qualified(name.data, name.length);
-    qualified += '.';
-    qualified.append(member.member.data, member.member.length);
-    return symbol_value(analyzer, zrv_sv(qualified.data(), qualified.size()), out);
+    return constant_value(zrv_analyzer_find_qualified(analyzer, object->as.identifier_expr.name, member.member), out);
 }
 
 zrv_status literal_value(const zrv_token& token, zrv_const_value* out) {
@@ -156,7 +150,7 @@ zrv_status binary_value(zrv_analyzer* analyzer, const zrv_ast_binary_expr& binar
 zrv_status evaluate(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_const_value* out) {
     switch (node->kind) {
     case ZRV_AST_IDENTIFIER_EXPR:
-        return symbol_value(analyzer, node->as.identifier_expr.name, out);
+        return constant_value(zrv_analyzer_find_symbol(analyzer, node->as.identifier_expr.name), out);
     case ZRV_AST_MEMBER_EXPR:
         return member_value(analyzer, node->as.member_expr, out);
     case ZRV_AST_LITERAL_EXPR:
