@@ -61,9 +61,7 @@ zrv_status executable_directory(zrv_owned_string* out) {
     zrv_owned_string normalized{};
     auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&normalized); });
     ZRV_TRY(zrv_path_normalize(zrv_sv(path), &normalized));
-    const char* slash = normalized.data ? std::strrchr(normalized.data, '/') : nullptr;
-    uint64_t length = slash ? static_cast<uint64_t>(slash - normalized.data) + 1 : 0;
-    return zrv_owned_string_assign(out, zrv_sv(normalized.data, length));
+    return zrv_owned_string_assign(out, zrv_path_directory(zrv_sv(normalized)));
 }
 
 zrv_status try_read(zrv_string_view path, zrv_file_data* out, zrv_owned_string* object_path) {

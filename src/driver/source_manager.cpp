@@ -44,19 +44,14 @@ zrv_status add_include_dirs(zrv_source_manager* manager, const zrv_buffer* dirs)
     return ZRV_STATUS_OK;
 }
 
-// Normalises a candidate and keeps it in out_path when its whole contents can be read.
+// Keeps the candidate's normalised path in out_path when its whole contents can be read.
 zrv_status try_candidate(zrv_string_view candidate, zrv_owned_string* out_path) {
-    zrv_owned_string normalized{};
     zrv_file_data contents{};
-    auto cleanup = zrv_scope_guard([&] {
-        zrv_owned_string_release(&normalized);
-        zrv_file_data_release(&contents);
-    });
-    ZRV_TRY(zrv_path_normalize(candidate, &normalized));
-    ZRV_TRY(zrv_file_read_all(zrv_sv(normalized), &contents));
+    auto cleanup = zrv_scope_guard([&] { zrv_file_data_release(&contents); });
+    ZRV_TRY(zrv_file_read_all(candidate, &contents));  // reads from the normalised path it keeps
     zrv_owned_string_release(out_path);
-    *out_path = normalized;
-    normalized = zrv_owned_string{};
+    *out_path = contents.path;
+    contents.path = zrv_owned_string{};
     return ZRV_STATUS_OK;
 }
 
@@ -200,10 +195,8 @@ zrv_status zrv_source_manager_resolve_include(const zrv_source_manager* manager,
 
     bool found = false;
     if (const zrv_source_file* including = zrv_source_manager_get(manager, including_id)) {
-        const zrv_owned_string& path = including->normalized_path;
-        const char* slash = path.data != nullptr ? std::strrchr(path.data, '/') : nullptr;
-        if (slash != nullptr) {
-            zrv_string_view directory = zrv_sv(path.data, static_cast<uint64_t>(slash - path.data) + 1);
+        zrv_string_view directory = zrv_path_directory(zrv_sv(including->normalized_path));
+        if (directory.length != 0) {
             ZRV_TRY(try_in_directory(directory, false, name, out_path, &found));
             if (found)
                 return ZRV_STATUS_OK;
