@@ -72,6 +72,10 @@ bool zrv_builtin_comma_ahead(const zrv_parser* parser) {
     }
 }
 
+bool zrv_builtin_word_is(const zrv_token* word, const char* text) {
+    return word != nullptr && zrv_parser_sv_ieq_cstr(word->text, text);
+}
+
 // ---- node makers ------------------------------------------------------------------------
 
 zrv_status zrv_builtin_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
@@ -105,11 +109,35 @@ zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_
     return ZRV_STATUS_OK;
 }
 
+zrv_status zrv_builtin_begin_keyword_call(zrv_parser* parser, const char* callee, zrv_token* out_keyword,
+                                          zrv_node_id* out) {
+    ZRV_TRY(zrv_builtin_take_keyword(parser, out_keyword));
+    return zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, out_keyword->span, zrv_sv(callee), out);
+}
+
 zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_id arg) {
     zrv_ast_node* node = zrv_parser_node(parser, stmt);
     if (node == nullptr)
         return ZRV_STATUS_INVALID_STATE;
     return zrv_buffer_push<zrv_node_id>(&node->as.call_stmt.args, arg);
+}
+
+zrv_status zrv_builtin_push_optional_arg(zrv_parser* parser, zrv_node_id stmt) {
+    if (zrv_builtin_at_end(parser))
+        return ZRV_STATUS_OK;
+    zrv_node_id arg = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_parser_parse_expression(parser, &arg));
+    return zrv_builtin_push_arg(parser, stmt, arg);
+}
+
+zrv_status zrv_builtin_push_list_arg(zrv_parser* parser, zrv_node_id stmt, bool* ended) {
+    zrv_node_id arg = ZRV_NODE_NONE;
+    zrv_status status = zrv_parser_parse_expression(parser, &arg);
+    *ended = zrv_builtin_ends_list(status);
+    if (*ended)
+        return ZRV_STATUS_OK;
+    ZRV_TRY(status);
+    return zrv_builtin_push_arg(parser, stmt, arg);
 }
 
 bool zrv_builtin_at_designator(const zrv_parser* parser) {
@@ -155,12 +183,10 @@ zrv_status zrv_builtin_parse_file_number(zrv_parser* parser, zrv_source_span key
 
 zrv_status zrv_builtin_parse_command_args(zrv_parser* parser, zrv_node_id stmt, bool allow_to) {
     while (!zrv_builtin_at_end(parser)) {
-        zrv_node_id arg = ZRV_NODE_NONE;
-        zrv_status status = zrv_parser_parse_expression(parser, &arg);
-        if (zrv_builtin_ends_list(status))
+        bool ended = false;
+        ZRV_TRY(zrv_builtin_push_list_arg(parser, stmt, &ended));
+        if (ended)
             return ZRV_STATUS_OK;
-        ZRV_TRY(status);
-        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, arg));
         bool separated = zrv_parser_match(parser, ZRV_TOK_COMMA) || (allow_to && zrv_parser_match(parser, ZRV_TOK_KW_TO));
         if (!separated)
             break;

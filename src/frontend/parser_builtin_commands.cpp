@@ -18,17 +18,13 @@ void take_word(zrv_parser* parser, const zrv_token* word) {
         zrv_parser_consume(parser);
 }
 
-bool word_is(const zrv_token* word, const char* text) {
-    return word != nullptr && zrv_parser_sv_ieq_cstr(word->text, text);
-}
-
 // CONTROL and GRAPHIC: SET / GET are consumed and the word after them decides together with them.
 using pair_selector = zrv_string_view (*)(const zrv_token*, const zrv_token*);
 using word_selector = zrv_string_view (*)(const zrv_token*);
 
 zrv_string_view select_set_get(zrv_parser* parser, word_selector single, pair_selector pair) {
     const zrv_token* word = current_word(parser);
-    if (word_is(word, "SET") || word_is(word, "GET")) {
+    if (zrv_builtin_word_is(word, "SET") || zrv_builtin_word_is(word, "GET")) {
         zrv_parser_consume(parser);
         const zrv_token* second = current_word(parser);
         take_word(parser, second);
@@ -54,7 +50,7 @@ zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*sel
 zrv_string_view select_dialog(zrv_parser* parser, const zrv_token&) {
     const zrv_token* word = current_word(parser);
     take_word(parser, word);
-    if (!word_is(word, "SET"))
+    if (!zrv_builtin_word_is(word, "SET"))
         return zrv_parser_get_dialog_helper(word);
     const zrv_token* second = current_word(parser);
     take_word(parser, second);
@@ -111,12 +107,10 @@ zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_THREAD_STMT, keyword.span, zrv_builtin_thread_helper(word), &stmt));
     *out = stmt;
     while (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_KW_TO)) {
-        zrv_node_id arg = ZRV_NODE_NONE;
-        zrv_status status = zrv_parser_parse_expression(parser, &arg);
-        if (zrv_builtin_ends_list(status))
+        bool ended = false;
+        ZRV_TRY(zrv_builtin_push_list_arg(parser, stmt, &ended));
+        if (ended)
             return ZRV_STATUS_OK;
-        ZRV_TRY(status);
-        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, arg));
     }
     if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
         return ZRV_STATUS_OK;

@@ -28,24 +28,17 @@ zrv_status parse_optional_operand_stmt(zrv_parser* parser, uint32_t kind, zrv_no
     return ZRV_STATUS_OK;
 }
 
-// COLOR [fg][, bg] and LOCATE [row][, col]: a call of the console entry with 0, 1 or 2 arguments.
-zrv_status parse_pair_call(zrv_parser* parser, const char* callee, zrv_node_id* out) {
+// COLOR [fg][, bg], LOCATE [row][, col] (pair) and WIDTH [n]: a call of the console entry with
+// the arguments written.
+zrv_status parse_console_call(zrv_parser* parser, const char* callee, bool pair, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
-    if (!zrv_builtin_at_end(parser)) {
-        zrv_node_id first = ZRV_NODE_NONE;
-        ZRV_TRY(zrv_parser_parse_expression(parser, &first));
-        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, first));
-        if (zrv_parser_match(parser, ZRV_TOK_COMMA) && !zrv_builtin_at_end(parser)) {
-            zrv_node_id second = ZRV_NODE_NONE;
-            ZRV_TRY(zrv_parser_parse_expression(parser, &second));
-            ZRV_TRY(zrv_builtin_push_arg(parser, stmt, second));
-        }
-    }
+    ZRV_TRY(zrv_builtin_begin_keyword_call(parser, callee, &keyword, &stmt));
+    ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
+    if (pair && zrv_parser_match(parser, ZRV_TOK_COMMA))
+        ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
     *out = stmt;
     return ZRV_STATUS_OK;
 }
@@ -140,25 +133,13 @@ zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
 }
 
 zrv_status zrv_parser_parse_color_stmt(zrv_parser* parser, zrv_node_id* out) {
-    return parse_pair_call(parser, "__ziva32_console_color", out);
+    return parse_console_call(parser, "__ziva32_console_color", true, out);
 }
 
 zrv_status zrv_parser_parse_locate_stmt(zrv_parser* parser, zrv_node_id* out) {
-    return parse_pair_call(parser, "__ziva32_console_locate", out);
+    return parse_console_call(parser, "__ziva32_console_locate", true, out);
 }
 
 zrv_status zrv_parser_parse_width_stmt(zrv_parser* parser, zrv_node_id* out) {
-    if (parser == nullptr || out == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
-    zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv("__ziva32_console_width"), &stmt));
-    if (!zrv_builtin_at_end(parser)) {
-        zrv_node_id width = ZRV_NODE_NONE;
-        ZRV_TRY(zrv_parser_parse_expression(parser, &width));
-        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, width));
-    }
-    *out = stmt;
-    return ZRV_STATUS_OK;
+    return parse_console_call(parser, "__ziva32_console_width", false, out);
 }

@@ -56,20 +56,39 @@ zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
     return ZRV_STATUS_OK;
 }
 
+// After '#': the file number unless the statement ends or a ',' comes first.
+bool file_number_follows(const zrv_parser* parser) {
+    return !zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA);
+}
+
+// The file number as the statement's first argument: parsed when written, else number 1.
+zrv_status push_file_number_or_one(zrv_parser* parser, zrv_node_id stmt, zrv_source_span keyword_span,
+                                   bool written) {
+    zrv_node_id file = ZRV_NODE_NONE;
+    if (written)
+        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword_span, &file));
+    else
+        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword_span, &file));
+    return zrv_builtin_push_arg(parser, stmt, file);
+}
+
+// The file number after the '#' of LINE INPUT # and WRITE #, pushed only when written.
+zrv_status push_file_number_after_hash(zrv_parser* parser, zrv_node_id stmt, zrv_source_span keyword_span) {
+    if (!file_number_follows(parser))
+        return ZRV_STATUS_OK;
+    zrv_node_id file = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword_span, &file));
+    return zrv_builtin_push_arg(parser, stmt, file);
+}
+
 // The leading file number of GET, PUT and SEEK ([#][n][,]), always made as the first argument
 // (number 1 when none is written). Without '#' only a literal counts, unless a ',' follows later
 // in the statement: then what stands before it is the file number (GET f, rec).
 zrv_status push_leading_file_number(zrv_parser* parser, zrv_node_id stmt, zrv_source_span keyword_span) {
     bool hash = zrv_builtin_match_hash(parser);
     bool written = zrv_builtin_at_file_literal(parser) ||
-                   (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA) &&
-                    (hash || zrv_builtin_comma_ahead(parser)));
-    zrv_node_id file = ZRV_NODE_NONE;
-    if (written)
-        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword_span, &file));
-    else
-        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword_span, &file));
-    ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+                   (file_number_follows(parser) && (hash || zrv_builtin_comma_ahead(parser)));
+    ZRV_TRY(push_file_number_or_one(parser, stmt, keyword_span, written));
     zrv_parser_match(parser, ZRV_TOK_COMMA);
     return ZRV_STATUS_OK;
 }
@@ -79,22 +98,12 @@ zrv_status parse_file_value_call(zrv_parser* parser, const char* callee, zrv_nod
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    ZRV_TRY(zrv_builtin_begin_keyword_call(parser, callee, &keyword, &stmt));
     ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
-    if (!zrv_builtin_at_end(parser)) {
-        zrv_node_id value = ZRV_NODE_NONE;
-        ZRV_TRY(zrv_parser_parse_expression(parser, &value));
-        ZRV_TRY(zrv_builtin_push_arg(parser, stmt, value));
-    }
+    ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
     *out = stmt;
     return ZRV_STATUS_OK;
-}
-
-// After '#': the file number unless the statement ends or a ',' comes first.
-bool file_number_follows(const zrv_parser* parser) {
-    return !zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA);
 }
 
 }  // namespace
@@ -152,17 +161,11 @@ zrv_status zrv_parser_parse_input_file_stmt(zrv_parser* parser, zrv_node_id* out
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv("__ziva32_file_input_multi"),
-                                   &stmt));
+    ZRV_TRY(zrv_builtin_begin_keyword_call(parser, "__ziva32_file_input_multi", &keyword, &stmt));
     bool hash = zrv_builtin_match_hash(parser);
-    zrv_node_id file = ZRV_NODE_NONE;
-    if (zrv_builtin_at_file_literal(parser) || (hash && file_number_follows(parser)))
-        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
-    else
-        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword.span, &file));
-    ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+    bool written = zrv_builtin_at_file_literal(parser) || (hash && file_number_follows(parser));
+    ZRV_TRY(push_file_number_or_one(parser, stmt, keyword.span, written));
     zrv_parser_match(parser, ZRV_TOK_COMMA);
     while (zrv_builtin_at_optional_name(parser)) {
         ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
@@ -187,11 +190,7 @@ zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out)
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
     if (hash) {
-        if (file_number_follows(parser)) {
-            zrv_node_id file = ZRV_NODE_NONE;
-            ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
-            ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
-        }
+        ZRV_TRY(push_file_number_after_hash(parser, stmt, keyword.span));
         zrv_parser_match(parser, ZRV_TOK_COMMA);
     }
     if (zrv_builtin_at_optional_name(parser))
@@ -212,14 +211,10 @@ zrv_status zrv_parser_parse_write_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
     *out = stmt;
     if (hash) {
-        if (file_number_follows(parser)) {
-            zrv_node_id file = ZRV_NODE_NONE;
-            zrv_status status = zrv_builtin_parse_file_number(parser, keyword.span, &file);
-            if (zrv_builtin_ends_list(status))
-                return ZRV_STATUS_OK;
-            ZRV_TRY(status);
-            ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
-        }
+        zrv_status status = push_file_number_after_hash(parser, stmt, keyword.span);
+        if (zrv_builtin_ends_list(status))
+            return ZRV_STATUS_OK;
+        ZRV_TRY(status);
         zrv_parser_match(parser, ZRV_TOK_COMMA);
     }
     return zrv_builtin_parse_command_args(parser, stmt, false);
@@ -230,9 +225,8 @@ zrv_status zrv_parser_parse_get_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv("GET"), &stmt));
+    ZRV_TRY(zrv_builtin_begin_keyword_call(parser, "GET", &keyword, &stmt));
     ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
     if (zrv_builtin_at_optional_name(parser))
         ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
@@ -253,16 +247,10 @@ zrv_status zrv_parser_make_file_io_call_stmt(zrv_parser* parser, zrv_node_id* ou
     if (parser == nullptr || out_id == nullptr || name == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(name), &stmt));
+    ZRV_TRY(zrv_builtin_begin_keyword_call(parser, name, &keyword, &stmt));
     zrv_builtin_match_hash(parser);
-    zrv_node_id file = ZRV_NODE_NONE;
-    if (file_number_follows(parser))
-        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
-    else
-        ZRV_TRY(zrv_builtin_make_number(parser, 1, keyword.span, &file));
-    ZRV_TRY(zrv_builtin_push_arg(parser, stmt, file));
+    ZRV_TRY(push_file_number_or_one(parser, stmt, keyword.span, file_number_follows(parser)));
     *out_id = stmt;
     return ZRV_STATUS_OK;
 }

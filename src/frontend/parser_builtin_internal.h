@@ -29,6 +29,9 @@ uint32_t zrv_builtin_file_literal_value(const zrv_token* token);
 // Whether a ',' outside parentheses follows before the end of the statement.
 bool zrv_builtin_comma_ahead(const zrv_parser* parser);
 
+// The word's text equals text, compared without regard to case; false for no word.
+bool zrv_builtin_word_is(const zrv_token* word, const char* text);
+
 // An expression failure inside PRINT, WRITE and the command families ends the argument list;
 // the diagnostic is already recorded and the statement node is still returned. Other failures
 // (allocation) are passed up.
@@ -42,7 +45,15 @@ zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_sourc
 // A statement node with the call layout (call_stmt or kinds 32-36) and its callee identifier.
 zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_string_view callee,
                                   zrv_node_id* out);
+// The statement keyword, then a call_stmt of a fixed callee at the keyword's span.
+zrv_status zrv_builtin_begin_keyword_call(zrv_parser* parser, const char* callee, zrv_token* out_keyword,
+                                          zrv_node_id* out);
 zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_id arg);
+// One more argument unless the statement ends; a failed expression fails the statement.
+zrv_status zrv_builtin_push_optional_arg(zrv_parser* parser, zrv_node_id stmt);
+// One argument of a tolerant list: a failed expression sets *ended instead of failing (see
+// zrv_builtin_ends_list).
+zrv_status zrv_builtin_push_list_arg(zrv_parser* parser, zrv_node_id stmt, bool* ended);
 // A variable written where a statement stores a value (INPUT, READ, LINE INPUT, GET): the
 // current name token, and when '(' or '.' follows it, the whole element or member designator.
 bool zrv_builtin_at_designator(const zrv_parser* parser);

@@ -89,14 +89,10 @@ constexpr net_entry net_words[] = {
     {"ACCEPT", "__ziva32_tcp_accept", "__ziva32_tcp_accept"},
 };
 
-bool word_is(const zrv_token* token, const char* word) {
-    return token != nullptr && zrv_parser_sv_ieq_cstr(token->text, word);
-}
-
 template <size_t N>
 zrv_string_view select_word(const word_entry (&table)[N], const zrv_token* word, const char* fallback) {
     for (const word_entry& entry : table) {
-        if (word_is(word, entry.word))
+        if (zrv_builtin_word_is(word, entry.word))
             return zrv_sv(entry.callee);
     }
     return zrv_sv(fallback);
@@ -106,7 +102,7 @@ template <size_t N>
 zrv_string_view select_pair(const pair_entry (&table)[N], const zrv_token* first, const zrv_token* second,
                             const char* fallback) {
     for (const pair_entry& entry : table) {
-        if (word_is(first, entry.first) && word_is(second, entry.second))
+        if (zrv_builtin_word_is(first, entry.first) && zrv_builtin_word_is(second, entry.second))
             return zrv_sv(entry.callee);
     }
     return zrv_sv(fallback);
@@ -144,7 +140,7 @@ zrv_string_view zrv_builtin_thread_helper(const zrv_token* word) {
 
 zrv_string_view zrv_builtin_net_helper(bool is_udp, const zrv_token* word) {
     for (const net_entry& entry : net_words) {
-        if (word_is(word, entry.word))
+        if (zrv_builtin_word_is(word, entry.word))
             return zrv_sv(is_udp ? entry.udp : entry.tcp);
     }
     return zrv_sv(is_udp ? net_words[0].udp : net_words[0].tcp);
