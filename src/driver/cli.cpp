@@ -25,8 +25,7 @@ constexpr const char kHelpText[] =
     "  --dll                Target DLL image\n"
     "  --windows            Windows subsystem\n"
     "  --console            Console subsystem\n"
-    "\n"
-    "Version: ZIVA32 Compiler version 0.2.0\n";
+    "\n";
 
 bool is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
 
@@ -159,6 +158,7 @@ void zrv_cli_print_help(std::FILE* stream) {
     if (stream == nullptr)
         return;
     std::fputs(kHelpText, stream);
+    std::fprintf(stream, "Version: %s\n", ZRV_VERSION_TEXT);
 }
 
 void zrv_cli_release(zrv_cli* cli) {

@@ -1,7 +1,6 @@
 #include "driver/compiler.h"
 
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 
 #include "driver/fs_platform.h"
@@ -129,13 +128,19 @@ static zrv_status parse_tokens(zrv_compiler* context) {
     return ZRV_STATUS_OK;
 }
 
-static zrv_status write_ast_dump(zrv_compiler* context) {
-    zrv_owned_string dump{};
-    zrv_status status = zrv_compiler_dump_ast(&context->ast, &dump);
+// Writes the text a dump function makes to the output path.
+template <typename Dump>
+static zrv_status write_dump(const zrv_compiler* context, Dump dump) {
+    zrv_owned_string text{};
+    zrv_status status = dump(&text);
     if (status == ZRV_STATUS_OK)
-        status = zrv_write_owned_string(context->options.output_path, &dump);
-    zrv_owned_string_release(&dump);
+        status = zrv_write_owned_string(context->options.output_path, &text);
+    zrv_owned_string_release(&text);
     return status;
+}
+
+static zrv_status write_ast_dump(zrv_compiler* context) {
+    return write_dump(context, [&](zrv_owned_string* text) { return zrv_compiler_dump_ast(&context->ast, text); });
 }
 
 // The fixed report of --emit-ir; it is written before any analysis runs.
@@ -147,7 +152,7 @@ static zrv_status write_ir_placeholder(zrv_compiler* context) {
                                "ZIVA32 frontend merge 0.2", context->options.inputs.count, context->ast.root);
     if (length < 0 || static_cast<size_t>(length) >= sizeof report)
         return ZRV_STATUS_INTERNAL_ERROR;
-    return zrv_file_write_all(context->options.output_path, report, std::strlen(report));
+    return zrv_file_write_all(context->options.output_path, report, static_cast<uint64_t>(length));
 }
 
 static bool inputs_usable(const zrv_compiler* context) {
@@ -173,12 +178,8 @@ static zrv_status load_main_file_tokens(zrv_compiler* context) {
 }
 
 static zrv_status write_token_dump(zrv_compiler* context) {
-    zrv_owned_string dump{};
-    zrv_status status = zrv_compiler_dump_tokens(&context->tokens, &dump);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_write_owned_string(context->options.output_path, &dump);
-    zrv_owned_string_release(&dump);
-    return status;
+    return write_dump(context,
+                      [&](zrv_owned_string* text) { return zrv_compiler_dump_tokens(&context->tokens, text); });
 }
 
 // The type table with its built-in types, the symbol table, and the analysis of the module.
