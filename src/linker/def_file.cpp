@@ -1,25 +1,16 @@
 // Module-definition (.def) files as import libraries: a DLL name and its exports.
 #include "driver/fs.h"
 #include "linker/imports.h"
+#include "linker/linker_internal.h"
 
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-zrv_string_view trim(zrv_string_view text) {
-    while (text.length != 0 && is_space(text.data[0])) {
-        ++text.data;
-        --text.length;
-    }
-    while (text.length != 0 && is_space(text.data[text.length - 1]))
-        --text.length;
-    return text;
-}
-
 // Splits the first white-space separated token off text (which is trimmed on the left).
 zrv_string_view next_token(zrv_string_view* text) {
-    *text = trim(*text);
+    *text = zrv_trim_spaces(*text);
     uint64_t end = 0;
     while (end < text->length && !is_space(text->data[end]))
         ++end;
@@ -27,20 +18,6 @@ zrv_string_view next_token(zrv_string_view* text) {
     text->data += end;
     text->length -= end;
     return token;
-}
-
-zrv_string_view path_stem(zrv_string_view path) {
-    uint64_t start = 0;
-    for (uint64_t i = 0; i < path.length; ++i) {
-        if (path.data[i] == '/' || path.data[i] == '\\')
-            start = i + 1;
-    }
-    uint64_t end = path.length;
-    for (uint64_t i = start; i < path.length; ++i) {
-        if (path.data[i] == '.')
-            end = i;
-    }
-    return zrv_sv(path.data + start, end - start);
 }
 
 void export_release(zrv_import_library_export* entry) {
@@ -129,14 +106,14 @@ zrv_status zrv_parse_def_text(zrv_string_view text, zrv_string_view def_path, zr
                 break;
             }
         }
-        line = trim(line);
+        line = zrv_trim_spaces(line);
         if (line.length == 0)
             continue;
         // Keywords count only as a whole first token, so an export named "LIBRARYX" stays one.
         zrv_string_view rest = line;
         zrv_string_view keyword = next_token(&rest);
         if (zrv_string_view_iequals(keyword, zrv_sv("LIBRARY"))) {
-            rest = trim(rest);
+            rest = zrv_trim_spaces(rest);
             if (rest.length != 0) {
                 ZRV_TRY(zrv_make_canonical_dll_name(rest, &library.dll_name));
                 named = true;
@@ -148,7 +125,7 @@ zrv_status zrv_parse_def_text(zrv_string_view text, zrv_string_view def_path, zr
         }
     }
     if (!named)
-        ZRV_TRY(zrv_make_canonical_dll_name(path_stem(def_path), &library.dll_name));
+        ZRV_TRY(zrv_make_canonical_dll_name(zrv_path_stem(def_path), &library.dll_name));
     zrv_import_library_release(out);
     *out = library;
     cleanup.dismiss();

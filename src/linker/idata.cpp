@@ -8,16 +8,6 @@ namespace {
 
 constexpr uint32_t kDescriptorSize = 20;
 
-void put_u16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put_u32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 const zrv_import_binding* binding_at(const zrv_linker* linker, uint32_t index) {
     return zrv_buffer_at<zrv_import_binding>(&linker->bindings, index);
 }
@@ -46,9 +36,9 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
         if (out == nullptr)
             continue;
         uint8_t* descriptor = out + g * kDescriptorSize;
-        put_u32(descriptor + 0, section_rva + static_cast<uint32_t>(lookup));
-        put_u32(descriptor + 12, section_rva + static_cast<uint32_t>(name));
-        put_u32(descriptor + 16, section_rva + static_cast<uint32_t>(address));
+        zrv_put_u32_le(descriptor + 0, section_rva + static_cast<uint32_t>(lookup));
+        zrv_put_u32_le(descriptor + 12, section_rva + static_cast<uint32_t>(name));
+        zrv_put_u32_le(descriptor + 16, section_rva + static_cast<uint32_t>(address));
         std::memcpy(out + name, group.dll_name.data, group.dll_name.length);
         for (size_t k = 0; k < group.bindings.count; ++k) {
             auto* binding = zrv_buffer_at<zrv_import_binding>(
@@ -65,8 +55,8 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
                 if (out != nullptr) {
                     auto* writable = zrv_buffer_at<zrv_import_binding>(&linker->bindings, index);
                     writable->hint_name_rva = 0;
-                    put_u32(out + (writable->lookup_slot_rva - section_rva), 0x80000000u | binding->ordinal);
-                    put_u32(out + (writable->address_slot_rva - section_rva), 0x80000000u | binding->ordinal);
+                    zrv_put_u32_le(out + (writable->lookup_slot_rva - section_rva), 0x80000000u | binding->ordinal);
+                    zrv_put_u32_le(out + (writable->address_slot_rva - section_rva), 0x80000000u | binding->ordinal);
                 }
                 continue;
             }
@@ -78,10 +68,10 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
                 continue;
             auto* writable = zrv_buffer_at<zrv_import_binding>(&linker->bindings, index);
             writable->hint_name_rva = section_rva + static_cast<uint32_t>(hint);
-            put_u16(out + hint, 0);
+            zrv_put_u16_le(out + hint, 0);
             std::memcpy(out + hint + 2, binding->import_name.data, binding->import_name.length);
-            put_u32(out + (writable->lookup_slot_rva - section_rva), writable->hint_name_rva);
-            put_u32(out + (writable->address_slot_rva - section_rva), writable->hint_name_rva);
+            zrv_put_u32_le(out + (writable->lookup_slot_rva - section_rva), writable->hint_name_rva);
+            zrv_put_u32_le(out + (writable->address_slot_rva - section_rva), writable->hint_name_rva);
         }
     }
     if (out != nullptr && count != 0) {
@@ -193,7 +183,7 @@ zrv_status zrv_emit_import_thunks(zrv_linker* linker) {
         uint8_t* at = text->data.data + binding->thunk_offset;
         at[0] = 0xFF;  // jmp dword ptr [slot]
         at[1] = 0x25;
-        put_u32(at + 2, base + binding->address_slot_rva);
+        zrv_put_u32_le(at + 2, base + binding->address_slot_rva);
         ZRV_TRY(zrv_add_base_reloc(linker, binding->thunk_rva + 2, ZRV_BASE_RELOC_HIGHLOW));
     }
     return ZRV_STATUS_OK;

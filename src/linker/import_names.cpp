@@ -1,15 +1,21 @@
 // Spelling rules of imported names: decoration removal, DLL names and ordinals.
-#include <cstring>
-
 #include "linker/imports.h"
+#include "linker/linker_internal.h"
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-zrv_string_view trim(zrv_string_view text) {
+// True when the last path component already has the extension ".dll" (any case).
+bool has_dll_extension(zrv_string_view text) {
+    const uint64_t dot = zrv_path_without_extension(text).length;
+    return zrv_string_view_iequals(zrv_sv(text.data + dot, text.length - dot), zrv_sv(".dll"));
+}
+
+}  // namespace
+
+zrv_string_view zrv_trim_spaces(zrv_string_view text) {
     while (text.length != 0 && is_space(text.data[0])) {
         ++text.data;
         --text.length;
@@ -18,30 +24,6 @@ zrv_string_view trim(zrv_string_view text) {
         --text.length;
     return text;
 }
-
-// True when the last path component already has the extension ".dll" (any case).
-bool has_dll_extension(zrv_string_view text) {
-    uint64_t component = 0;
-    for (uint64_t i = 0; i < text.length; ++i) {
-        if (text.data[i] == '/' || text.data[i] == '\\')
-            component = i + 1;
-    }
-    uint64_t dot = text.length;
-    for (uint64_t i = component; i < text.length; ++i) {
-        if (text.data[i] == '.')
-            dot = i;
-    }
-    if (text.length - dot != 4)
-        return false;
-    const char* ext = ".dll";
-    for (uint64_t i = 0; i < 4; ++i) {
-        if (lower(text.data[dot + i]) != ext[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 zrv_string_view zrv_normalize_import_symbol(zrv_string_view name) {
     if (name.data == nullptr)
@@ -66,7 +48,7 @@ zrv_string_view zrv_normalize_import_symbol(zrv_string_view name) {
 zrv_status zrv_make_canonical_dll_name(zrv_string_view text, zrv_owned_string* out) {
     if (out == nullptr || (text.data == nullptr && text.length != 0))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    text = trim(text);
+    text = zrv_trim_spaces(text);
     if (text.length >= 2 && text.data[0] == '"' && text.data[text.length - 1] == '"') {
         ++text.data;
         text.length -= 2;

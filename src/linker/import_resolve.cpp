@@ -7,18 +7,6 @@ namespace {
 
 constexpr uint32_t kNoIndex = UINT32_MAX;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-zrv_string_view trim(zrv_string_view text) {
-    while (text.length != 0 && is_space(text.data[0])) {
-        ++text.data;
-        --text.length;
-    }
-    while (text.length != 0 && is_space(text.data[text.length - 1]))
-        --text.length;
-    return text;
-}
-
 bool starts_with(zrv_string_view text, const char* prefix) {
     zrv_string_view p = zrv_sv(prefix);
     return text.length >= p.length && zrv_string_view_equals(zrv_sv(text.data, p.length), p);
@@ -111,9 +99,9 @@ zrv_status zrv_try_resolve_import_from_explicit(zrv_linker* linker, zrv_string_v
     if (split == name.length)
         return ZRV_STATUS_NOT_FOUND;
     zrv_string_view dll_part = zrv_sv(name.data, split);
-    zrv_string_view symbol_part = trim(zrv_sv(name.data + split + 1, name.length - split - 1));
+    zrv_string_view symbol_part = zrv_trim_spaces(zrv_sv(name.data + split + 1, name.length - split - 1));
     // A separator with nothing on one side names no import at all.
-    if (trim(dll_part).length == 0 || symbol_part.length == 0)
+    if (zrv_trim_spaces(dll_part).length == 0 || symbol_part.length == 0)
         return ZRV_STATUS_PARSE_ERROR;
 
     zrv_owned_string dll{};

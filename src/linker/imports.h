@@ -13,6 +13,8 @@ struct zrv_known_import {
 
 extern const zrv_known_import g_known_imports[];
 
+// Without leading and trailing blanks, line ends included; a view into text.
+zrv_string_view zrv_trim_spaces(zrv_string_view text);
 // Drops one leading '_' and a trailing "@digits" (or a bare trailing '@'); the result is a
 // view into name.
 zrv_string_view zrv_normalize_import_symbol(zrv_string_view name);

@@ -29,22 +29,10 @@ void release_each(zrv_buffer* buffer, F release) {
 void release_input(zrv_link_input* input) { zrv_owned_string_release(&input->name); }
 void release_symbol(zrv_linked_symbol* symbol) { zrv_owned_string_release(&symbol->name); }
 
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 bool has_def_extension(zrv_string_view path) {
     return path.length >= 4 && zrv_string_view_iequals(zrv_sv(path.data + path.length - 4, 4), zrv_sv(".def"));
-}
-
-zrv_string_view path_stem(zrv_string_view path) {
-    uint64_t start = 0;
-    for (uint64_t i = 0; i < path.length; ++i) {
-        if (path.data[i] == '/' || path.data[i] == '\\')
-            start = i + 1;
-    }
-    uint64_t end = path.length;
-    for (uint64_t i = start; i < path.length; ++i) {
-        if (path.data[i] == '.')
-            end = i;
-    }
-    return zrv_sv(path.data + start, end - start);
 }
 
 zrv_status add_input(zrv_linker* linker, uint32_t kind, zrv_string_view name) {
@@ -64,13 +52,29 @@ zrv_status add_plain_library(zrv_linker* linker, zrv_string_view path) {
     library.kind = ZRV_LINK_INPUT_LIBRARY;
     ZRV_TRY(zrv_buffer_init_for<zrv_import_library_export>(&library.exports, 0));
     ZRV_TRY(zrv_owned_string_assign(&library.path, path));
-    ZRV_TRY(zrv_make_canonical_dll_name(path_stem(path), &library.dll_name));
+    ZRV_TRY(zrv_make_canonical_dll_name(zrv_path_stem(path), &library.dll_name));
     ZRV_TRY(zrv_buffer_push(&linker->libraries, library));
     cleanup.dismiss();
     return ZRV_STATUS_OK;
 }
 
 }  // namespace
+
+zrv_string_view zrv_path_without_extension(zrv_string_view path) {
+    for (uint64_t i = path.length; i-- > 0 && !is_separator(path.data[i]);) {
+        if (path.data[i] == '.')
+            return zrv_sv(path.data, i);
+    }
+    return path;
+}
+
+zrv_string_view zrv_path_stem(zrv_string_view path) {
+    zrv_string_view rest = zrv_path_without_extension(path);
+    uint64_t start = rest.length;
+    while (start != 0 && !is_separator(rest.data[start - 1]))
+        --start;
+    return zrv_sv(rest.data + start, rest.length - start);
+}
 
 void zrv_image_clear(zrv_image* image) {
     if (image == nullptr)

@@ -17,8 +17,23 @@ inline uint64_t zrv_align_up(uint64_t value, uint64_t alignment) {
     return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
 }
 
+// Little-endian stores into image bytes.
+inline void zrv_put_u16_le(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void zrv_put_u32_le(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // Byte order of two names; a name that is a prefix of another sorts first.
 int zrv_compare_name_bytes(zrv_string_view a, zrv_string_view b);
+
+// Path names: the whole path up to the last '.' of its last component (after any '/' or '\\'),
+// and that component alone without the extension. Both are views into path.
+zrv_string_view zrv_path_without_extension(zrv_string_view path);
+zrv_string_view zrv_path_stem(zrv_string_view path);
 
 inline zrv_output_section* zrv_output_section_at(const zrv_linker* linker, uint32_t index) {
     return zrv_buffer_at<zrv_output_section>(&linker->sections, index);

@@ -2,23 +2,9 @@
 #include <algorithm>
 
 #include "linker/linker_internal.h"
+#include "linker/object_loader.h"
 
 namespace {
-
-uint32_t get_u32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-void put_u32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void put_u16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
 
 zrv_status apply_one(zrv_linker* linker, uint32_t object_index, const zrv_contribution& contribution,
                      zrv_output_section* output, const zrv_object_reloc& reloc) {
@@ -32,19 +18,19 @@ zrv_status apply_one(zrv_linker* linker, uint32_t object_index, const zrv_contri
     if (zrv_resolve_symbol_reference(linker, object_index, reloc.symbol_index, &target) != ZRV_STATUS_OK)
         return zrv_linker_error_text(linker, "failed to resolve relocation target");
     uint8_t* at = output->data.data + place;
-    const uint32_t addend = get_u32(at);
+    const uint32_t addend = zrv_obj_read_u32_le(at);
     const uint32_t place_rva = output->rva + static_cast<uint32_t>(place);
     switch (reloc.type) {
     case ZRV_COFF_REL_DIR32:
-        put_u32(at, addend + target.va);
+        zrv_put_u32_le(at, addend + target.va);
         if (!target.absolute)
             ZRV_TRY(zrv_add_base_reloc(linker, place_rva, ZRV_BASE_RELOC_HIGHLOW));
         return ZRV_STATUS_OK;
     case ZRV_COFF_REL_DIR32NB:
-        put_u32(at, addend + target.rva);
+        zrv_put_u32_le(at, addend + target.rva);
         return ZRV_STATUS_OK;
     case ZRV_COFF_REL_REL32:
-        put_u32(at, addend + target.rva - place_rva - 4);
+        zrv_put_u32_le(at, addend + target.rva - place_rva - 4);
         return ZRV_STATUS_OK;
     default:
         return zrv_linker_error_text(linker, "unsupported COFF relocation type");
@@ -150,12 +136,12 @@ zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* secti
         if (block_size > UINT32_MAX || data.size + block_size > UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
         uint8_t header[8];
-        put_u32(header, page);
-        put_u32(header + 4, static_cast<uint32_t>(block_size));
+        zrv_put_u32_le(header, page);
+        zrv_put_u32_le(header + 4, static_cast<uint32_t>(block_size));
         ZRV_TRY(zrv_blob_append(&data, header, sizeof header));
         for (size_t i = first; i < last; ++i) {
             uint8_t entry[2];
-            put_u16(entry, static_cast<uint32_t>(entries[i].type) << 12 | (entries[i].rva & 0xFFF));
+            zrv_put_u16_le(entry, static_cast<uint32_t>(entries[i].type) << 12 | (entries[i].rva & 0xFFF));
             ZRV_TRY(zrv_blob_append(&data, entry, sizeof entry));
         }
         if (padded) {

@@ -32,19 +32,9 @@ int zrv_compare_symbol_rva(const zrv_linked_symbol* a, const zrv_linked_symbol* 
 zrv_status zrv_derive_map_path(zrv_string_view output_path, zrv_owned_string* out) {
     if (out == nullptr || (output_path.data == nullptr && output_path.length != 0))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    uint64_t component = 0;
-    for (uint64_t i = 0; i < output_path.length; ++i) {
-        if (output_path.data[i] == '/' || output_path.data[i] == '\\')
-            component = i + 1;
-    }
-    uint64_t end = output_path.length;
-    for (uint64_t i = component; i < output_path.length; ++i) {
-        if (output_path.data[i] == '.')
-            end = i;
-    }
     zrv_string_builder builder{};
     auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&builder); });
-    ZRV_TRY(zrv_string_builder_append(&builder, zrv_sv(output_path.data, end)));
+    ZRV_TRY(zrv_string_builder_append(&builder, zrv_path_without_extension(output_path)));
     ZRV_TRY(zrv_string_builder_append_cstr(&builder, ".map"));
     return zrv_owned_string_assign(out, zrv_sv(builder));
 }

@@ -11,16 +11,6 @@ constexpr uint32_t kPeOffset = 0x80;
 constexpr uint32_t kSectionTableOffset = 0x178;
 constexpr char kDosStubText[] = "This program cannot be run in DOS mode.\r\n$";
 
-void put_u16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put_u32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 uint32_t raw_size(const zrv_pe_section& section) {
     return static_cast<uint32_t>(zrv_align_up(section.data.size, ZRV_PE_FILE_ALIGNMENT));
 }
@@ -60,7 +50,7 @@ void write_headers(const zrv_linker* linker, const size_fields& sizes, uint8_t* 
     const zrv_build_options* options = linker->options;
     file[0] = 'M';
     file[1] = 'Z';
-    put_u32(file + 0x3C, kPeOffset);
+    zrv_put_u32_le(file + 0x3C, kPeOffset);
     std::memcpy(file + 0x40, kDosStubText, sizeof kDosStubText - 1);
 
     uint8_t* pe = file + kPeOffset;
@@ -70,37 +60,37 @@ void write_headers(const zrv_linker* linker, const size_fields& sizes, uint8_t* 
         (options != nullptr && options->emit_mode == ZRV_EMIT_DLL) ? 0x230E : 0x030E;
     if (image->data_directories[ZRV_PE_DIRECTORY_BASERELOC].size == 0)
         characteristics |= 0x0001;  // relocations stripped: the image can only load at its base
-    put_u16(pe + 0x04, 0x014C);
-    put_u16(pe + 0x06, static_cast<uint32_t>(image->sections.count));
-    put_u32(pe + 0x08, static_cast<uint32_t>(std::time(nullptr)));
-    put_u16(pe + 0x14, 224);
-    put_u16(pe + 0x16, characteristics);
+    zrv_put_u16_le(pe + 0x04, 0x014C);
+    zrv_put_u16_le(pe + 0x06, static_cast<uint32_t>(image->sections.count));
+    zrv_put_u32_le(pe + 0x08, static_cast<uint32_t>(std::time(nullptr)));
+    zrv_put_u16_le(pe + 0x14, 224);
+    zrv_put_u16_le(pe + 0x16, characteristics);
 
     uint8_t* optional = pe + 0x18;
-    put_u16(optional + 0x00, 0x010B);
+    zrv_put_u16_le(optional + 0x00, 0x010B);
     optional[0x02] = 1;  // linker version 1.0
-    put_u32(optional + 0x04, sizes.code);
-    put_u32(optional + 0x08, sizes.initialized);
-    put_u32(optional + 0x0C, sizes.uninitialized);
-    put_u32(optional + 0x10, image->entry_point_rva);
-    put_u32(optional + 0x14, zrv_first_section_rva_by_flags(image, ZRV_COFF_SCN_CODE, 0));
-    put_u32(optional + 0x18, zrv_first_section_rva_by_flags(image, 0, ZRV_COFF_SCN_CODE));
-    put_u32(optional + 0x1C, image->image_base);
-    put_u32(optional + 0x20, ZRV_PE_SECTION_ALIGNMENT);
-    put_u32(optional + 0x24, ZRV_PE_FILE_ALIGNMENT);
-    put_u16(optional + 0x28, 4);  // operating system 4.0
-    put_u16(optional + 0x30, 4);  // subsystem 4.0
-    put_u32(optional + 0x38, image->size_of_image);
-    put_u32(optional + 0x3C, image->size_of_headers);
-    put_u16(optional + 0x44, image->subsystem);
-    put_u32(optional + 0x48, reserve_or_default(options, &zrv_build_options::stack_reserve));
-    put_u32(optional + 0x4C, 4096);
-    put_u32(optional + 0x50, reserve_or_default(options, &zrv_build_options::heap_reserve));
-    put_u32(optional + 0x54, 4096);
-    put_u32(optional + 0x5C, ZRV_PE_DIRECTORY_COUNT);
+    zrv_put_u32_le(optional + 0x04, sizes.code);
+    zrv_put_u32_le(optional + 0x08, sizes.initialized);
+    zrv_put_u32_le(optional + 0x0C, sizes.uninitialized);
+    zrv_put_u32_le(optional + 0x10, image->entry_point_rva);
+    zrv_put_u32_le(optional + 0x14, zrv_first_section_rva_by_flags(image, ZRV_COFF_SCN_CODE, 0));
+    zrv_put_u32_le(optional + 0x18, zrv_first_section_rva_by_flags(image, 0, ZRV_COFF_SCN_CODE));
+    zrv_put_u32_le(optional + 0x1C, image->image_base);
+    zrv_put_u32_le(optional + 0x20, ZRV_PE_SECTION_ALIGNMENT);
+    zrv_put_u32_le(optional + 0x24, ZRV_PE_FILE_ALIGNMENT);
+    zrv_put_u16_le(optional + 0x28, 4);  // operating system 4.0
+    zrv_put_u16_le(optional + 0x30, 4);  // subsystem 4.0
+    zrv_put_u32_le(optional + 0x38, image->size_of_image);
+    zrv_put_u32_le(optional + 0x3C, image->size_of_headers);
+    zrv_put_u16_le(optional + 0x44, image->subsystem);
+    zrv_put_u32_le(optional + 0x48, reserve_or_default(options, &zrv_build_options::stack_reserve));
+    zrv_put_u32_le(optional + 0x4C, 4096);
+    zrv_put_u32_le(optional + 0x50, reserve_or_default(options, &zrv_build_options::heap_reserve));
+    zrv_put_u32_le(optional + 0x54, 4096);
+    zrv_put_u32_le(optional + 0x5C, ZRV_PE_DIRECTORY_COUNT);
     for (uint32_t i = 0; i < ZRV_PE_DIRECTORY_COUNT; ++i) {
-        put_u32(optional + 0x60 + 8 * i, image->data_directories[i].rva);
-        put_u32(optional + 0x64 + 8 * i, image->data_directories[i].size);
+        zrv_put_u32_le(optional + 0x60 + 8 * i, image->data_directories[i].rva);
+        zrv_put_u32_le(optional + 0x64 + 8 * i, image->data_directories[i].size);
     }
 }
 
@@ -110,11 +100,11 @@ void write_section_table_and_data(const zrv_image* image, uint8_t* file) {
         uint8_t* header = file + kSectionTableOffset + ZRV_PE_SECTION_HEADER_SIZE * i;
         std::memcpy(header, section.name.data, section.name.length > 8 ? 8 : section.name.length);
         // An empty section still owns its page; a size of 1 keeps the loader's view contiguous.
-        put_u32(header + 8, section.virtual_size != 0 ? section.virtual_size : 1);
-        put_u32(header + 12, section.rva);
-        put_u32(header + 16, raw_size(section));
-        put_u32(header + 20, section.file_offset);
-        put_u32(header + 36, section.characteristics);
+        zrv_put_u32_le(header + 8, section.virtual_size != 0 ? section.virtual_size : 1);
+        zrv_put_u32_le(header + 12, section.rva);
+        zrv_put_u32_le(header + 16, raw_size(section));
+        zrv_put_u32_le(header + 20, section.file_offset);
+        zrv_put_u32_le(header + 36, section.characteristics);
         if (section.data.size != 0)
             std::memcpy(file + section.file_offset, section.data.data, section.data.size);
     }
