@@ -8,17 +8,14 @@ struct rt_format_digits {
     rt_size count;
 };
 
-static rt_format_digits rt_digits_of(rt_u32 magnitude) {
+// The decimal digits of |n|: its decimal text without the sign.
+static rt_format_digits rt_digits_of(rt_i32 n) {
+    char text[RT_DECIMAL_BUFFER];
+    rt_size length = rt_format_decimal(n, text);
+    rt_size sign = n < 0 ? 1 : 0;
     rt_format_digits d;
-    char reversed[10];
-    rt_size count = 0;
-    do {
-        reversed[count++] = (char)('0' + magnitude % 10u);
-        magnitude /= 10u;
-    } while (magnitude);
-    for (rt_size i = 0; i < count; ++i)
-        d.digits[i] = reversed[count - 1 - i];
-    d.count = count;
+    d.count = length - sign;
+    rt_memcpy(d.digits, text + sign, d.count);
     return d;
 }
 
@@ -70,8 +67,7 @@ static rt_size rt_format_emit(const rt_format_digits& d, int negative, rt_size p
 ZIVA32_ENTRY char* __ziva32_str_format(int n, const char* mask) {
     if (!mask)
         return rt_str_dup("0");
-    rt_u32 magnitude = n < 0 ? 0u - (rt_u32)n : (rt_u32)n;
-    rt_format_digits d = rt_digits_of(magnitude);
+    rt_format_digits d = rt_digits_of(n);
     rt_size point = 0, fraction = 0;
     const char* dot = rt_strstr(mask, ".");
     if (dot && dot != mask && *dot == '.') {

@@ -13,16 +13,25 @@ static void rt_two_digits(char* out, rt_u32 value) {
     out[1] = (char)('0' + value % 10u);
 }
 
+// A new string of `length` bytes starting "AA?BB?" (two-digit fields, ? the separator); the
+// caller writes the rest from offset 6.
+static char* rt_clock_text(rt_size length, rt_u32 first, rt_u32 second, char separator) {
+    char* s = rt_str_new(length);
+    if (s) {
+        rt_two_digits(s, first);
+        s[2] = separator;
+        rt_two_digits(s + 3, second);
+        s[5] = separator;
+    }
+    return s;
+}
+
 // "MM-DD-YYYY"
 ZIVA32_ENTRY char* __ziva32_date(void) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char* s = rt_str_new(10);
+    char* s = rt_clock_text(10, now.wMonth, now.wDay, '-');
     if (s) {
-        rt_two_digits(s, now.wMonth);
-        s[2] = '-';
-        rt_two_digits(s + 3, now.wDay);
-        s[5] = '-';
         rt_two_digits(s + 6, now.wYear / 100u);
         rt_two_digits(s + 8, now.wYear);
     }
@@ -33,14 +42,9 @@ ZIVA32_ENTRY char* __ziva32_date(void) {
 ZIVA32_ENTRY char* __ziva32_time(void) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char* s = rt_str_new(8);
-    if (s) {
-        rt_two_digits(s, now.wHour);
-        s[2] = ':';
-        rt_two_digits(s + 3, now.wMinute);
-        s[5] = ':';
+    char* s = rt_clock_text(8, now.wHour, now.wMinute, ':');
+    if (s)
         rt_two_digits(s + 6, now.wSecond);
-    }
     return s;
 }
 
