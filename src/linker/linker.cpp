@@ -76,14 +76,18 @@ zrv_string_view zrv_path_stem(zrv_string_view path) {
     return zrv_sv(rest.data + start, rest.length - start);
 }
 
-void zrv_image_clear(zrv_image* image) {
-    if (image == nullptr)
-        return;
+void zrv_image_release_sections(zrv_image* image) {
     if (zrv_buffer_holds<zrv_pe_section>(&image->sections)) {
         for (size_t i = 0; i < image->sections.count; ++i)
             zrv_blob_release(&zrv_buffer_at<zrv_pe_section>(&image->sections, i)->data);
     }
     zrv_buffer_release(&image->sections);
+}
+
+void zrv_image_clear(zrv_image* image) {
+    if (image == nullptr)
+        return;
+    zrv_image_release_sections(image);
     zrv_blob_release(&image->file_bytes);
     *image = zrv_image{};
 }

@@ -86,7 +86,11 @@ int zrv_compare_reloc_entry(const zrv_base_reloc* a, const zrv_base_reloc* b);
 zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* section);
 
 // Image pieces.
+// Creates or truncates the file and writes the bytes; failing to open, write or close it is IO_ERROR.
+zrv_status zrv_linker_write_file(zrv_string_view path, const void* data, uint64_t size);
 void zrv_image_clear(zrv_image* image);
+// Frees the section list and every section's bytes, leaving the rest of the image as it is.
+void zrv_image_release_sections(zrv_image* image);
 zrv_status zrv_publish_image_sections(zrv_linker* linker, const zrv_buffer* sorted_indices);
 uint32_t zrv_first_section_rva_by_flags(const zrv_image* image, uint32_t required, uint32_t excluded);
 int zrv_compare_symbol_rva(const zrv_linked_symbol* a, const zrv_linked_symbol* b);

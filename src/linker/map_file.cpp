@@ -1,23 +1,9 @@
 // The linker map: image base, entry point, the section table and the defined symbols by address.
 #include <algorithm>
-#include <cstdio>
 
 #include "linker/linker_internal.h"
 
 namespace {
-
-zrv_status write_text(zrv_string_view path, const zrv_string_builder& text) {
-    zrv_owned_string file_path{};
-    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&file_path); });
-    ZRV_TRY(zrv_owned_string_assign(&file_path, path));
-    std::FILE* stream = std::fopen(file_path.data, "wb");
-    if (stream == nullptr)
-        return ZRV_STATUS_IO_ERROR;
-    bool written = text.length == 0 || std::fwrite(text.data, 1, text.length, stream) == text.length;
-    if (std::fclose(stream) != 0)
-        written = false;
-    return written ? ZRV_STATUS_OK : ZRV_STATUS_IO_ERROR;
-}
 
 int clamp_length(uint64_t length) { return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length); }
 
@@ -74,5 +60,5 @@ zrv_status zrv_write_map_file(zrv_linker* linker, zrv_string_view path) {
         ZRV_TRY(zrv_string_builder_appendf(&text, "  %08X  %.*s\n", items[i]->rva,
                                            clamp_length(items[i]->name.length), items[i]->name.data));
     }
-    return write_text(path, text);
+    return zrv_linker_write_file(path, text.data, text.length);
 }

@@ -114,11 +114,7 @@ void write_section_table_and_data(const zrv_image* image, uint8_t* file) {
 
 zrv_status zrv_publish_image_sections(zrv_linker* linker, const zrv_buffer* sorted_indices) {
     zrv_image* image = linker->image;
-    if (zrv_buffer_holds<zrv_pe_section>(&image->sections)) {
-        for (size_t i = 0; i < image->sections.count; ++i)
-            zrv_blob_release(&zrv_buffer_at<zrv_pe_section>(&image->sections, i)->data);
-    }
-    zrv_buffer_release(&image->sections);
+    zrv_image_release_sections(image);
     ZRV_TRY(zrv_buffer_init_for<zrv_pe_section>(&image->sections, sorted_indices->count));
     for (size_t i = 0; i < sorted_indices->count; ++i) {
         const zrv_output_section* output =
@@ -182,14 +178,20 @@ zrv_status zrv_linker_write_image(zrv_linker* linker, zrv_string_view path) {
     linker->image->file_bytes = bytes;
     bytes = zrv_blob{};
 
+    const zrv_blob& out = linker->image->file_bytes;
+    return zrv_linker_write_file(path, out.data, out.size);
+}
+
+// Not zrv_file_write_all: that creates missing directories and reports the host's error kind,
+// while an output the linker cannot open is an IO_ERROR and its directory must already exist.
+zrv_status zrv_linker_write_file(zrv_string_view path, const void* data, uint64_t size) {
     zrv_owned_string file_path{};
-    auto path_cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&file_path); });
+    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&file_path); });
     ZRV_TRY(zrv_owned_string_assign(&file_path, path));
     std::FILE* stream = std::fopen(file_path.data, "wb");
     if (stream == nullptr)
         return ZRV_STATUS_IO_ERROR;
-    const zrv_blob& out = linker->image->file_bytes;
-    bool written = std::fwrite(out.data, 1, out.size, stream) == out.size;
+    bool written = size == 0 || std::fwrite(data, 1, size, stream) == size;
     if (std::fclose(stream) != 0)
         written = false;
     return written ? ZRV_STATUS_OK : ZRV_STATUS_IO_ERROR;
