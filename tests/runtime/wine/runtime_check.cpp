@@ -3,58 +3,13 @@
 // Wine by the runtime tests, which feed its standard input, set ZIVA32_CHECK_VAR=wine-value
 // in its environment and compare the console lines it prints first.
 
+#include "../runtime_entries.h"
+
+// The 64-bit division helpers the runtime provides for the compiler's own calls on this target.
 extern "C" {
-void __ziva32_print_i32(int n);
-void __ziva32_print_crlf(void);
-void __ziva32_print(int n);
-void __ziva32_print_str(const char* s);
-void __ziva32_print_zone(void);
-void __ziva32_exit(int code);
-int __ziva32_sdiv_i32(int a, int b);
-int __ziva32_srem_i32(int a, int b);
-int __ziva32_pow_i32(int a, int b);
-int __ziva32_lnot_i32(int a);
-int __ziva32_sqr(int a);
-int __ziva32_sin(int a);
-int __ziva32_cos(int a);
-int __ziva32_tan(int a);
-int __ziva32_atn(int a);
-int __ziva32_exp(int a);
-int __ziva32_log(int a);
 long long __divdi3(long long a, long long b);
 unsigned long long __udivdi3(unsigned long long a, unsigned long long b);
 long long __moddi3(long long a, long long b);
-int __ziva32_rnd_i32(int seed);
-int __ziva32_rnd(void);
-char* __ziva32_str_concat(const char* a, const char* b);
-int __ziva32_str_compare(const char* a, const char* b);
-char* __ziva32_str_mid(const char* s, int start, int count);
-char* __ziva32_str_mid_assign(const char* s, int start, const char* src);
-int __ziva32_str_instr(const char* hay, const char* needle);
-int __ziva32_str_instr_start(const char* hay, const char* needle, int start);
-int __ziva32_str_val(const char* s);
-char* __ziva32_str_str(int n);
-char* __ziva32_str_hex(int n);
-char* __ziva32_str_bin(int n);
-char* __ziva32_str_oct(int n);
-char* __ziva32_str_trim(const char* s);
-char* __ziva32_str_format(int n, const char* mask);
-char* __ziva32_command(void);
-int __ziva32_timer(void);
-char* __ziva32_date(void);
-char* __ziva32_time(void);
-char* __ziva32_environ(const char* name);
-int __ziva32_data_add(int v);
-int __ziva32_data_read(void);
-void __ziva32_data_restore(void);
-extern int __ziva32_err;
-int __ziva32_error(int n);
-void __ziva32_errclear(void);
-int __ziva32_input(int* out);
-void* __ziva32_redim(void** pvar, int lo, int hi, int elem_size, int preserve);
-void __ziva32_erase(void** pvar);
-void* __ziva32_obj_new(int size);
-extern void* __ziva32_default_vtable[3];
 }
 
 namespace {

@@ -1,0 +1,101 @@
+// The runtime's entry points as compiled programs call them: plain C names, cdecl. Shared by the
+// host tests and the freestanding Windows check program, so it includes nothing.
+#pragma once
+
+extern "C" {
+// Integers
+int __ziva32_sdiv_i32(int a, int b);
+unsigned __ziva32_udiv_i32(unsigned a, unsigned b);
+int __ziva32_srem_i32(int a, int b);
+int __ziva32_pow_i32(int a, int b);
+int __ziva32_lnot_i32(int a);
+int __ziva32_abs_i32(int a);
+int __ziva32_sgn_i32(int a);
+int __ziva32_max(int a, int b);
+int __ziva32_min(int a, int b);
+int __ziva32_iif(int flag, int a, int b);
+int __ziva32_int_i32(int a);
+int __ziva32_fix_i32(int a);
+int __ziva32_round_i32(int a);
+int __ziva32_sqr(int a);
+void __ziva32_bits_assign(unsigned* p, int shift, int width, unsigned value);
+
+// Console
+void __ziva32_print_i32(int n);
+void __ziva32_print_crlf(void);
+void __ziva32_print(int n);
+void __ziva32_print_str(const char* s);
+void __ziva32_print_zone(void);
+int __ziva32_input(int* out);
+
+// Maths in fixed point (1.0 is 10000) and random numbers
+int __ziva32_sin(int a);
+int __ziva32_cos(int a);
+int __ziva32_tan(int a);
+int __ziva32_atn(int a);
+int __ziva32_exp(int a);
+int __ziva32_log(int a);
+int __ziva32_rnd_i32(int seed);
+int __ziva32_rnd(void);
+
+// Strings
+char* __ziva32_str_concat(const char* a, const char* b);
+int __ziva32_str_compare(const char* a, const char* b);
+int __ziva32_str_len(const char* s);
+char* __ziva32_str_left(const char* s, int n);
+char* __ziva32_str_right(const char* s, int n);
+char* __ziva32_str_mid(const char* s, int start, int count);
+char* __ziva32_str_mid_assign(const char* s, int start, const char* src);
+char* __ziva32_str_mid_assign_len(const char* s, int start, int count, const char* src);
+int __ziva32_str_val(const char* s);
+char* __ziva32_str_str(int n);
+char* __ziva32_str_chr(int c);
+int __ziva32_str_asc(const char* s);
+char* __ziva32_str_ucase(const char* s);
+char* __ziva32_str_lcase(const char* s);
+char* __ziva32_str_trim(const char* s);
+char* __ziva32_str_ltrim(const char* s);
+char* __ziva32_str_rtrim(const char* s);
+int __ziva32_str_instr(const char* hay, const char* needle);
+int __ziva32_str_instr_start(const char* hay, const char* needle, int start);
+char* __ziva32_str_hex(int n);
+char* __ziva32_str_bin(int n);
+char* __ziva32_str_oct(int n);
+char* __ziva32_str_string(int n, int c);
+char* __ziva32_str_space(int n);
+char* __ziva32_str_format(int n, const char* mask);
+
+// Process information
+char* __ziva32_command(void);
+int __ziva32_timer(void);
+char* __ziva32_date(void);
+char* __ziva32_time(void);
+char* __ziva32_environ(const char* name);
+
+// DATA, errors, arrays, memory and objects
+int __ziva32_data_add(int v);
+int __ziva32_data_read(void);
+void __ziva32_data_restore(void);
+extern int __ziva32_err;
+extern int __ziva32_erl;
+extern int __ziva32_err_handler;
+extern int __ziva32_resume_label;
+int __ziva32_error(int n);
+void __ziva32_errclear(void);
+int __ziva32_on_error(int address);
+int __ziva32_err_code(void);
+int __ziva32_is_ex_pending(void);
+void* __ziva32_redim(void** pvar, int lo, int hi, int elem_size, int preserve);
+void __ziva32_erase(void** pvar);
+void* __ziva32_memcpy(void* dst, const void* src, int n);
+void* __ziva32_memset(void* dst, int value, int n);
+void* __ziva32_obj_new(int size);
+int __ziva32_iunknown_queryinterface(void* object);
+int __ziva32_iunknown_addref(void* object);
+int __ziva32_iunknown_release(void* object);
+extern void* __ziva32_default_vtable[3];
+
+// Process end
+int __ziva32_cleanup(void);
+void __ziva32_exit(int code);
+}
