@@ -71,8 +71,9 @@ TEST(FixedMath, ExactEverywhere) {
 TEST(FixedMath, TangentIsExactAwayFromItsPoles) {
     for (int a = -150000; a <= 150000; a += 3) {
         long double exact = std::round(std::tan(a / 10000.0L) * 10000.0L);
-        if (std::fabs(exact) < 1e6L)
+        if (std::fabs(exact) < 1e6L) {
             ASSERT_EQ(__ziva32_tan(a), static_cast<int>(exact)) << a;
+        }
     }
 }
 
