@@ -19,6 +19,14 @@ std::string text(zrv_string_view view) { return std::string(view.data ? view.dat
     ASSERT_EQ((program).parse_status, ZRV_STATUS_OK);      \
     ASSERT_EQ((program).status, ZRV_STATUS_OK)
 
+// A constant of that name whose value is the integer given.
+void expect_integer_constant(const zrv_symbol* symbol, const char* name, int64_t value) {
+    ASSERT_NE(symbol, nullptr) << name;
+    EXPECT_EQ(symbol->symbol_kind, ZRV_SYMBOL_CONSTANT) << name;
+    EXPECT_EQ(symbol->value.value_kind, (uint32_t)ZRV_TOK_INTEGER_LITERAL) << name;
+    EXPECT_EQ(symbol->value.payload.integer, value) << name;
+}
+
 TEST(analyzer, WorkedExampleGivesTheStatedTables) {
     analysed_program program(
         "GLOBAL g AS LONG\n"
@@ -115,13 +123,8 @@ TEST(analyzer, IntegerConstantsAreEvaluated) {
         {"eq", 0},  {"ge", -1}, {"ne", 0},    {"n", -1}, {"wrap", INT64_MIN},    {"mn", INT64_MIN},
         {"mm", 0},  {"pl", 5},
     };
-    for (const row& r : rows) {
-        const zrv_symbol* symbol = program.symbol(r.name);
-        ASSERT_NE(symbol, nullptr) << r.name;
-        EXPECT_EQ(symbol->symbol_kind, ZRV_SYMBOL_CONSTANT) << r.name;
-        EXPECT_EQ(symbol->value.value_kind, (uint32_t)ZRV_TOK_INTEGER_LITERAL) << r.name;
-        EXPECT_EQ(symbol->value.payload.integer, r.value) << r.name;
-    }
+    for (const row& r : rows)
+        expect_integer_constant(program.symbol(r.name), r.name, r.value);
 }
 
 TEST(analyzer, ConstantsThatCannotBeComputedHaveNoValue) {
@@ -265,13 +268,8 @@ TEST(analyzer, EnumerationMembersAreConstants) {
     const row rows[] = {{"Red", 0},        {"Green", 5},       {"Blue", 6},  {"Big", 12},
                         {"color.red", 0},  {"Color.Blue", 6},  {"Alpha", 0}, {"Beta", 1},
                         {"c", 6}};
-    for (const row& r : rows) {
-        const zrv_symbol* symbol = program.symbol(r.name);
-        ASSERT_NE(symbol, nullptr) << r.name;
-        EXPECT_EQ(symbol->symbol_kind, ZRV_SYMBOL_CONSTANT) << r.name;
-        EXPECT_EQ(symbol->value.value_kind, (uint32_t)ZRV_TOK_INTEGER_LITERAL) << r.name;
-        EXPECT_EQ(symbol->value.payload.integer, r.value) << r.name;
-    }
+    for (const row& r : rows)
+        expect_integer_constant(program.symbol(r.name), r.name, r.value);
     EXPECT_EQ(program.symbol("Red")->type_id, ZRV_TYPE_ID_LONG);
     EXPECT_EQ(program.symbol(".Alpha"), nullptr);
 }
