@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr uint16_t kMachineI386 = 0x014C;
-constexpr uint64_t kFileHeaderSize = 20;
-constexpr uint64_t kSectionHeaderSize = 40;
-constexpr uint64_t kRelocationSize = 10;
-constexpr uint64_t kSymbolSize = 18;
 constexpr size_t kMaxRelocations = 65535;
 constexpr size_t kMaxSections = 65535;
 
@@ -43,7 +38,7 @@ zrv_status add_long_name(zrv_blob* table, zrv_string_view name, uint32_t* out) {
 
 zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_t* symbol_table) {
     ZRV_TRY(zrv_buffer_init_for<section_layout>(layouts, file->sections.count));
-    uint64_t offset = kFileHeaderSize + kSectionHeaderSize * file->sections.count;
+    uint64_t offset = ZRV_COFF_FILE_HEADER_SIZE + ZRV_COFF_SECTION_HEADER_SIZE * file->sections.count;
     for (size_t i = 0; i < file->sections.count; ++i) {
         const auto* section = zrv_buffer_at<zrv_object_section>(&file->sections, i);
         const zrv_buffer& relocations = section->relocations;
@@ -61,7 +56,7 @@ zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_
         if (relocations.count != 0) {
             layout.relocation_pointer = static_cast<uint32_t>(offset);
             layout.relocation_count = static_cast<uint16_t>(relocations.count);
-            offset += kRelocationSize * relocations.count;
+            offset += ZRV_COFF_RELOCATION_SIZE * relocations.count;
         }
         if (offset > UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
@@ -72,7 +67,7 @@ zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_
 }
 
 zrv_status write_file_header(FILE* stream, const zrv_object_file* file, uint32_t symbol_table) {
-    ZRV_TRY(zrv_write_u16_le_file(stream, kMachineI386));
+    ZRV_TRY(zrv_write_u16_le_file(stream, ZRV_COFF_MACHINE_I386));
     ZRV_TRY(zrv_write_u16_le_file(stream, static_cast<uint16_t>(file->sections.count)));
     ZRV_TRY(zrv_write_u32_le_file(stream, static_cast<uint32_t>(std::time(nullptr))));
     ZRV_TRY(zrv_write_u32_le_file(stream, symbol_table));
@@ -243,7 +238,7 @@ zrv_status zrv_asm_write_coff_object(const zrv_object_file* file, zrv_string_vie
     zrv_scope_guard release_layouts([&layouts] { zrv_buffer_release(&layouts); });
     uint32_t symbol_table = 0;
     ZRV_TRY(plan_layout(file, &layouts, &symbol_table));
-    if (static_cast<uint64_t>(symbol_table) + kSymbolSize * file->symbols.count + table.bytes.size >
+    if (static_cast<uint64_t>(symbol_table) + ZRV_COFF_SYMBOL_SIZE * file->symbols.count + table.bytes.size >
         UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
 

@@ -16,6 +16,13 @@ enum zrv_section_kind : uint32_t {
     ZRV_SECTION_DEBUG = 4,
 };
 
+// COFF file layout: the i386 machine code and the sizes of the fixed records.
+inline constexpr uint16_t ZRV_COFF_MACHINE_I386 = 0x014C;
+inline constexpr uint64_t ZRV_COFF_FILE_HEADER_SIZE = 20;
+inline constexpr uint64_t ZRV_COFF_SECTION_HEADER_SIZE = 40;
+inline constexpr uint64_t ZRV_COFF_RELOCATION_SIZE = 10;
+inline constexpr uint64_t ZRV_COFF_SYMBOL_SIZE = 18;
+
 // COFF i386 relocation types.
 inline constexpr uint16_t ZRV_COFF_REL_ABSOLUTE = 0;
 inline constexpr uint16_t ZRV_COFF_REL_DIR32 = 6;

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr uint64_t kFileHeaderSize = 20;
-constexpr uint64_t kSectionHeaderSize = 40;
-constexpr uint64_t kRelocationSize = 10;
-constexpr uint64_t kSymbolSize = 18;
-constexpr uint16_t kMachineI386 = 0x014C;
 // A section's relocation count did not fit 16 bits; the first entry holds the real count.
 constexpr uint32_t kRelocOverflow = 0x01000000;
 // Sections without file bytes are materialised in memory; more than this in one object is not a
@@ -45,16 +40,16 @@ section_header read_section_header(const uint8_t* at) {
 zrv_status check_relocations(const uint8_t* bytes, uint64_t size, section_header* header) {
     if (header->reloc_count == 0)
         return ZRV_STATUS_OK;
-    if (header->reloc_pointer == 0 || !within(header->reloc_pointer, kRelocationSize, size))
+    if (header->reloc_pointer == 0 || !within(header->reloc_pointer, ZRV_COFF_RELOCATION_SIZE, size))
         return ZRV_STATUS_INVALID_ARGUMENT;
     if ((header->characteristics & kRelocOverflow) && header->reloc_count == 0xFFFF) {
         uint64_t total = zrv_obj_read_u32_le(bytes + header->reloc_pointer);
         if (total == 0)
             return ZRV_STATUS_INVALID_ARGUMENT;
         header->reloc_count = total - 1;
-        header->reloc_first = header->reloc_pointer + kRelocationSize;
+        header->reloc_first = header->reloc_pointer + ZRV_COFF_RELOCATION_SIZE;
     }
-    if (!within(header->reloc_first, header->reloc_count * kRelocationSize, size))
+    if (!within(header->reloc_first, header->reloc_count * ZRV_COFF_RELOCATION_SIZE, size))
         return ZRV_STATUS_INVALID_ARGUMENT;
     return ZRV_STATUS_OK;
 }
@@ -83,7 +78,7 @@ zrv_obj_string_table locate_string_table(zrv_object_file* object, const uint8_t*
     *status = ZRV_STATUS_OK;
     if (symbol_pointer == 0 || symbol_count == 0)
         return {};
-    const uint64_t offset = symbol_pointer + uint64_t{symbol_count} * kSymbolSize;
+    const uint64_t offset = symbol_pointer + uint64_t{symbol_count} * ZRV_COFF_SYMBOL_SIZE;
     if (!within(offset, 4, size))
         return {};
     const uint64_t table_size = zrv_obj_read_u32_le(bytes + offset);
@@ -125,7 +120,7 @@ zrv_status load_section(zrv_object_file* object, const uint8_t* bytes, const sec
     }
     ZRV_TRY(zrv_buffer_init_for<zrv_object_reloc>(&section.relocations, header.reloc_count));
     for (uint64_t r = 0; r < header.reloc_count; ++r) {
-        const uint8_t* entry = bytes + header.reloc_first + r * kRelocationSize;
+        const uint8_t* entry = bytes + header.reloc_first + r * ZRV_COFF_RELOCATION_SIZE;
         zrv_object_reloc reloc{zrv_obj_read_u32_le(entry), zrv_obj_read_u32_le(entry + 4),
                                zrv_obj_read_u16_le(entry + 8)};
         ZRV_TRY(zrv_buffer_push(&section.relocations, reloc));
@@ -139,7 +134,7 @@ zrv_status load_symbols(zrv_object_file* object, const uint8_t* bytes, uint32_t 
                         uint32_t symbol_count, const zrv_obj_string_table& table) {
     ZRV_TRY(zrv_buffer_reserve(&object->symbols, symbol_count));
     for (uint64_t j = 0; j < symbol_count;) {
-        const uint8_t* entry = bytes + symbol_pointer + j * kSymbolSize;
+        const uint8_t* entry = bytes + symbol_pointer + j * ZRV_COFF_SYMBOL_SIZE;
         zrv_object_symbol symbol{};
         ZRV_TRY(zrv_obj_copy_symbol_name(entry, table, object, &symbol.name));
         symbol.value = zrv_obj_read_u32_le(entry + 8);
@@ -159,22 +154,22 @@ zrv_status load_symbols(zrv_object_file* object, const uint8_t* bytes, uint32_t 
 }
 
 zrv_status load(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
-    if (zrv_obj_read_u16_le(bytes) != kMachineI386)
+    if (zrv_obj_read_u16_le(bytes) != ZRV_COFF_MACHINE_I386)
         return ZRV_STATUS_INVALID_ARGUMENT;
     const uint32_t section_count = zrv_obj_read_u16_le(bytes + 2);
     const uint32_t symbol_pointer = zrv_obj_read_u32_le(bytes + 8);
     const uint32_t symbol_count = zrv_obj_read_u32_le(bytes + 12);
-    const uint64_t headers = kFileHeaderSize + zrv_obj_read_u16_le(bytes + 16);
-    if (!within(headers, section_count * kSectionHeaderSize, size))
+    const uint64_t headers = ZRV_COFF_FILE_HEADER_SIZE + zrv_obj_read_u16_le(bytes + 16);
+    if (!within(headers, section_count * ZRV_COFF_SECTION_HEADER_SIZE, size))
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (symbol_count != 0 &&
-        (symbol_pointer == 0 || !within(symbol_pointer, uint64_t{symbol_count} * kSymbolSize, size)))
+        (symbol_pointer == 0 || !within(symbol_pointer, uint64_t{symbol_count} * ZRV_COFF_SYMBOL_SIZE, size)))
         return ZRV_STATUS_INVALID_ARGUMENT;
 
     // Every section is checked before anything is allocated for any of them.
     uint64_t unbacked = 0;
     for (uint32_t i = 0; i < section_count; ++i) {
-        section_header header = read_section_header(bytes + headers + i * kSectionHeaderSize);
+        section_header header = read_section_header(bytes + headers + i * ZRV_COFF_SECTION_HEADER_SIZE);
         ZRV_TRY(check_relocations(bytes, size, &header));
         ZRV_TRY(check_section_data(header, size, &unbacked));
     }
@@ -185,7 +180,7 @@ zrv_status load(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
     ZRV_TRY(status);
     ZRV_TRY(zrv_buffer_reserve(&object->sections, section_count));
     for (uint32_t i = 0; i < section_count; ++i) {
-        section_header header = read_section_header(bytes + headers + i * kSectionHeaderSize);
+        section_header header = read_section_header(bytes + headers + i * ZRV_COFF_SECTION_HEADER_SIZE);
         ZRV_TRY(check_relocations(bytes, size, &header));
         ZRV_TRY(load_section(object, bytes, header, table, i));
     }
@@ -263,7 +258,7 @@ zrv_status zrv_obj_copy_symbol_name(const uint8_t* entry, const zrv_obj_string_t
 }
 
 zrv_status zrv_object_file_load_from_memory(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
-    if (object == nullptr || bytes == nullptr || size < kFileHeaderSize)
+    if (object == nullptr || bytes == nullptr || size < ZRV_COFF_FILE_HEADER_SIZE)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_object_file_release(object);
     ZRV_TRY(zrv_object_file_init(object));

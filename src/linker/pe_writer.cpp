@@ -60,7 +60,7 @@ void write_headers(const zrv_linker* linker, const size_fields& sizes, uint8_t* 
         (options != nullptr && options->emit_mode == ZRV_EMIT_DLL) ? 0x230E : 0x030E;
     if (image->data_directories[ZRV_PE_DIRECTORY_BASERELOC].size == 0)
         characteristics |= 0x0001;  // relocations stripped: the image can only load at its base
-    zrv_put_u16_le(pe + 0x04, 0x014C);
+    zrv_put_u16_le(pe + 0x04, ZRV_COFF_MACHINE_I386);
     zrv_put_u16_le(pe + 0x06, static_cast<uint32_t>(image->sections.count));
     zrv_put_u32_le(pe + 0x08, static_cast<uint32_t>(std::time(nullptr)));
     zrv_put_u16_le(pe + 0x14, 224);
