@@ -27,7 +27,7 @@ void expect_integer_constant(const zrv_symbol* symbol, const char* name, int64_t
     EXPECT_EQ(symbol->value.payload.integer, value) << name;
 }
 
-TEST(analyzer, WorkedExampleGivesTheStatedTables) {
+TEST(analyzer, SmallProgramFillsTheTypeAndSymbolTables) {
     analysed_program program(
         "GLOBAL g AS LONG\n"
         "CONST k = 3\n"

@@ -86,7 +86,7 @@ TEST_F(symbol_table_fixture, OwnedNamesOutliveTheirSource) {
     EXPECT_TRUE(zrv_string_view_equals(owned, zrv_sv("Color.Red")));
 }
 
-TEST(symbol_table, ReleaseLeavesTheSpecifiedEmptyState) {
+TEST(symbol_table, ReleaseLeavesAnEmptyTableWithNoGlobalScope) {
     zrv_symbol_table table{};
     ASSERT_EQ(zrv_symbol_table_init(&table), ZRV_STATUS_OK);
     zrv_symbol_table_release(&table);
