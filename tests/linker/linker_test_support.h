@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asm/object_file.h"
@@ -229,6 +231,13 @@ inline std::string readobj_field(const std::string& text, const std::string& key
     at += key.size() + 2;
     size_t end = text.find('\n', at);
     return text.substr(at, end - at);
+}
+
+// Every readobj field of the list has its expected value.
+inline void expect_readobj_fields(const std::string& text,
+                                  std::initializer_list<std::pair<const char*, const char*>> fields) {
+    for (const auto& [key, value] : fields)
+        EXPECT_EQ(readobj_field(text, key), value) << key;
 }
 
 // The block of one section in readobj output, from "Name: <name> " to the next "Section {".

@@ -35,31 +35,28 @@ TEST(PeImage, ConsoleExecutableReadBack) {
     const std::string text = readobj(exe);
 
     EXPECT_NE(text.find("Characteristics [ (0x30E)"), std::string::npos);
-    EXPECT_EQ(readobj_field(text, "OptionalHeaderSize"), "224");
-    EXPECT_EQ(readobj_field(text, "Subsystem"), "IMAGE_SUBSYSTEM_WINDOWS_CUI (0x3)");
-    EXPECT_EQ(readobj_field(text, "AddressOfEntryPoint"), "0x1000");
-    EXPECT_EQ(readobj_field(text, "BaseOfCode"), "0x1000");
-    EXPECT_EQ(readobj_field(text, "BaseOfData"), "0x2000");
-    EXPECT_EQ(readobj_field(text, "ImageBase"), "0x400000");
-    EXPECT_EQ(readobj_field(text, "SizeOfStackReserve"), "2097152");
-    EXPECT_EQ(readobj_field(text, "SizeOfHeapReserve"), "1048576");
-    EXPECT_EQ(readobj_field(text, "SizeOfCode"), "512");
-    EXPECT_EQ(readobj_field(text, "SizeOfUninitializedData"), "291");
-    // .rdata 1024 + .longsec 512 + .idata 512 + .reloc 512 (.data has no file bytes).
-    EXPECT_EQ(readobj_field(text, "SizeOfInitializedData"), "2560");
-    EXPECT_EQ(readobj_field(text, "SizeOfHeaders"), "1024");
-    EXPECT_EQ(readobj_field(text, "MajorSubsystemVersion"), "4");
+    expect_readobj_fields(text, {
+        {"OptionalHeaderSize", "224"},
+        {"Subsystem", "IMAGE_SUBSYSTEM_WINDOWS_CUI (0x3)"},
+        {"AddressOfEntryPoint", "0x1000"},
+        {"BaseOfCode", "0x1000"},
+        {"BaseOfData", "0x2000"},
+        {"ImageBase", "0x400000"},
+        {"SizeOfStackReserve", "2097152"},
+        {"SizeOfHeapReserve", "1048576"},
+        {"SizeOfCode", "512"},
+        {"SizeOfUninitializedData", "291"},
+        // .rdata 1024 + .longsec 512 + .idata 512 + .reloc 512 (.data has no file bytes).
+        {"SizeOfInitializedData", "2560"},
+        {"SizeOfHeaders", "1024"},
+        {"MajorSubsystemVersion", "4"},
+    });
 
-    const std::string rdata = readobj_section(text, ".rdata");
-    EXPECT_EQ(readobj_field(rdata, "VirtualSize"), "0x201");
-    EXPECT_EQ(readobj_field(rdata, "RawDataSize"), "1024");
-    const std::string bss = readobj_section(text, ".bss");
-    EXPECT_EQ(readobj_field(bss, "VirtualSize"), "0x123");
-    EXPECT_EQ(readobj_field(bss, "RawDataSize"), "0");
-    EXPECT_EQ(readobj_field(bss, "PointerToRawData"), "0x0");
-    const std::string empty = readobj_section(text, ".data");
-    EXPECT_EQ(readobj_field(empty, "VirtualSize"), "0x1");  // an empty section still spans its page
-    EXPECT_EQ(readobj_field(empty, "RawDataSize"), "0");
+    expect_readobj_fields(readobj_section(text, ".rdata"), {{"VirtualSize", "0x201"}, {"RawDataSize", "1024"}});
+    expect_readobj_fields(readobj_section(text, ".bss"),
+                          {{"VirtualSize", "0x123"}, {"RawDataSize", "0"}, {"PointerToRawData", "0x0"}});
+    // An empty section still spans its page.
+    expect_readobj_fields(readobj_section(text, ".data"), {{"VirtualSize", "0x1"}, {"RawDataSize", "0"}});
     EXPECT_NE(readobj_section(text, ".longsec"), "");
 
     EXPECT_NE(text.find("Name: kernel32.dll"), std::string::npos);
@@ -105,8 +102,8 @@ TEST(PeImage, CharacteristicsOfDllsAndImagesWithoutRelocations) {
             << c.characteristics << "\n" << text.substr(0, 800);
         if (c.dll) {
             EXPECT_NE(text.find("IMAGE_FILE_DLL (0x2000)"), std::string::npos);
-            EXPECT_EQ(readobj_field(text, "ImageBase"), "0x10000000");
-            EXPECT_EQ(readobj_field(text, "Subsystem"), "IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)");
+            expect_readobj_fields(text,
+                                  {{"ImageBase", "0x10000000"}, {"Subsystem", "IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)"}});
         }
         if (!c.relocations) {
             EXPECT_EQ(readobj_section(text, ".reloc"), "");
@@ -125,10 +122,10 @@ TEST(PeImage, ImageWithoutCodeHasNoBaseOfCode) {
     ASSERT_EQ(f.layout({&a}), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_linker_write_image(&f.linker, zrv_sv(path.c_str())), ZRV_STATUS_OK);
     const std::string text = readobj(path);
-    EXPECT_EQ(readobj_field(text, "BaseOfCode"), "0x0");
-    EXPECT_EQ(readobj_field(text, "BaseOfData"), "0x1000");
-    EXPECT_EQ(readobj_field(text, "SizeOfCode"), "0");
-    EXPECT_EQ(readobj_field(text, "SizeOfInitializedData"), "512");
+    expect_readobj_fields(text, {{"BaseOfCode", "0x0"},
+                                 {"BaseOfData", "0x1000"},
+                                 {"SizeOfCode", "0"},
+                                 {"SizeOfInitializedData", "512"}});
 }
 
 TEST(PeImage, WritingNeedsALayoutAndAWritablePath) {
