@@ -4,58 +4,13 @@
 
 #include <string>
 
-#include "parser_test_support.h"
+#include "parser_tree_render.h"
 #include "support/test_support.h"
 
 using zrv_parser_test::fixture;
 using zrv_parser_test::text;
 
 namespace {
-
-using statement_parser = zrv_status (*)(zrv_parser*, zrv_node_id*);
-
-zrv_status parse_assignment_or_call(zrv_parser* parser, zrv_node_id* out) {
-    return zrv_parser_parse_assignment_or_call_stmt(parser, out, false);
-}
-
-// The entry point the statement dispatcher uses for the statement's first token.
-statement_parser entry_for(const zrv_parser* parser) {
-    const zrv_token* first = zrv_parser_peek_token(parser, 0, false);
-    const zrv_token* second = zrv_parser_peek_token(parser, 1, false);
-    switch (first->kind) {
-    case ZRV_TOK_KW_PRINT: return zrv_parser_parse_print_stmt;
-    case ZRV_TOK_KW_SLEEP: return zrv_parser_parse_sleep_stmt;
-    case ZRV_TOK_KW_MSGBOX: return zrv_parser_parse_msgbox_stmt;
-    case ZRV_TOK_KW_OPEN: return zrv_parser_parse_open_stmt;
-    case ZRV_TOK_KW_CLOSE: return zrv_parser_parse_close_stmt;
-    case ZRV_TOK_KW_INPUT:
-        if (second != nullptr && second->text.length > 0 && second->text.data[0] == '#')
-            return zrv_parser_parse_input_file_stmt;
-        return zrv_parser_parse_input_stmt;
-    case ZRV_TOK_KW_LINE: return zrv_parser_parse_lineinput_stmt;
-    case ZRV_TOK_KW_WRITE: return zrv_parser_parse_write_stmt;
-    case ZRV_TOK_KW_GET: return zrv_parser_parse_get_stmt;
-    case ZRV_TOK_KW_PUT: return zrv_parser_parse_put_stmt;
-    case ZRV_TOK_KW_SEEK: return zrv_parser_parse_seek_stmt;
-    case ZRV_TOK_KW_LOCK: return zrv_parser_parse_lock_stmt;
-    case ZRV_TOK_KW_UNLOCK: return zrv_parser_parse_unlock_stmt;
-    case ZRV_TOK_KW_ON: return zrv_parser_parse_on_stmt;
-    case ZRV_TOK_KW_ERROR: return zrv_parser_parse_error_stmt;
-    case ZRV_TOK_KW_THREAD: return zrv_parser_parse_thread_stmt;
-    case ZRV_TOK_KW_DIALOG: return zrv_parser_parse_dialog_stmt;
-    case ZRV_TOK_KW_CONTROL: return zrv_parser_parse_control_stmt;
-    case ZRV_TOK_KW_GRAPHIC: return zrv_parser_parse_graphic_stmt;
-    case ZRV_TOK_KW_TCP:
-    case ZRV_TOK_KW_UDP: return zrv_parser_parse_tcp_stmt;
-    case ZRV_TOK_KW_COLOR: return zrv_parser_parse_color_stmt;
-    case ZRV_TOK_KW_LOCATE: return zrv_parser_parse_locate_stmt;
-    case ZRV_TOK_KW_WIDTH: return zrv_parser_parse_width_stmt;
-    case ZRV_TOK_KW_DATA: return zrv_parser_parse_data_stmt;
-    case ZRV_TOK_KW_READ: return zrv_parser_parse_read_stmt;
-    case ZRV_TOK_KW_RESTORE: return zrv_parser_parse_restore_stmt;
-    default: return parse_assignment_or_call;
-    }
-}
 
 // Expressions as the shared renderer shows them, except that a literal without text (a file
 // number made by the parser) shows as #value.
@@ -108,15 +63,6 @@ std::string variable(const zrv_ast_module* module, zrv_string_view name, zrv_nod
     return target == ZRV_NODE_NONE ? text(name) : text(name) + "=" + expr(module, target);
 }
 
-std::string assign_operator(uint32_t kind) {
-    static const char* const compound[] = {"+=", "-=", "*=", "/=", "\\=", "AND=", "OR=", "XOR=", "MOD="};
-    if (kind == ZRV_TOK_ASSIGN)
-        return "=";
-    if (kind >= ZRV_TOK_PLUS_ASSIGN && kind <= ZRV_TOK_MOD_ASSIGN)
-        return compound[kind - ZRV_TOK_PLUS_ASSIGN];
-    return "?";
-}
-
 // A compact text for a statement node and, below it, the expressions it holds.
 std::string statement(const zrv_ast_module* module, zrv_node_id id) {
     const zrv_ast_node* node = zrv_ast_node_at(module, id);
@@ -156,7 +102,7 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
     case ZRV_AST_READ_STMT: return "read(" + variable(module, p.read_stmt.variable, p.read_stmt.target) + ")";
     case ZRV_AST_RESTORE_STMT: return "restore(" + text(p.restore_stmt.label) + ")";
     case ZRV_AST_ASSIGN_STMT:
-        return "assign(" + expr(module, p.assign_stmt.target) + " " + assign_operator(p.assign_stmt.op) + " " +
+        return "assign(" + expr(module, p.assign_stmt.target) + " " + zrv_parser_test::assignment_text(p.assign_stmt.op) + " " +
                expr(module, p.assign_stmt.value) + ")";
     default: return std::string("<") + zrv_ast_kind_name(node->kind) + ">";
     }
@@ -181,11 +127,12 @@ struct parsed {
     size_t diagnostics = 0;
 };
 
+// The source's first statement, read through the statement dispatcher as in a body.
 parsed parse_statement(const std::string& source) {
     fixture f(source);
     parsed result;
     zrv_node_id id = ZRV_NODE_NONE;
-    result.status = entry_for(f.parser())(f.parser(), &id);
+    result.status = zrv_parser_parse_statement(f.parser(), &id);
     if (result.status == ZRV_STATUS_OK)
         result.tree = statement(f.ast(), id);
     result.rest = rest(f.parser());
@@ -469,16 +416,11 @@ TEST(ParserBuiltin, ErrorMessages) {
         {"ON", 1003, "expected expression", 3},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
         fixture f(c.source);
         zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(entry_for(f.parser())(f.parser(), &id), ZRV_STATUS_PARSE_ERROR) << c.source;
-        ASSERT_EQ(f.diagnostic_count(), 1u) << c.source;
-        const zrv_diagnostic* d = f.diagnostic(0);
-        EXPECT_EQ(d->code, c.code) << c.source;
-        EXPECT_EQ(text(d->message), c.message) << c.source;
-        EXPECT_EQ(d->severity, static_cast<uint32_t>(ZRV_DIAG_ERROR)) << c.source;
-        EXPECT_EQ(d->category, static_cast<uint32_t>(ZRV_DIAG_PARSER)) << c.source;
-        EXPECT_EQ(d->span.start_column, c.column) << c.source;
+        EXPECT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
+        zrv_parser_test::expect_single_error(f, c.code, c.message, c.column);
     }
 }
 
@@ -494,15 +436,13 @@ TEST(ParserBuiltin, MissingTokenAfterOnIsReportedAtOn) {
         {"  ON ERROR GOTO", 3, 1002, "expected label or 0 after ON ERROR GOTO"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
         fixture f(c.source);
         zrv_buffer* tokens = const_cast<zrv_buffer*>(f.parser()->tokens);
         tokens->count = c.keep;
         zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(zrv_parser_parse_on_stmt(f.parser(), &id), ZRV_STATUS_PARSE_ERROR) << c.source;
-        ASSERT_EQ(f.diagnostic_count(), 1u) << c.source;
-        EXPECT_EQ(f.diagnostic(0)->code, c.code) << c.source;
-        EXPECT_EQ(text(f.diagnostic(0)->message), c.message) << c.source;
-        EXPECT_EQ(f.diagnostic(0)->span.start_column, 3u) << c.source;
+        EXPECT_EQ(zrv_parser_parse_on_stmt(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
+        zrv_parser_test::expect_single_error(f, c.code, c.message, 3);
     }
 }
 

@@ -5,22 +5,7 @@
 
 namespace {
 
-using zrv_parser_test::fixture;
-using zrv_parser_test::parse_module_text;
-
-struct shape_case {
-    const char* source;    // a whole module
-    const char* expected;  // the module's items, rendered
-};
-
-void expect_shapes(const shape_case* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        SCOPED_TRACE(cases[i].source);
-        auto parsed = parse_module_text(cases[i].source);
-        ASSERT_EQ(parsed.status, ZRV_STATUS_OK) << parsed.message;
-        EXPECT_EQ(parsed.children, cases[i].expected);
-    }
-}
+using namespace zrv_parser_test;
 
 TEST(ParserDeclarations, Procedures) {
     const shape_case cases[] = {
@@ -49,7 +34,7 @@ TEST(ParserDeclarations, Procedures) {
         {"FUNCTION ZRMAIN() AS LONG\nx = 1\nIF x THEN y = 2\nEND FUNCTION",
          "proc6 ZRMAIN() -> builtin(3) {x = 1; if x then y = 2}"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_module_text, cases);
 }
 
 TEST(ParserDeclarations, Variables) {
@@ -76,7 +61,7 @@ TEST(ParserDeclarations, Variables) {
         {"CONST x = 5\nCONST s$ = \"a\"\nCONST y AS LONG = 1 + 2",
          "const x - = 5; const s$ builtin(15) = \"a\"; const y builtin(3) = (1 + 2)"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_module_text, cases);
 }
 
 TEST(ParserDeclarations, TypesEnumsNamespaces) {
@@ -94,14 +79,10 @@ TEST(ParserDeclarations, TypesEnumsNamespaces) {
         {"\n\n' comment\n : CONST a = 1 : CONST b = 2 :\n\n", "const a - = 1; const b - = 2"},
         {"", ""},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_module_text, cases);
 }
 
 TEST(ParserDeclarations, NodesAreCreatedInGrammarOrder) {
-    struct order_case {
-        const char* source;
-        const char* order;
-    };
     const order_case cases[] = {
         // The procedure before its header types and its body; the body block is left behind.
         {"FUNCTION ZRMAIN() AS LONG\nx = 1\nEND FUNCTION",
@@ -118,12 +99,7 @@ TEST(ParserDeclarations, NodesAreCreatedInGrammarOrder) {
          "module enum_decl literal_expr namespace_decl literal_expr const_decl"},
         {"#INCLUDE \"x.inc\"", "module directive_decl"},
     };
-    for (const order_case& c : cases) {
-        SCOPED_TRACE(c.source);
-        auto parsed = parse_module_text(c.source);
-        ASSERT_EQ(parsed.status, ZRV_STATUS_OK) << parsed.message;
-        EXPECT_EQ(parsed.order, c.order);
-    }
+    expect_node_orders(cases);
 }
 
 TEST(ParserDeclarations, AstDumpOfTheEntryProcedure) {
@@ -167,14 +143,6 @@ TEST(ParserDeclarations, RecordsAndSpans) {
     EXPECT_FALSE(second->is_array);
 }
 
-struct error_case {
-    const char* source;
-    uint32_t code;
-    const char* message;
-    uint32_t line;
-    uint32_t column;
-};
-
 TEST(ParserDeclarations, Errors) {
     const error_case cases[] = {
         {"x = 1", 1006, "unexpected top-level declaration", 1, 1},
@@ -204,33 +172,16 @@ TEST(ParserDeclarations, Errors) {
         {"NAMESPACE n\nCONST a = 1\n", 1001, "expected END to close NAMESPACE", 3, 1},
         {"NAMESPACE n\nx = 1\nEND NAMESPACE", 1006, "unexpected top-level declaration", 2, 1},
     };
-    for (const error_case& c : cases) {
-        SCOPED_TRACE(c.source);
-        auto parsed = parse_module_text(c.source);
-        EXPECT_EQ(parsed.status, ZRV_STATUS_PARSE_ERROR);
-        EXPECT_EQ(parsed.code, c.code);
-        EXPECT_EQ(parsed.message, c.message);
-        EXPECT_EQ(parsed.line, c.line);
-        EXPECT_EQ(parsed.column, c.column);
-    }
+    expect_module_errors(cases);
 }
 
 TEST(ParserDeclarations, WrongOpeningKeyword) {
-    using parse_fn = zrv_status (*)(zrv_parser*, zrv_node_id*);
-    const std::pair<parse_fn, const char*> cases[] = {
-        {zrv_parser_parse_const_decl, "expected CONST"},
-        {zrv_parser_parse_enum_decl, "expected ENUM"},
-        {zrv_parser_parse_namespace_decl, "expected NAMESPACE"},
+    const opening_case cases[] = {
+        {zrv_parser_parse_const_decl, 1006, "expected CONST"},
+        {zrv_parser_parse_enum_decl, 1006, "expected ENUM"},
+        {zrv_parser_parse_namespace_decl, 1006, "expected NAMESPACE"},
     };
-    for (const auto& [parse, message] : cases) {
-        SCOPED_TRACE(message);
-        fixture f("x = 1\n");
-        zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(parse(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
-        ASSERT_EQ(f.diagnostic_count(), 1u);
-        EXPECT_EQ(f.diagnostic(0)->code, 1006u);
-        EXPECT_EQ(zrv_parser_test::text(f.diagnostic(0)->message), message);
-    }
+    expect_wrong_opening_keyword(cases);
 }
 
 }  // namespace

@@ -76,16 +76,11 @@ TEST(ParserExpr, ErrorsRecordOneDiagnosticAtTheOffendingToken) {
         {"", 1003, "expected expression", 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
         fixture f(c.source);
         zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(zrv_parser_parse_expression(f.parser(), &id), ZRV_STATUS_PARSE_ERROR) << c.source;
-        ASSERT_EQ(f.diagnostic_count(), 1u) << c.source;
-        const zrv_diagnostic* d = f.diagnostic(0);
-        EXPECT_EQ(d->code, c.code) << c.source;
-        EXPECT_EQ(text(d->message), c.message) << c.source;
-        EXPECT_EQ(d->severity, static_cast<uint32_t>(ZRV_DIAG_ERROR));
-        EXPECT_EQ(d->category, static_cast<uint32_t>(ZRV_DIAG_PARSER));
-        EXPECT_EQ(d->span.start_column, c.column) << c.source;
+        EXPECT_EQ(zrv_parser_parse_expression(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
+        zrv_parser_test::expect_single_error(f, c.code, c.message, c.column);
         EXPECT_EQ(f.diag()->error_count, 1u);
     }
 }

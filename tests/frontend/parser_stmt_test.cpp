@@ -5,23 +5,9 @@
 
 namespace {
 
-using zrv_parser_test::fixture;
-using zrv_parser_test::parse_body_text;
-using zrv_parser_test::parse_module_text;
+using namespace zrv_parser_test;
 
-struct shape_case {
-    const char* body;      // lines of a SUB body
-    const char* expected;  // the body's statements, rendered
-};
-
-void expect_shapes(const shape_case* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        SCOPED_TRACE(cases[i].body);
-        auto parsed = parse_body_text(cases[i].body);
-        ASSERT_EQ(parsed.status, ZRV_STATUS_OK) << parsed.message;
-        EXPECT_EQ(parsed.children, cases[i].expected);
-    }
-}
+// The shape cases below are lines of a SUB body and the body's statements rendered.
 
 TEST(ParserStatements, IfForms) {
     const shape_case cases[] = {
@@ -38,7 +24,7 @@ TEST(ParserStatements, IfForms) {
         {"IF a THEN\nELSE\nEND IF", "if a then {} else {}"},
         {"IF a = 1 AND b THEN\n IF c THEN\n  d = 1\n END IF\nEND IF", "if ((a = 1) AND b) then {if c then {d = 1}}"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_body_text, cases);
 }
 
 TEST(ParserStatements, SelectCase) {
@@ -53,7 +39,7 @@ TEST(ParserStatements, SelectCase) {
         {"SELECT CASE x\n' nothing yet\nEND SELECT", "select x"},
         {"SELECT CASE s$\nCASE \"a\" : y = 1\nCASE \"b\"\nEND SELECT", "select s$ case \"a\" {y = 1} case \"b\" {}"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_body_text, cases);
 }
 
 TEST(ParserStatements, Loops) {
@@ -70,7 +56,7 @@ TEST(ParserStatements, Loops) {
         {"DO WHILE x\nLOOP UNTIL y", "do pre while x {}; callstmt(UNTIL, [y])"},
         {"WHILE x < 3\n x = x + 1\nWEND", "while (x < 3) {x = (x + 1)}"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_body_text, cases);
 }
 
 TEST(ParserStatements, Jumps) {
@@ -90,7 +76,7 @@ TEST(ParserStatements, Jumps) {
         {"RETURN x + 1", "jump0 (x + 1)"},
         {"THROW 11", "jump12 11"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_body_text, cases);
 }
 
 TEST(ParserStatements, TryRedimAsm) {
@@ -104,7 +90,7 @@ TEST(ParserStatements, TryRedimAsm) {
         {"ASM\n mov eax,[ebx+4]\n ' comment\n nop : int 3\nEND ASM", "asm[mov eax , [ ebx + 4 ], nop, int 3]"},
         {"ASM\nEND ASM", "asm[]"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_body_text, cases);
 }
 
 TEST(ParserStatements, DispatcherForms) {
@@ -130,14 +116,10 @@ TEST(ParserStatements, DispatcherForms) {
         {"IF a THEN DIM q ELSE x = 1", "if a then directive71[q] else x = 1"},
         {"GLOBALMEM ALLOC 10 TO h", "directive149[ALLOC 10 TO h]"},
     };
-    expect_shapes(cases, std::size(cases));
+    expect_shapes(parse_body_text, cases);
 }
 
 TEST(ParserStatements, NodesAreCreatedInGrammarOrder) {
-    struct order_case {
-        const char* source;
-        const char* order;
-    };
     const order_case cases[] = {
         // A statement node follows its parts; a jump precedes its value.
         {"SUB t\nIF a THEN b = 1 ELSE c\nEND SUB",
@@ -155,21 +137,8 @@ TEST(ParserStatements, NodesAreCreatedInGrammarOrder) {
          "module proc_decl type_ref block_stmt block_stmt block_stmt try_stmt block_stmt do_stmt literal_expr "
          "block_stmt while_stmt"},
     };
-    for (const order_case& c : cases) {
-        SCOPED_TRACE(c.source);
-        auto parsed = parse_module_text(c.source);
-        ASSERT_EQ(parsed.status, ZRV_STATUS_OK) << parsed.message;
-        EXPECT_EQ(parsed.order, c.order);
-    }
+    expect_node_orders(cases);
 }
-
-struct error_case {
-    const char* source;  // a whole module
-    uint32_t code;
-    const char* message;
-    uint32_t line;
-    uint32_t column;
-};
 
 TEST(ParserStatements, Errors) {
     const error_case cases[] = {
@@ -199,26 +168,12 @@ TEST(ParserStatements, Errors) {
         {"SUB t\nMACRO m\nEND SUB", 1006, "unexpected top-level declaration", 2, 1},
         {"SUB t\nIF a THEN", 1003, "expected expression", 2, 10},
     };
-    for (const error_case& c : cases) {
-        SCOPED_TRACE(c.source);
-        auto parsed = parse_module_text(c.source);
-        EXPECT_EQ(parsed.status, ZRV_STATUS_PARSE_ERROR);
-        EXPECT_EQ(parsed.code, c.code);
-        EXPECT_EQ(parsed.message, c.message);
-        EXPECT_EQ(parsed.line, c.line);
-        EXPECT_EQ(parsed.column, c.column);
-    }
+    expect_module_errors(cases);
 }
 
 // Each statement function checks its own opening keyword.
 TEST(ParserStatements, WrongOpeningKeyword) {
-    using parse_fn = zrv_status (*)(zrv_parser*, zrv_node_id*);
-    struct keyword_case {
-        parse_fn parse;
-        uint32_t code;
-        const char* message;
-    };
-    const keyword_case cases[] = {
+    const opening_case cases[] = {
         {zrv_parser_parse_if_stmt, 1007, "expected IF"},
         {zrv_parser_parse_elseif_chain, 1008, "expected ELSEIF"},
         {zrv_parser_parse_select_stmt, 1007, "expected SELECT"},
@@ -229,16 +184,7 @@ TEST(ParserStatements, WrongOpeningKeyword) {
         {zrv_parser_parse_redim_stmt, 1007, "expected REDIM"},
         {zrv_parser_parse_asm_stmt, 1007, "expected ASM"},
     };
-    for (const keyword_case& c : cases) {
-        SCOPED_TRACE(c.message);
-        fixture f("x = 1\n");
-        zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(c.parse(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
-        ASSERT_EQ(f.diagnostic_count(), 1u);
-        EXPECT_EQ(f.diagnostic(0)->code, c.code);
-        EXPECT_EQ(zrv_parser_test::text(f.diagnostic(0)->message), c.message);
-        EXPECT_EQ(f.node_count(), 0u);
-    }
+    expect_wrong_opening_keyword(cases);
 }
 
 TEST(ParserStatements, BlockStopsAtTerminatorWithoutConsumingIt) {
@@ -246,7 +192,7 @@ TEST(ParserStatements, BlockStopsAtTerminatorWithoutConsumingIt) {
     const zrv_terminator_pair wend[] = {{ZRV_TOK_KW_WEND, ZRV_TERMINATOR_ANY}};
     zrv_node_id block = ZRV_NODE_NONE;
     ASSERT_EQ(zrv_parser_parse_statement_block(f.parser(), wend, 1, &block), ZRV_STATUS_OK);
-    EXPECT_EQ(zrv_parser_test::render_tree(f.ast(), block), "{a = 1; b = 2}");
+    EXPECT_EQ(render_tree(f.ast(), block), "{a = 1; b = 2}");
     EXPECT_TRUE(zrv_parser_check(f.parser(), ZRV_TOK_KW_WEND));
     // The block spans from its first statement to the end of its last.
     const zrv_ast_node* node = f.node(block);

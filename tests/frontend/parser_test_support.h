@@ -1,5 +1,7 @@
 // Parses in-memory source text with the real lexer, and renders trees compactly for comparison.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,17 @@ private:
 
 inline std::string text(zrv_string_view view) {
     return view.data == nullptr ? std::string() : std::string(view.data, view.length);
+}
+
+// The fixture recorded exactly one parser error: its code, message and start column.
+inline void expect_single_error(const fixture& f, uint32_t code, const char* message, uint32_t column) {
+    ASSERT_EQ(f.diagnostic_count(), 1u);
+    const zrv_diagnostic* d = f.diagnostic(0);
+    EXPECT_EQ(d->code, code);
+    EXPECT_EQ(text(d->message), message);
+    EXPECT_EQ(d->severity, static_cast<uint32_t>(ZRV_DIAG_ERROR));
+    EXPECT_EQ(d->category, static_cast<uint32_t>(ZRV_DIAG_PARSER));
+    EXPECT_EQ(d->span.start_column, column);
 }
 
 inline const char* operator_text(uint32_t kind) {

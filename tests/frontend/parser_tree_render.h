@@ -1,6 +1,8 @@
 // Compact renderings of declarations and statements for the parser tests, built on the
-// expression renderer of parser_test_support.h, plus whole-module parsing helpers.
+// expression renderer of parser_test_support.h, plus whole-module parsing helpers and the case
+// tables the declaration and statement tests share.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "parser_test_support.h"
@@ -272,6 +274,84 @@ inline parsed_module parse_body_text(const std::string& body) {
     if (result.status == ZRV_STATUS_OK && result.children.rfind(prefix, 0) == 0 && result.children.back() == '}')
         result.children = result.children.substr(prefix.size(), result.children.size() - prefix.size() - 1);
     return result;
+}
+
+// ---- case tables ----------------------------------------------------------------------
+
+// A source that parses, and what it must give: its items rendered (shape) or the kinds of its
+// nodes in creation order (order).
+struct source_case {
+    const char* source;
+    const char* expected;
+};
+using shape_case = source_case;
+using order_case = source_case;
+using text_parser = parsed_module (*)(const std::string&);
+
+template <size_t N>
+void expect_parsed(text_parser parse, std::string parsed_module::*result, const source_case (&cases)[N]) {
+    for (const source_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        parsed_module parsed = parse(c.source);
+        ASSERT_EQ(parsed.status, ZRV_STATUS_OK) << parsed.message;
+        EXPECT_EQ(parsed.*result, c.expected);
+    }
+}
+
+// Items rendered, from parse_module_text or parse_body_text.
+template <size_t N>
+void expect_shapes(text_parser parse, const shape_case (&cases)[N]) {
+    expect_parsed(parse, &parsed_module::children, cases);
+}
+
+// Node kinds in creation order, of whole modules.
+template <size_t N>
+void expect_node_orders(const order_case (&cases)[N]) {
+    expect_parsed(parse_module_text, &parsed_module::order, cases);
+}
+
+// A module that fails with its first diagnostic here.
+struct error_case {
+    const char* source;
+    uint32_t code;
+    const char* message;
+    uint32_t line;
+    uint32_t column;
+};
+
+template <size_t N>
+void expect_module_errors(const error_case (&cases)[N]) {
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        parsed_module parsed = parse_module_text(c.source);
+        EXPECT_EQ(parsed.status, ZRV_STATUS_PARSE_ERROR);
+        EXPECT_EQ(parsed.code, c.code);
+        EXPECT_EQ(parsed.message, c.message);
+        EXPECT_EQ(parsed.line, c.line);
+        EXPECT_EQ(parsed.column, c.column);
+    }
+}
+
+// A declaration or statement function called at a token it does not start with.
+struct opening_case {
+    zrv_status (*parse)(zrv_parser*, zrv_node_id*);
+    uint32_t code;
+    const char* message;
+};
+
+// Each function checks its own opening keyword: one error, and no node made.
+template <size_t N>
+void expect_wrong_opening_keyword(const opening_case (&cases)[N]) {
+    for (const opening_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fixture f("x = 1\n");
+        zrv_node_id id = ZRV_NODE_NONE;
+        EXPECT_EQ(c.parse(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
+        ASSERT_EQ(f.diagnostic_count(), 1u);
+        EXPECT_EQ(f.diagnostic(0)->code, c.code);
+        EXPECT_EQ(text(f.diagnostic(0)->message), c.message);
+        EXPECT_EQ(f.node_count(), 0u);
+    }
 }
 
 }  // namespace zrv_parser_test
