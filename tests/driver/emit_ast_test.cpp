@@ -5,26 +5,14 @@
 
 namespace {
 
-struct run_result {
-    zrv_test::command_result command;
-    std::string output;  // contents of the expected output file ("" when absent)
-};
-
-run_result compile(const std::string& source, std::vector<std::string> arguments, const std::string& output) {
-    zrv_test::temp_dir dir;
-    zrv_test::write_file(dir.file("prog.bas"), source);
-    run_result result;
-    result.command = zrv_test::run_compiler(arguments, dir.path());
-    if (zrv_test::file_exists(dir.file(output)))
-        result.output = zrv_test::read_file(dir.file(output));
-    return result;
-}
+using zrv_test::compile_result;
+using zrv_test::compile_source;
 
 }  // namespace
 
 TEST(EmitAst, ProcedureDumpIsExact) {
-    run_result r = compile("FUNCTION ZRMAIN() AS LONG\nx = 1\nEND FUNCTION\n", {"prog.bas", "--emit-ast", "-o", "a.exe"},
-                           "a.ast.txt");
+    compile_result r = compile_source("FUNCTION ZRMAIN() AS LONG\nx = 1\nEND FUNCTION\n",
+                                      {"prog.bas", "--emit-ast", "-o", "a.exe"}, "a.ast.txt");
     EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
     EXPECT_EQ(r.command.err, "");
     EXPECT_EQ(r.command.out, "");
@@ -32,7 +20,7 @@ TEST(EmitAst, ProcedureDumpIsExact) {
 }
 
 TEST(EmitAst, TopLevelStatementPrintsItsDiagnosticThenTheStatus) {
-    run_result r = compile("x = 1\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
+    compile_result r = compile_source("x = 1\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
     EXPECT_EQ(r.command.exit_code, 10);
     EXPECT_EQ(r.command.out, "");
     EXPECT_EQ(r.command.err,
@@ -45,7 +33,7 @@ TEST(EmitAst, TopLevelStatementPrintsItsDiagnosticThenTheStatus) {
 }
 
 TEST(EmitAst, ErrorInsideABodyPointsAtItsColumn) {
-    run_result r = compile("SUB s\n  y = (1 + \nEND SUB\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
+    compile_result r = compile_source("SUB s\n  y = (1 + \nEND SUB\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
     EXPECT_EQ(r.command.exit_code, 10);
     EXPECT_EQ(r.command.err,
               "error[parser] expected expression (code 1003, file 1:2:12)\n"
@@ -57,7 +45,7 @@ TEST(EmitAst, ErrorInsideABodyPointsAtItsColumn) {
 
 TEST(EmitAst, ArgumentErrorThatKeepsItsStatementStillFailsTheRun) {
     // PRINT keeps its node when an argument fails, but the recorded error must fail the run.
-    run_result r = compile("SUB s\n  PRINT 1 +\nEND SUB\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
+    compile_result r = compile_source("SUB s\n  PRINT 1 +\nEND SUB\n", {"prog.bas", "--emit-ast"}, "a.ast.txt");
     EXPECT_EQ(r.command.exit_code, 10);
     EXPECT_NE(r.command.err.find("error[parser] expected expression (code 1003, file 1:2:12)\n"), std::string::npos)
         << r.command.err;
@@ -68,8 +56,8 @@ TEST(EmitAst, ArgumentErrorThatKeepsItsStatementStillFailsTheRun) {
 TEST(EmitIr, PlaceholderReportCountsInputsWithoutAnalysing) {
     // The second input is never read; the FUNCTION's type is declared only later, which the
     // analyser would reject, but --emit-ir stops before analysis.
-    run_result r = compile("FUNCTION ZRMAIN() AS Later\nEND FUNCTION\nTYPE Later\n  a AS LONG\nEND TYPE\n",
-                           {"prog.bas", "missing.bas", "--emit-ir"}, "a.ir.txt");
+    compile_result r = compile_source("FUNCTION ZRMAIN() AS Later\nEND FUNCTION\nTYPE Later\n  a AS LONG\nEND TYPE\n",
+                                      {"prog.bas", "missing.bas", "--emit-ir"}, "a.ir.txt");
     EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
     EXPECT_EQ(r.command.err, "");
     EXPECT_EQ(r.output,

@@ -8,15 +8,13 @@ namespace {
 // Compiles `source` with --emit-tokens plus extra arguments and returns the dump at `output`.
 std::string dump_of(const std::string& source, std::vector<std::string> extra = {},
                     const std::string& output = "a.tokens.txt") {
-    zrv_test::temp_dir dir;
-    zrv_test::write_file(dir.file("prog.bas"), source);
     std::vector<std::string> arguments = {"prog.bas", "--emit-tokens"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    zrv_test::command_result r = zrv_test::run_compiler(arguments, dir.path());
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    return zrv_test::read_file(dir.file(output));
+    zrv_test::compile_result r = zrv_test::compile_source(source, arguments, output);
+    EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
+    EXPECT_EQ(r.command.out, "");
+    EXPECT_EQ(r.command.err, "");
+    return r.output;
 }
 
 }  // namespace

@@ -43,6 +43,17 @@ command_result run_compiler(const std::vector<std::string>& arguments, const std
     return run(command);
 }
 
+compile_result compile_source(const std::string& source, const std::vector<std::string>& arguments,
+                              const std::string& output_name) {
+    temp_dir dir;
+    write_file(dir.file("prog.bas"), source);
+    compile_result result;
+    result.command = run_compiler(arguments, dir.path());
+    if (file_exists(dir.file(output_name)))
+        result.output = read_file(dir.file(output_name));
+    return result;
+}
+
 temp_dir::temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ziva32-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());

@@ -17,6 +17,16 @@ command_result run(const std::string& command, const std::string& stdin_text = "
 // Runs the compiler with the given arguments from working_directory.
 command_result run_compiler(const std::vector<std::string>& arguments, const std::string& working_directory);
 
+struct compile_result {
+    command_result command;
+    std::string output;  // contents of the expected output file ("" when it was not written)
+};
+
+// Writes source as prog.bas into a fresh directory, runs the compiler there with the arguments
+// and reads back the file output_name.
+compile_result compile_source(const std::string& source, const std::vector<std::string>& arguments,
+                              const std::string& output_name);
+
 // A fresh, empty directory under the system's temporary directory; removed by the destructor.
 class temp_dir {
 public:
