@@ -17,14 +17,17 @@ void clear_location(zrv_value_location* location) {
     *location = zrv_value_location{};
 }
 
-// The location of id, grown into existence; its previous symbol name is already freed.
-zrv_status fresh_location(zrv_cg_function_ctx* ctx, uint32_t id, zrv_value_location** out) {
+// The location of id, grown into existence when the table is too short.
+zrv_status location_of(zrv_cg_function_ctx* ctx, uint32_t id, zrv_value_location** out) {
     ZRV_TRY(zrv_cg_ensure_loc_capacity(ctx, id));
-    zrv_value_location* location = zrv_cg_loc_mut(ctx, id);
-    if (location == nullptr)
-        return ZRV_STATUS_INTERNAL_ERROR;
-    clear_location(location);
-    *out = location;
+    *out = zrv_cg_loc_mut(ctx, id);
+    return *out == nullptr ? ZRV_STATUS_INTERNAL_ERROR : ZRV_STATUS_OK;
+}
+
+// The location of id emptied for a new value; its previous symbol name is freed.
+zrv_status fresh_location(zrv_cg_function_ctx* ctx, uint32_t id, zrv_value_location** out) {
+    ZRV_TRY(location_of(ctx, id, out));
+    clear_location(*out);
     return ZRV_STATUS_OK;
 }
 
@@ -69,7 +72,7 @@ void zrv_cg_release_function_ctx(zrv_cg_function_ctx* ctx) {
         return;
     if (zrv_buffer_holds<zrv_value_location>(&ctx->locations)) {
         for (size_t i = 0; i < ctx->locations.count; ++i)
-            zrv_owned_string_release(&zrv_buffer_at<zrv_value_location>(&ctx->locations, i)->symbol);
+            clear_location(zrv_buffer_at<zrv_value_location>(&ctx->locations, i));
     }
     zrv_buffer_release(&ctx->locations);
     *ctx = zrv_cg_function_ctx{};
@@ -190,12 +193,8 @@ zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
 
 zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
                                     zrv_value_location** out) {
-    if (ctx == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    ZRV_TRY(zrv_cg_ensure_loc_capacity(ctx, id));
-    zrv_value_location* location = zrv_cg_loc_mut(ctx, id);
-    if (location == nullptr)
-        return ZRV_STATUS_INTERNAL_ERROR;
+    zrv_value_location* location = nullptr;
+    ZRV_TRY(location_of(ctx, id, &location));
     if (location->kind != ZRV_LOC_STACK) {
         uint32_t width = zrv_cg_effective_width_bits(ctx->types, type);
         uint32_t size = zrv_cg_type_size(ctx->types, type);
