@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "driver/diag_excerpt.h"
@@ -75,16 +74,13 @@ TEST(DiagExcerpt, PrintsEveryRecordThenItsExcerpt) {
     zrv_diag_report(&engine, &located);
     zrv_diag_report(&engine, &nowhere);
 
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* stream = open_memstream(&buffer, &size);
-    EXPECT_EQ(zrv_diag_print_with_excerpts(&engine, &f.sources, stream), ZRV_STATUS_OK);
-    std::fclose(stream);
-    EXPECT_EQ(std::string(buffer, size),
+    std::string text = zrv_test::stream_text([&](std::FILE* stream) {
+        EXPECT_EQ(zrv_diag_print_with_excerpts(&engine, &f.sources, stream), ZRV_STATUS_OK);
+    });
+    EXPECT_EQ(text,
               "error[parser] unexpected top-level declaration (code 1006, file 1:1:1)\n"
               "  --> " + f.path + ":1:1\n    x = 1\n    ^\n"
               "note[parser] no place (code 1006)\n");
-    std::free(buffer);
     zrv_diag_engine_release(&engine);
 
     zrv_diag_engine empty{};

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "driver/diagnostics.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -135,15 +135,12 @@ TEST(Diagnostics, EmitAllWritesEveryRecordOnItsOwnLine) {
     zrv_diag_report(&g.engine, &first);
     zrv_diag_report(&g.engine, &second);
 
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* stream = open_memstream(&buffer, &size);
-    ASSERT_EQ(zrv_diag_emit_all(&g.engine, stream), ZRV_STATUS_OK);
-    std::fclose(stream);
-    EXPECT_EQ(std::string(buffer, size),
+    std::string text = zrv_test::stream_text([&](std::FILE* stream) {
+        ASSERT_EQ(zrv_diag_emit_all(&g.engine, stream), ZRV_STATUS_OK);
+    });
+    EXPECT_EQ(text,
               "error[parser] expected expression (code 1003, file 1:2:5)\n"
               "warning[parser] careful (code 9)\nhelp: look\n");
-    std::free(buffer);
 
     EXPECT_EQ(zrv_diag_emit_all(nullptr, stderr), ZRV_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(zrv_diag_emit_all(&g.engine, nullptr), ZRV_STATUS_INVALID_ARGUMENT);

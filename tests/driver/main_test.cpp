@@ -6,16 +6,7 @@
 
 namespace {
 
-std::string help_text() {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* stream = open_memstream(&buffer, &size);
-    zrv_cli_print_help(stream);
-    std::fclose(stream);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
+std::string help_text() { return zrv_test::stream_text(zrv_cli_print_help); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ public:
 private:
     std::string path_;
 };
+
+// Everything write puts on the stream it is given.
+std::string stream_text(const std::function<void(std::FILE*)>& write);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
