@@ -73,8 +73,46 @@ zrv_status check_section_data(const section_header& header, uint64_t size, uint6
     return ZRV_STATUS_OK;
 }
 
-zrv_obj_string_table locate_string_table(zrv_object_file* object, const uint8_t* bytes, uint64_t size,
-                                         uint32_t symbol_pointer, uint32_t symbol_count, zrv_status* status) {
+// The string table as kept by the object: its bytes copied once into the object's name store,
+// followed by a NUL, so names taken from it are views into that copy.
+struct string_table {
+    const char* data;  // null when the file has no usable string table
+    uint64_t size;     // bytes of the table, not counting the added NUL
+};
+
+zrv_status copy_short_name(const uint8_t* name_field, zrv_object_file* store, zrv_string_view* out) {
+    const char* text = reinterpret_cast<const char*>(name_field);
+    return zrv_object_file_store_name(store, text, strnlen(text, 8), out);
+}
+
+zrv_string_view copy_string_table_name(const string_table& table, uint64_t offset) {
+    if (table.data == nullptr || offset >= table.size)
+        return zrv_string_view{};
+    // The stored copy ends with a NUL, so the view is NUL-terminated like every stored name.
+    return zrv_sv(table.data + offset, strnlen(table.data + offset, table.size - offset));
+}
+
+zrv_status copy_section_name(const uint8_t* name_field, const string_table& table, zrv_object_file* store,
+                             zrv_string_view* out) {
+    if (name_field[0] != '/')
+        return copy_short_name(name_field, store, out);
+    uint64_t offset = 0;
+    for (int i = 1; i < 8 && name_field[i] >= '0' && name_field[i] <= '9'; ++i)
+        offset = offset * 10 + (name_field[i] - '0');
+    *out = copy_string_table_name(table, offset);
+    return ZRV_STATUS_OK;
+}
+
+zrv_status copy_symbol_name(const uint8_t* entry, const string_table& table, zrv_object_file* store,
+                            zrv_string_view* out) {
+    if (zrv_obj_read_u32_le(entry) != 0)
+        return copy_short_name(entry, store, out);
+    *out = copy_string_table_name(table, zrv_obj_read_u32_le(entry + 4));
+    return ZRV_STATUS_OK;
+}
+
+string_table locate_string_table(zrv_object_file* object, const uint8_t* bytes, uint64_t size,
+                                 uint32_t symbol_pointer, uint32_t symbol_count, zrv_status* status) {
     *status = ZRV_STATUS_OK;
     if (symbol_pointer == 0 || symbol_count == 0)
         return {};
@@ -86,13 +124,13 @@ zrv_obj_string_table locate_string_table(zrv_object_file* object, const uint8_t*
         return {};
     zrv_string_view copy{};
     *status = zrv_object_file_store_name(object, bytes + offset, table_size, &copy);
-    return zrv_obj_string_table{copy.data, table_size};
+    return string_table{copy.data, table_size};
 }
 
 zrv_status load_section(zrv_object_file* object, const uint8_t* bytes, const section_header& header,
-                        const zrv_obj_string_table& table, uint32_t index) {
+                        const string_table& table, uint32_t index) {
     zrv_string_view name{};
-    ZRV_TRY(zrv_obj_copy_section_name(header.name_field, table, object, &name));
+    ZRV_TRY(copy_section_name(header.name_field, table, object, &name));
     zrv_section_kind kind = zrv_obj_section_kind_from_name(name);
     const bool zero_fill = is_zero_fill(header, kind);
     // The linker drops the bytes of zero-fill sections, so the kind follows the contents: the
@@ -131,14 +169,14 @@ zrv_status load_section(zrv_object_file* object, const uint8_t* bytes, const sec
 }
 
 zrv_status load_symbols(zrv_object_file* object, const uint8_t* bytes, uint32_t symbol_pointer,
-                        uint32_t symbol_count, const zrv_obj_string_table& table) {
+                        uint32_t symbol_count, const string_table& table) {
     ZRV_TRY(zrv_buffer_reserve(&object->symbols, symbol_count));
     for (uint64_t j = 0; j < symbol_count;) {
         const uint8_t* entry = bytes + symbol_pointer + j * ZRV_COFF_SYMBOL_SIZE;
         zrv_object_symbol symbol{};
-        ZRV_TRY(zrv_obj_copy_symbol_name(entry, table, object, &symbol.name));
+        ZRV_TRY(copy_symbol_name(entry, table, object, &symbol.name));
         symbol.value = zrv_obj_read_u32_le(entry + 8);
-        symbol.section_number = zrv_obj_read_s16_le(entry + 12);
+        symbol.section_number = static_cast<int16_t>(zrv_obj_read_u16_le(entry + 12));
         symbol.type = zrv_obj_read_u16_le(entry + 14);
         symbol.storage_class = entry[16];
         symbol.aux_count = entry[17];
@@ -175,7 +213,7 @@ zrv_status load(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
     }
 
     zrv_status status = ZRV_STATUS_OK;
-    const zrv_obj_string_table table =
+    const string_table table =
         locate_string_table(object, bytes, size, symbol_pointer, symbol_count, &status);
     ZRV_TRY(status);
     ZRV_TRY(zrv_buffer_reserve(&object->sections, section_count));
@@ -194,8 +232,6 @@ zrv_status load(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
 uint16_t zrv_obj_read_u16_le(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
-
-int16_t zrv_obj_read_s16_le(const uint8_t* at) { return static_cast<int16_t>(zrv_obj_read_u16_le(at)); }
 
 uint32_t zrv_obj_read_u32_le(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
@@ -220,41 +256,6 @@ zrv_section_kind zrv_obj_section_kind_from_name(zrv_string_view name) {
 uint32_t zrv_obj_characteristics_alignment(uint32_t characteristics) {
     uint32_t nibble = (characteristics >> 20) & 0xF;
     return nibble == 0 ? 16 : 1u << (nibble - 1);
-}
-
-zrv_status zrv_obj_store_name(zrv_object_file* store, const void* bytes, uint64_t length, zrv_string_view* out) {
-    return zrv_object_file_store_name(store, bytes, length, out);
-}
-
-zrv_status zrv_obj_copy_short_name(const uint8_t* name_field, zrv_object_file* store, zrv_string_view* out) {
-    const char* text = reinterpret_cast<const char*>(name_field);
-    return zrv_obj_store_name(store, text, strnlen(text, 8), out);
-}
-
-zrv_string_view zrv_obj_copy_string_table_name(const zrv_obj_string_table& table, uint64_t offset) {
-    if (table.data == nullptr || offset >= table.size)
-        return zrv_string_view{};
-    // The stored copy ends with a NUL, so the view is NUL-terminated like every stored name.
-    return zrv_sv(table.data + offset, strnlen(table.data + offset, table.size - offset));
-}
-
-zrv_status zrv_obj_copy_section_name(const uint8_t* name_field, const zrv_obj_string_table& table,
-                                     zrv_object_file* store, zrv_string_view* out) {
-    if (name_field[0] != '/')
-        return zrv_obj_copy_short_name(name_field, store, out);
-    uint64_t offset = 0;
-    for (int i = 1; i < 8 && name_field[i] >= '0' && name_field[i] <= '9'; ++i)
-        offset = offset * 10 + (name_field[i] - '0');
-    *out = zrv_obj_copy_string_table_name(table, offset);
-    return ZRV_STATUS_OK;
-}
-
-zrv_status zrv_obj_copy_symbol_name(const uint8_t* entry, const zrv_obj_string_table& table,
-                                    zrv_object_file* store, zrv_string_view* out) {
-    if (zrv_obj_read_u32_le(entry) != 0)
-        return zrv_obj_copy_short_name(entry, store, out);
-    *out = zrv_obj_copy_string_table_name(table, zrv_obj_read_u32_le(entry + 4));
-    return ZRV_STATUS_OK;
 }
 
 zrv_status zrv_object_file_load_from_memory(zrv_object_file* object, const uint8_t* bytes, uint64_t size) {
