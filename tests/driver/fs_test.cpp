@@ -52,6 +52,21 @@ TEST(PathNormalize, RejectsNullOut) {
     EXPECT_EQ(zrv_path_normalize(zrv_string_view{nullptr, 3}, &out), ZRV_STATUS_INVALID_ARGUMENT);
 }
 
+TEST(PathDirectory, EndsAtTheLastSeparator) {
+    const struct {
+        const char* path;
+        const char* directory;
+    } cases[] = {
+        {"/work/src/prog.bas", "/work/src/"}, {"C:/a/b", "C:/a/"}, {"/x", "/"},
+        {"dir/", "dir/"},                      {"prog.bas", ""},    {"", ""},
+    };
+    for (const auto& c : cases) {
+        zrv_string_view directory = zrv_path_directory(zrv_sv(c.path));
+        EXPECT_EQ(std::string(directory.data, directory.length), c.directory) << c.path;
+    }
+    EXPECT_EQ(zrv_path_directory(zrv_string_view{nullptr, 0}).length, 0u);
+}
+
 TEST(Fs, RootPrefixLength) {
     EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("C:/a")), 3u);
     EXPECT_EQ(zrv_fs_root_prefix_length(zrv_sv("C:a")), 2u);
