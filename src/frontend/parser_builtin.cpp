@@ -96,6 +96,12 @@ zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_sourc
     return ZRV_STATUS_OK;
 }
 
+zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token* out_keyword, zrv_ast_node** out_node,
+                                  zrv_node_id* out) {
+    ZRV_TRY(zrv_builtin_take_keyword(parser, out_keyword));
+    return zrv_parser_make_node(parser, kind, out_keyword->span, out_node, out);
+}
+
 zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_string_view callee,
                                   zrv_node_id* out) {
     zrv_ast_node* node = nullptr;

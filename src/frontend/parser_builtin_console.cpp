@@ -14,10 +14,9 @@ zrv_status parse_optional_operand_stmt(zrv_parser* parser, uint32_t kind, zrv_no
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, kind, keyword.span, &node, &stmt));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, kind, &keyword, &node, &stmt));
     operand_of(node) = ZRV_NODE_NONE;
     if (!zrv_builtin_at_end(parser)) {
         zrv_node_id operand = ZRV_NODE_NONE;
@@ -60,10 +59,9 @@ zrv_status zrv_parser_parse_print_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_PRINT_STMT, keyword.span, &node, &stmt));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_PRINT_STMT, &keyword, &node, &stmt));
     node->as.print_stmt.file = ZRV_NODE_NONE;
     *out = stmt;
     if (zrv_builtin_match_hash(parser)) {
@@ -106,10 +104,9 @@ zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_INPUT_STMT, keyword.span, &node, &stmt));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_INPUT_STMT, &keyword, &node, &stmt));
     node->as.input_stmt.prompt = ZRV_NODE_NONE;
     node->as.input_stmt.target = ZRV_NODE_NONE;
     if (zrv_parser_check(parser, ZRV_TOK_STRING_LITERAL) || zrv_parser_check(parser, ZRV_TOK_WSTRING_LITERAL)) {

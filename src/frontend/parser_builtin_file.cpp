@@ -113,10 +113,9 @@ zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_OPEN_STMT, keyword.span, &node, &stmt));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_OPEN_STMT, &keyword, &node, &stmt));
     node->as.open_stmt.path = ZRV_NODE_NONE;
     node->as.open_stmt.file_number = 1;
     node->as.open_stmt.file = ZRV_NODE_NONE;
@@ -145,10 +144,9 @@ zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CLOSE_STMT, keyword.span, &node, &stmt));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_CLOSE_STMT, &keyword, &node, &stmt));
     node->as.close_stmt.file_number = 1;
     node->as.close_stmt.file = ZRV_NODE_NONE;
     ZRV_TRY(parse_stored_file_number(parser, stmt));

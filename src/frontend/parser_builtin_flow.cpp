@@ -81,9 +81,8 @@ zrv_status zrv_parser_parse_data_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DATA_STMT, keyword.span, nullptr, &stmt));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_DATA_STMT, &keyword, nullptr, &stmt));
     while (!zrv_builtin_at_end(parser)) {
         const zrv_token* item = zrv_parser_current(parser);
         bool takes = zrv_parser_is_literal_kind(item->kind) ||
@@ -120,9 +119,8 @@ zrv_status zrv_parser_parse_restore_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_token keyword{};
-    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_RESTORE_STMT, keyword.span, &node, out));
+    ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_RESTORE_STMT, &keyword, &node, out));
     if (zrv_builtin_at_optional_name(parser) && !zrv_parser_check(parser, ZRV_TOK_KW_RESTORE))
         node->as.restore_stmt.label = zrv_parser_consume(parser)->text;
     return ZRV_STATUS_OK;

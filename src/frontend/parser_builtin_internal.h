@@ -38,6 +38,10 @@ bool zrv_builtin_word_is(const zrv_token* word, const char* text);
 inline bool zrv_builtin_ends_list(zrv_status status) { return status == ZRV_STATUS_PARSE_ERROR; }
 
 // Node makers. Names given as views are stored as they are (static texts or source views).
+// The statement keyword, then the statement node of the kind at the keyword's span, before any
+// node below it; out_node may be null.
+zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token* out_keyword, zrv_ast_node** out_node,
+                                  zrv_node_id* out);
 zrv_status zrv_builtin_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
                                        zrv_node_id* out);
 // An integer literal node without text, as made for file numbers.
