@@ -26,6 +26,15 @@ zrv_status make_builtin_type(zrv_parser* parser, uint32_t builtin, zrv_source_sp
     return zrv_ast_make_builtin_type_node(&parser->ast->nodes, builtin, span, out);
 }
 
+// END <closing> ends a TYPE, UNION, ENUM or NAMESPACE and its span; out receives its id.
+zrv_status finish_block_decl(zrv_parser* parser, zrv_node_id id, uint32_t closing, const char* end_message,
+                             const char* closing_message, zrv_source_span span, zrv_node_id* out) {
+    ZRV_TRY(zrv_parser_expect_end_pair(parser, closing, end_message, closing_message, &span));
+    zrv_parser_node(parser, id)->span = span;
+    *out = id;
+    return ZRV_STATUS_OK;
+}
+
 zrv_buffer* children_of(zrv_ast_node* owner) {
     if (owner == nullptr)
         return nullptr;
@@ -609,11 +618,8 @@ zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out)
     node = zrv_parser_node(parser, id);
     zrv_parser_move_list(&node->as.aggregate_decl.fields, &fields);
 
-    ZRV_TRY(zrv_parser_expect_end_pair(parser, closing, "expected END to close TYPE/UNION", "expected TYPE/UNION terminator",
-                            &span));
-    zrv_parser_node(parser, id)->span = span;
-    *out = id;
-    return ZRV_STATUS_OK;
+    return finish_block_decl(parser, id, closing, "expected END to close TYPE/UNION", "expected TYPE/UNION terminator",
+                             span, out);
 }
 
 // ---- ENUM ---------------------------------------------------------------------------
@@ -646,10 +652,8 @@ zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
     node = zrv_parser_node(parser, id);
     zrv_parser_move_list(&node->as.enum_decl.members, &members);
 
-    ZRV_TRY(zrv_parser_expect_end_pair(parser, ZRV_TOK_KW_ENUM, "expected END to close ENUM", "expected ENUM terminator", &span));
-    zrv_parser_node(parser, id)->span = span;
-    *out = id;
-    return ZRV_STATUS_OK;
+    return finish_block_decl(parser, id, ZRV_TOK_KW_ENUM, "expected END to close ENUM", "expected ENUM terminator",
+                             span, out);
 }
 
 // ---- NAMESPACE ------------------------------------------------------------------------
@@ -677,9 +681,6 @@ zrv_status zrv_parser_parse_namespace_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_status status = zrv_parser_parse_module_declaration_list(parser, id, terminators, 1);
     zrv_parser_leave_nesting(parser);
     ZRV_TRY(status);
-    ZRV_TRY(zrv_parser_expect_end_pair(parser, ZRV_TOK_KW_NAMESPACE, "expected END to close NAMESPACE",
-                            "expected NAMESPACE terminator", &span));
-    zrv_parser_node(parser, id)->span = span;
-    *out = id;
-    return ZRV_STATUS_OK;
+    return finish_block_decl(parser, id, ZRV_TOK_KW_NAMESPACE, "expected END to close NAMESPACE",
+                             "expected NAMESPACE terminator", span, out);
 }
