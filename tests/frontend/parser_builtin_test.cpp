@@ -399,12 +399,7 @@ TEST(ParserBuiltin, FailedArgumentEndsTheList) {
 }
 
 TEST(ParserBuiltin, ErrorMessages) {
-    const struct {
-        const char* source;
-        uint32_t code;
-        const char* message;
-        uint32_t column;
-    } cases[] = {
+    const zrv_parser_test::column_error_case cases[] = {
         {"INPUT \"Name\", n$", 1001, "expected ';' after prompt string", 13},
         {"LINE PRINT", 1001, "expected INPUT after LINE", 6},
         {"ON x JUMP a", 1001, "expected GOTO or GOSUB after ON expression", 6},
@@ -415,13 +410,7 @@ TEST(ParserBuiltin, ErrorMessages) {
         {"ON ERROR GOTO \"x\"", 1002, "expected label or 0 after ON ERROR GOTO", 15},
         {"ON", 1003, "expected expression", 3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        fixture f(c.source);
-        zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
-        zrv_parser_test::expect_single_error(f, c.code, c.message, c.column);
-    }
+    zrv_parser_test::expect_single_errors(zrv_parser_parse_statement, cases);
 }
 
 // A token list that stops right after ON (no end-of-file token): the error is reported at ON.

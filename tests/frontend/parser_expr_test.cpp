@@ -59,12 +59,7 @@ TEST(ParserExpr, TreesFollowPrecedenceAndAssociativity) {
 }
 
 TEST(ParserExpr, ErrorsRecordOneDiagnosticAtTheOffendingToken) {
-    const struct {
-        const char* source;
-        uint32_t code;
-        const char* message;
-        uint32_t column;
-    } cases[] = {
+    const zrv_parser_test::column_error_case cases[] = {
         {"f(1,)", 1003, "expected expression", 5},
         {"f(1;)", 1003, "expected expression", 5},
         {"(a", 1003, "expected ')' to close expression", 3},
@@ -75,14 +70,7 @@ TEST(ParserExpr, ErrorsRecordOneDiagnosticAtTheOffendingToken) {
         {"a + ,", 1003, "expected expression", 5},
         {"", 1003, "expected expression", 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        fixture f(c.source);
-        zrv_node_id id = ZRV_NODE_NONE;
-        EXPECT_EQ(zrv_parser_parse_expression(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
-        zrv_parser_test::expect_single_error(f, c.code, c.message, c.column);
-        EXPECT_EQ(f.diag()->error_count, 1u);
-    }
+    zrv_parser_test::expect_single_errors(zrv_parser_parse_expression, cases);
 }
 
 TEST(ParserExpr, NodesAreMadeInSourceOrderWithSpans) {

@@ -54,7 +54,7 @@ inline std::string text(zrv_string_view view) {
 }
 
 // The fixture recorded exactly one parser error: its code, message and start column.
-inline void expect_single_error(const fixture& f, uint32_t code, const char* message, uint32_t column) {
+inline void expect_single_error(fixture& f, uint32_t code, const char* message, uint32_t column) {
     ASSERT_EQ(f.diagnostic_count(), 1u);
     const zrv_diagnostic* d = f.diagnostic(0);
     EXPECT_EQ(d->code, code);
@@ -62,6 +62,26 @@ inline void expect_single_error(const fixture& f, uint32_t code, const char* mes
     EXPECT_EQ(d->severity, static_cast<uint32_t>(ZRV_DIAG_ERROR));
     EXPECT_EQ(d->category, static_cast<uint32_t>(ZRV_DIAG_PARSER));
     EXPECT_EQ(d->span.start_column, column);
+    EXPECT_EQ(f.diag()->error_count, 1u);
+}
+
+// A one-line source that the parse function rejects with one error at the column.
+struct column_error_case {
+    const char* source;
+    uint32_t code;
+    const char* message;
+    uint32_t column;
+};
+
+template <size_t N>
+void expect_single_errors(zrv_status (*parse)(zrv_parser*, zrv_node_id*), const column_error_case (&cases)[N]) {
+    for (const column_error_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        fixture f(c.source);
+        zrv_node_id id = ZRV_NODE_NONE;
+        EXPECT_EQ(parse(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
+        expect_single_error(f, c.code, c.message, c.column);
+    }
 }
 
 inline const char* operator_text(uint32_t kind) {
