@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
     zrv_cli cli{};
+    auto release_cli = zrv_scope_guard([&] { zrv_cli_release(&cli); });
     zrv_status status = zrv_cli_init(&cli);
     if (status != ZRV_STATUS_OK) {
         std::fprintf(stderr, "zrv_cli_init: %s\n", zrv_status_name(status));
@@ -15,24 +16,20 @@ int main(int argc, char** argv) {
     if (status != ZRV_STATUS_OK) {
         std::fprintf(stderr, "zrv_cli_parse: %s\n\n", zrv_status_name(status));
         zrv_cli_print_help(stderr);
-        zrv_cli_release(&cli);
         return static_cast<int>(status);
     }
     if (cli.help_requested) {
         zrv_cli_print_help(stdout);
-        zrv_cli_release(&cli);
         return 0;
     }
     if (cli.version_requested) {
         std::printf("%s\n", ZRV_VERSION_TEXT);
-        zrv_cli_release(&cli);
         return 0;
     }
     static zrv_compiler context;  // large; kept off the stack
     status = zrv_compiler_init(&context, &cli.options);
     if (status != ZRV_STATUS_OK) {
         std::fprintf(stderr, "zrv_compiler_init: %s\n", zrv_status_name(status));
-        zrv_cli_release(&cli);
         return static_cast<int>(status);
     }
     status = zrv_compiler_run(&context);
@@ -42,6 +39,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zrv_compiler_run: %s\n", zrv_status_name(status));
     }
     zrv_compiler_release(&context);
-    zrv_cli_release(&cli);
     return static_cast<int>(status);
 }
