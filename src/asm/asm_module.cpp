@@ -23,11 +23,12 @@ constexpr section_template kDataSections[] = {
     {".bss", ZRV_SECTION_BSS, 0xC0000080, 4},
 };
 
-zrv_status section_number(uint32_t index, int16_t* out) {
-    if (index >= static_cast<uint32_t>(INT16_MAX))
-        return ZRV_STATUS_LIMIT_EXCEEDED;
-    *out = static_cast<int16_t>(index + 1);
-    return ZRV_STATUS_OK;
+// Defines name at the section's current end.
+zrv_status define_here(zrv_asm_context* context, const zrv_object_section* section, int16_t number,
+                       zrv_string_view name, uint16_t type, uint8_t storage_class) {
+    uint32_t offset = 0;
+    ZRV_TRY(zrv_section_current_offset(section, &offset));
+    return zrv_define_symbol(context->object, name, offset, number, type, storage_class, nullptr);
 }
 
 bool has_blocks(const zrv_machine_function* function) {
@@ -41,11 +42,8 @@ zrv_status emit_block(zrv_asm_context* context, const zrv_machine_block* block,
         return ZRV_STATUS_INVALID_STATE;
     if (block->name.length != 0) {
         zrv_string_view label{};
-        uint32_t offset = 0;
         ZRV_TRY(zrv_make_local_label_name(context, zrv_sv(block->name), &label));
-        ZRV_TRY(zrv_section_current_offset(section, &offset));
-        ZRV_TRY(zrv_define_symbol(context->object, label, offset, number, 0, ZRV_COFF_CLASS_LABEL,
-                                  nullptr));
+        ZRV_TRY(define_here(context, section, number, label, 0, ZRV_COFF_CLASS_LABEL));
     }
     for (size_t i = 0; i < block->instructions.count; ++i) {
         const zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
@@ -153,16 +151,14 @@ zrv_status zrv_emit_function(zrv_asm_context* context, const zrv_machine_functio
     context->function = function;
     context->code_section = section_index;
     int16_t number = 0;
-    ZRV_TRY(section_number(section_index, &number));
+    ZRV_TRY(zrv_coff_section_number(section_index, &number));
 
     ZRV_TRY(zrv_align_section_contents(section, 16, 0x90));
     if (function->name.length != 0) {
         zrv_string_view name{};
-        uint32_t offset = 0;
         ZRV_TRY(zrv_decorate_symbol_name(context, zrv_sv(function->name), &name));
-        ZRV_TRY(zrv_section_current_offset(section, &offset));
-        ZRV_TRY(zrv_define_symbol(context->object, name, offset, number, ZRV_COFF_TYPE_FUNCTION,
-                                  ZRV_COFF_CLASS_EXTERNAL, nullptr));
+        ZRV_TRY(define_here(context, section, number, name, ZRV_COFF_TYPE_FUNCTION,
+                            ZRV_COFF_CLASS_EXTERNAL));
     }
     for (size_t i = 0; i < function->blocks.count; ++i)
         ZRV_TRY(emit_block(context, zrv_buffer_at<zrv_machine_block>(&function->blocks, i),
@@ -197,7 +193,7 @@ zrv_status zrv_emit_data_object(zrv_asm_context* context, const zrv_data_object*
     uint64_t size = end - start;
 
     int16_t number = 0;
-    ZRV_TRY(section_number(index, &number));
+    ZRV_TRY(zrv_coff_section_number(index, &number));
     if (object->name.length != 0) {
         zrv_string_view name{};
         ZRV_TRY(zrv_decorate_symbol_name(context, zrv_sv(object->name), &name));
@@ -229,8 +225,9 @@ zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
     for (size_t i = 0; i < module->functions.count; ++i) {
         if (!has_blocks(&functions[i]))
             continue;
-        ZRV_TRY(zrv_create_section(&assembler->object->sections, zrv_sv(".text"), ZRV_SECTION_TEXT,
-                                   0x60000020, 16, &code_section, nullptr));
+        const section_template& text = kDataSections[ZRV_DATA_TEXT];
+        ZRV_TRY(zrv_create_section(&assembler->object->sections, zrv_sv(text.name), text.kind,
+                                   text.characteristics, text.alignment, &code_section, nullptr));
         break;
     }
     for (size_t i = 0; i < module->functions.count; ++i)

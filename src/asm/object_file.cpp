@@ -12,10 +12,6 @@ zrv_status ready_list(zrv_buffer* list) {
     return zrv_buffer_holds<T>(list) ? ZRV_STATUS_OK : ZRV_STATUS_INVALID_STATE;
 }
 
-bool names_equal(zrv_string_view a, zrv_string_view b) {
-    return a.length == b.length && (a.length == 0 || std::memcmp(a.data, b.data, a.length) == 0);
-}
-
 void release_section(zrv_object_section* section) {
     zrv_blob_release(&section->data);
     zrv_buffer_release(&section->relocations);
@@ -113,7 +109,7 @@ zrv_status zrv_get_or_create_section(zrv_object_file* file, zrv_string_view name
     ZRV_TRY(ready_list<zrv_object_section>(&file->sections));
     for (size_t i = 0; i < file->sections.count; ++i) {
         zrv_object_section* section = zrv_buffer_at<zrv_object_section>(&file->sections, i);
-        if (!names_equal(section->name, name))
+        if (!zrv_string_view_equals(section->name, name))
             continue;
         section->characteristics |= characteristics;
         if (alignment > section->alignment)
@@ -132,7 +128,7 @@ int64_t zrv_find_symbol_index(const zrv_object_file* file, zrv_string_view name)
     if (file == nullptr || !zrv_buffer_holds<zrv_object_symbol>(&file->symbols))
         return -1;
     for (size_t i = 0; i < file->symbols.count; ++i) {
-        if (names_equal(zrv_buffer_at<zrv_object_symbol>(&file->symbols, i)->name, name))
+        if (zrv_string_view_equals(zrv_buffer_at<zrv_object_symbol>(&file->symbols, i)->name, name))
             return static_cast<int64_t>(i);
     }
     return -1;
@@ -189,6 +185,15 @@ zrv_status zrv_define_symbol(zrv_object_file* file, zrv_string_view name, uint32
     symbol->storage_class = storage_class;
     if (out_index != nullptr)
         *out_index = static_cast<uint32_t>(found);
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_coff_section_number(uint32_t index, int16_t* out) {
+    if (out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (index >= static_cast<uint32_t>(INT16_MAX))
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    *out = static_cast<int16_t>(index + 1);
     return ZRV_STATUS_OK;
 }
 

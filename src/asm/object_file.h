@@ -115,6 +115,9 @@ zrv_status zrv_define_symbol(zrv_object_file* file, zrv_string_view name, uint32
                              int16_t section_number, uint16_t type, uint8_t storage_class,
                              uint32_t* out_index);
 
+// The COFF section number (index + 1) of the section at index; LIMIT_EXCEEDED past the
+// signed 16-bit field.
+zrv_status zrv_coff_section_number(uint32_t index, int16_t* out);
 zrv_status zrv_section_current_offset(const zrv_object_section* section, uint32_t* out);
 zrv_status zrv_append_relocation(zrv_object_section* section, uint32_t offset,
                                  uint32_t symbol_index, uint16_t type);

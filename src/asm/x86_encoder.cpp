@@ -568,12 +568,11 @@ zrv_status emit_x87_arith(zrv_asm_context*, zrv_object_section* section,
 zrv_status emit_label(zrv_asm_context* context, zrv_object_section* section,
                       const zrv_machine_instr* instr) {
     ZRV_TRY(check_count(instr, 1, 1));
-    if (section->index >= INT16_MAX)
-        return ZRV_STATUS_LIMIT_EXCEEDED;
+    int16_t number = 0;
+    ZRV_TRY(zrv_coff_section_number(section->index, &number));
     uint32_t offset = 0;
     ZRV_TRY(zrv_section_current_offset(section, &offset));
-    return zrv_define_label_symbol(context, &instr->operands[0], offset,
-                                   static_cast<int16_t>(section->index + 1), 0, nullptr);
+    return zrv_define_label_symbol(context, &instr->operands[0], offset, number, 0, nullptr);
 }
 
 zrv_status emit_nop(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr*) {
