@@ -160,14 +160,8 @@ zrv_status zrv_blob_reserve(zrv_blob* blob, size_t capacity) {
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (capacity <= blob->capacity)
         return ZRV_STATUS_OK;
-    size_t grown_capacity = blob->capacity == 0 ? 64 : blob->capacity;
-    while (grown_capacity < capacity) {
-        if (grown_capacity > SIZE_MAX / 2) {
-            grown_capacity = capacity;
-            break;
-        }
-        grown_capacity *= 2;
-    }
+    // A first reservation gets at least 64 bytes; after that the blob doubles like every buffer.
+    size_t grown_capacity = zrv_round_up_capacity(blob->capacity == 0 ? 64 : blob->capacity, capacity);
     uint8_t* grown = static_cast<uint8_t*>(std::realloc(blob->data, grown_capacity));
     if (grown == nullptr)
         return ZRV_STATUS_OUT_OF_MEMORY;
