@@ -54,6 +54,18 @@ static zrv_status text_init(char** data, uint64_t* length, uint64_t* capacity, u
     return ZRV_STATUS_OK;
 }
 
+// Grows the storage to exactly `wanted` text bytes (plus the terminator); the text is kept.
+static zrv_status text_grow(char** data, uint64_t* capacity, uint64_t wanted) {
+    if (wanted >= SIZE_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    char* grown = static_cast<char*>(std::realloc(*data, static_cast<size_t>(wanted) + 1));
+    if (grown == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    *data = grown;
+    *capacity = wanted;
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_owned_string_init(zrv_owned_string* string, uint64_t capacity) {
     if (string == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -63,15 +75,8 @@ zrv_status zrv_owned_string_init(zrv_owned_string* string, uint64_t capacity) {
 zrv_status zrv_owned_string_assign(zrv_owned_string* string, zrv_string_view view) {
     if (string == nullptr || (view.data == nullptr && view.length != 0))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    if (string->capacity < view.length) {
-        if (view.length >= SIZE_MAX)
-            return ZRV_STATUS_LIMIT_EXCEEDED;
-        char* grown = static_cast<char*>(std::realloc(string->data, static_cast<size_t>(view.length) + 1));
-        if (grown == nullptr)
-            return ZRV_STATUS_OUT_OF_MEMORY;
-        string->data = grown;
-        string->capacity = view.length;
-    }
+    if (string->capacity < view.length)
+        ZRV_TRY(text_grow(&string->data, &string->capacity, view.length));
     if (view.length != 0)
         std::memmove(string->data, view.data, static_cast<size_t>(view.length));
     if (string->data != nullptr)
@@ -101,13 +106,8 @@ zrv_status zrv_string_builder_append(zrv_string_builder* builder, zrv_string_vie
     if (view.length >= SIZE_MAX - builder->length)
         return ZRV_STATUS_LIMIT_EXCEEDED;
     uint64_t new_length = builder->length + view.length;
-    if (new_length > builder->capacity || builder->data == nullptr) {
-        char* grown = static_cast<char*>(std::realloc(builder->data, static_cast<size_t>(new_length) + 1));
-        if (grown == nullptr)
-            return ZRV_STATUS_OUT_OF_MEMORY;
-        builder->data = grown;
-        builder->capacity = new_length;
-    }
+    if (new_length > builder->capacity || builder->data == nullptr)
+        ZRV_TRY(text_grow(&builder->data, &builder->capacity, new_length));
     std::memmove(builder->data + builder->length, view.data, static_cast<size_t>(view.length));
     builder->length = new_length;
     builder->data[new_length] = '\0';
