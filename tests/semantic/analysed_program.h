@@ -36,11 +36,7 @@ struct analysed_program {
     }
 
     ~analysed_program() {
-        zrv_type_table_release(&context.types);
-        zrv_symbol_table_release(&context.symbols);
-        zrv_ast_module_release(&context.ast);
-        zrv_arena_release(&context.tokens);
-        zrv_compiler_release(&context);
+        zrv_compiler_release(&context);  // tables, tree and tokens included
         zrv_blob_release(&file.text);
         zrv_build_options_release(&options);
     }
