@@ -4,7 +4,8 @@
 
 namespace {
 
-// Indexed by the AST built-in id; 0 marks ids that name no built-in type.
+// Indexed by the AST built-in id; 18 and 24 name no written type but still map, so that every
+// id below the table's end has a type.
 constexpr zrv_type_id kBuiltinMapping[] = {
     ZRV_TYPE_ID_VOID,      // 0 VOID
     ZRV_TYPE_ID_LONG,      // 1 ANY
