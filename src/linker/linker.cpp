@@ -31,10 +31,6 @@ void release_symbol(zrv_linked_symbol* symbol) { zrv_owned_string_release(&symbo
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool has_def_extension(zrv_string_view path) {
-    return path.length >= 4 && zrv_string_view_iequals(zrv_sv(path.data + path.length - 4, 4), zrv_sv(".def"));
-}
-
 zrv_status add_input(zrv_linker* linker, uint32_t kind, zrv_string_view name) {
     zrv_link_input input{};
     input.kind = kind;
@@ -59,6 +55,10 @@ zrv_status add_plain_library(zrv_linker* linker, zrv_string_view path) {
 }
 
 }  // namespace
+
+bool zrv_path_is_def_file(zrv_string_view path) {
+    return path.length >= 4 && zrv_string_view_iequals(zrv_sv(path.data + path.length - 4, 4), zrv_sv(".def"));
+}
 
 zrv_string_view zrv_path_without_extension(zrv_string_view path) {
     for (uint64_t i = path.length; i-- > 0 && !is_separator(path.data[i]);) {
@@ -175,7 +175,7 @@ zrv_status zrv_linker_add_library(zrv_linker* linker, zrv_string_view path) {
         return ZRV_STATUS_INVALID_ARGUMENT;
     linker->resolved = 0;
     linker->laid_out = 0;
-    if (has_def_extension(path)) {
+    if (zrv_path_is_def_file(path)) {
         ZRV_TRY(add_input(linker, ZRV_LINK_INPUT_DEF_FILE, path));
         return zrv_parse_def_file(linker, path);
     }

@@ -34,6 +34,8 @@ int zrv_compare_name_bytes(zrv_string_view a, zrv_string_view b);
 // and that component alone without the extension. Both are views into path.
 zrv_string_view zrv_path_without_extension(zrv_string_view path);
 zrv_string_view zrv_path_stem(zrv_string_view path);
+// A path ending in ".def" (any case) names a module-definition file.
+bool zrv_path_is_def_file(zrv_string_view path);
 
 inline zrv_output_section* zrv_output_section_at(const zrv_linker* linker, uint32_t index) {
     return zrv_buffer_at<zrv_output_section>(&linker->sections, index);

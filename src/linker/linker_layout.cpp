@@ -80,6 +80,14 @@ const zrv_linked_symbol* find_entry_symbol(const zrv_linker* linker) {
     return nullptr;
 }
 
+// Gives a section its file offset at the next file-aligned position after file; returns the
+// position after its aligned raw data.
+uint64_t place_in_file(zrv_output_section* section, uint64_t file) {
+    file = zrv_align_up(file, ZRV_PE_FILE_ALIGNMENT);
+    section->file_offset = static_cast<uint32_t>(file);
+    return file + zrv_align_up(section->size, ZRV_PE_FILE_ALIGNMENT);
+}
+
 zrv_status place_reloc_section(zrv_linker* linker, uint64_t* running_rva, uint64_t* running_file) {
     uint32_t index = zrv_find_output_section(linker, zrv_sv(".reloc"));
     if (index == ZRV_NO_INDEX)
@@ -88,9 +96,7 @@ zrv_status place_reloc_section(zrv_linker* linker, uint64_t* running_rva, uint64
     ZRV_TRY(zrv_build_reloc_section(linker, section));
     if (section->size == 0)
         return ZRV_STATUS_OK;
-    uint64_t file = zrv_align_up(*running_file, ZRV_PE_FILE_ALIGNMENT);
-    section->file_offset = static_cast<uint32_t>(file);
-    *running_file = file + zrv_align_up(section->size, ZRV_PE_FILE_ALIGNMENT);
+    *running_file = place_in_file(section, *running_file);
     *running_rva = zrv_align_up(static_cast<uint64_t>(section->rva) + section->size, ZRV_PE_SECTION_ALIGNMENT);
     if (*running_rva > UINT32_MAX || *running_file > UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
@@ -185,13 +191,10 @@ zrv_status zrv_layout_sections_initial(zrv_linker* linker, const zrv_buffer* ord
         zrv_output_section* section = zrv_output_section_at(linker, *zrv_buffer_at<uint32_t>(order, i));
         section->rva = static_cast<uint32_t>(rva);
         rva = zrv_align_up(rva + (section->size != 0 ? section->size : 1), ZRV_PE_SECTION_ALIGNMENT);
-        if (!section->zero_fill && section->size != 0) {
-            file = zrv_align_up(file, ZRV_PE_FILE_ALIGNMENT);
-            section->file_offset = static_cast<uint32_t>(file);
-            file += zrv_align_up(section->size, ZRV_PE_FILE_ALIGNMENT);
-        } else {
+        if (!section->zero_fill && section->size != 0)
+            file = place_in_file(section, file);
+        else
             section->file_offset = 0;
-        }
         if (rva > UINT32_MAX || file > UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
     }

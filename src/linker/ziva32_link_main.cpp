@@ -9,6 +9,7 @@
 
 #include "driver/fs.h"
 #include "linker/linker.h"
+#include "linker/linker_internal.h"
 #include "linker/object_loader.h"
 
 namespace {
@@ -28,11 +29,6 @@ void link_tool_release(link_tool* tool) {
     }
     zrv_buffer_release(&tool->objects);
     zrv_build_options_release(&tool->options);
-}
-
-bool ends_with_def(const char* path) {
-    size_t length = std::strlen(path);
-    return length >= 4 && zrv_string_view_iequals(zrv_sv(path + length - 4, 4), zrv_sv(".def"));
 }
 
 bool parse_address(const char* text, uint32_t* out) {
@@ -68,7 +64,7 @@ zrv_status parse_arguments(link_tool* tool, int argc, char** argv) {
             options->output_path = zrv_sv(argv[++i]);
         } else if (arg[0] == '-') {
             return ZRV_STATUS_INVALID_ARGUMENT;
-        } else if (ends_with_def(arg)) {
+        } else if (zrv_path_is_def_file(zrv_sv(arg))) {
             ZRV_TRY(zrv_buffer_push(&options->libraries, zrv_sv(arg)));
         } else {
             ZRV_TRY(zrv_buffer_push(&options->inputs, zrv_sv(arg)));
