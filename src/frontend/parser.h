@@ -105,6 +105,11 @@ bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text);
 void zrv_parser_span_merge(zrv_source_span* out, const zrv_source_span* first, const zrv_source_span* last);
 // Moves the end of span to the end of last.
 void zrv_parser_span_extend(zrv_source_span* span, const zrv_source_span* last);
+// The span from the start of first to the end of last.
+zrv_source_span zrv_parser_span_join(const zrv_source_span* first, const zrv_source_span* last);
+// An integer literal's value in 32 bits (file numbers, fixed string lengths); a value that does
+// not fit saturates, so that it stays out of range instead of wrapping into a valid one.
+uint32_t zrv_parser_literal_u32(const zrv_token* token);
 
 // Errors. Records one parser error (message "parse error" when null; the text must be static)
 // at the token's span (zero span when null) and returns ZRV_STATUS_PARSE_ERROR.
@@ -131,6 +136,9 @@ zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id);
 // The node's span; a zero span for none.
 zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id);
 zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out);
+// An identifier_expr of the name (stored as it is: a static text or a view of the source).
+zrv_status zrv_parser_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
+                                      zrv_node_id* out);
 // Moves a list built outside the node array into a node's list (the target is released first).
 void zrv_parser_move_list(zrv_buffer* target, zrv_buffer* source);
 

@@ -46,11 +46,6 @@ bool zrv_builtin_at_file_literal(const zrv_parser* parser) {
     return next == nullptr || !zrv_parser_is_binary_operator_kind(next->kind);
 }
 
-uint32_t zrv_builtin_file_literal_value(const zrv_token* token) {
-    uint64_t value = token->value.integer;
-    return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
-}
-
 // Walks the token list by index: peeking the n-th token would rescan from the start each time.
 bool zrv_builtin_comma_ahead(const zrv_parser* parser) {
     if (parser == nullptr)
@@ -78,14 +73,6 @@ bool zrv_builtin_word_is(const zrv_token* word, const char* text) {
 
 // ---- node makers ------------------------------------------------------------------------
 
-zrv_status zrv_builtin_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
-                                       zrv_node_id* out) {
-    zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_IDENTIFIER_EXPR, span, &node, out));
-    node->as.identifier_expr.name = name;
-    return ZRV_STATUS_OK;
-}
-
 zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_source_span span, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, span, &node, out));
@@ -109,7 +96,7 @@ zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_
     ZRV_TRY(zrv_parser_make_node(parser, kind, span, &node, &stmt));
     node->as.call_stmt.callee = ZRV_NODE_NONE;
     zrv_node_id callee_id = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_make_identifier(parser, callee, span, &callee_id));
+    ZRV_TRY(zrv_parser_make_identifier(parser, callee, span, &callee_id));
     zrv_parser_node(parser, stmt)->as.call_stmt.callee = callee_id;
     *out = stmt;
     return ZRV_STATUS_OK;
@@ -161,7 +148,7 @@ zrv_status zrv_builtin_push_name_arg(zrv_parser* parser, zrv_node_id stmt) {
         const zrv_token* token = zrv_parser_consume(parser);
         if (token == nullptr)
             return ZRV_STATUS_INVALID_STATE;
-        ZRV_TRY(zrv_builtin_make_identifier(parser, token->text, token->span, &arg));
+        ZRV_TRY(zrv_parser_make_identifier(parser, token->text, token->span, &arg));
     }
     return zrv_builtin_push_arg(parser, stmt, arg);
 }

@@ -44,7 +44,7 @@ file_slot file_slot_of(zrv_ast_node* node) {
 zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
     zrv_builtin_match_hash(parser);
     if (zrv_builtin_at_file_literal(parser)) {
-        uint32_t number = zrv_builtin_file_literal_value(zrv_parser_consume(parser));
+        uint32_t number = zrv_parser_literal_u32(zrv_parser_consume(parser));
         *file_slot_of(zrv_parser_node(parser, stmt)).number = number;
         return ZRV_STATUS_OK;
     }

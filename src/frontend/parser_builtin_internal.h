@@ -20,11 +20,9 @@ bool zrv_builtin_at_optional_name(const zrv_parser* parser);
 bool zrv_builtin_at_hash(const zrv_parser* parser);
 bool zrv_builtin_match_hash(zrv_parser* parser);
 
-// An integer literal that stands alone as a file number (no operator continues it).
+// An integer literal that stands alone as a file number (no operator continues it); its value
+// is taken with zrv_parser_literal_u32.
 bool zrv_builtin_at_file_literal(const zrv_parser* parser);
-// The literal's value as a 32-bit file number; values that do not fit saturate so that they stay
-// out of range instead of wrapping into a valid number.
-uint32_t zrv_builtin_file_literal_value(const zrv_token* token);
 
 // Whether a ',' outside parentheses follows before the end of the statement.
 bool zrv_builtin_comma_ahead(const zrv_parser* parser);
@@ -42,8 +40,6 @@ inline bool zrv_builtin_ends_list(zrv_status status) { return status == ZRV_STAT
 // node below it; out_node may be null.
 zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token* out_keyword, zrv_ast_node** out_node,
                                   zrv_node_id* out);
-zrv_status zrv_builtin_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
-                                       zrv_node_id* out);
 // An integer literal node without text, as made for file numbers.
 zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_source_span span, zrv_node_id* out);
 // A statement node with the call layout (call_stmt or kinds 32-36) and its callee identifier.

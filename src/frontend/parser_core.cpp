@@ -234,6 +234,17 @@ void zrv_parser_span_extend(zrv_source_span* span, const zrv_source_span* last) 
     zrv_parser_span_merge(span, span, last);
 }
 
+zrv_source_span zrv_parser_span_join(const zrv_source_span* first, const zrv_source_span* last) {
+    zrv_source_span span{};
+    zrv_parser_span_merge(&span, first, last);
+    return span;
+}
+
+uint32_t zrv_parser_literal_u32(const zrv_token* token) {
+    uint64_t value = token->value.integer;
+    return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
 // ---- errors -----------------------------------------------------------------------
 
 zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uint32_t code, const char* message) {
@@ -318,6 +329,14 @@ zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {
 zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id) {
     const zrv_ast_node* node = zrv_parser_node(parser, id);
     return node != nullptr ? node->span : zrv_source_span{};
+}
+
+zrv_status zrv_parser_make_identifier(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
+                                      zrv_node_id* out) {
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_IDENTIFIER_EXPR, span, &node, out));
+    node->as.identifier_expr.name = name;
+    return ZRV_STATUS_OK;
 }
 
 zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out) {

@@ -61,12 +61,6 @@ int32_t suffix_type(zrv_string_view name) {
 
 bool is_quote_pair(char first, char last) { return first == last && (first == '"' || first == '\''); }
 
-zrv_source_span merged(const zrv_source_span& first, const zrv_source_span& last) {
-    zrv_source_span span{};
-    zrv_parser_span_merge(&span, &first, &last);
-    return span;
-}
-
 }  // namespace
 
 zrv_status zrv_parser_parse_qualified_name(zrv_parser* parser, zrv_string_view* out_name, zrv_source_span* out_span) {
@@ -89,7 +83,7 @@ zrv_status zrv_parser_parse_qualified_name(zrv_parser* parser, zrv_string_view* 
     }
     ZRV_TRY(zrv_ast_intern_builder(parser->ast, &text, out_name));
     if (out_span != nullptr)
-        *out_span = merged(first->span, last->span);
+        *out_span = zrv_parser_span_join(&first->span, &last->span);
     return ZRV_STATUS_OK;
 }
 
@@ -139,11 +133,9 @@ zrv_status parse_pointer_prefix(zrv_parser* parser, zrv_node_id* out_type) {
     zrv_parser_match(parser, ZRV_TOK_KW_TO);
     zrv_node_id pointee = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_type_ref(parser, &pointee));
-    zrv_source_span span = merged(keyword->span, zrv_parser_last_consumed_token(parser)->span);
+    zrv_source_span span = zrv_parser_span_join(&keyword->span, &zrv_parser_last_consumed_token(parser)->span);
     return zrv_ast_make_pointer_type_node(&parser->ast->nodes, pointee, span, out_type);
 }
-
-uint32_t saturated_u32(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
 
 }  // namespace
 
@@ -171,15 +163,15 @@ zrv_status zrv_parser_parse_type_ref(zrv_parser* parser, zrv_node_id* out_type) 
 
     while (zrv_parser_check(parser, ZRV_TOK_KW_PTR) || zrv_parser_check(parser, ZRV_TOK_KW_POINTER)) {
         const zrv_token* keyword = zrv_parser_consume(parser);
-        ZRV_TRY(zrv_ast_make_pointer_type_node(nodes, type, merged(span, keyword->span), &type));
+        ZRV_TRY(zrv_ast_make_pointer_type_node(nodes, type, zrv_parser_span_join(&span, &keyword->span), &type));
     }
     if (zrv_parser_match(parser, ZRV_TOK_STAR)) {
         const zrv_token* length = zrv_parser_expect_token(parser, ZRV_TOK_INTEGER_LITERAL, ZRV_PARSE_ERR_TYPE,
                                                           "expected fixed string length");
         if (length == nullptr)
             return ZRV_STATUS_PARSE_ERROR;
-        ZRV_TRY(zrv_ast_make_fixed_string_type_node(nodes, type, saturated_u32(length->value.integer),
-                                                    merged(span, length->span), &type));
+        ZRV_TRY(zrv_ast_make_fixed_string_type_node(nodes, type, zrv_parser_literal_u32(length),
+                                                    zrv_parser_span_join(&span, &length->span), &type));
     }
     *out_type = type;
     return ZRV_STATUS_OK;

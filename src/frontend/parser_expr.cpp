@@ -4,23 +4,10 @@
 
 namespace {
 
-zrv_source_span merged(const zrv_source_span& first, const zrv_source_span& last) {
-    zrv_source_span span{};
-    zrv_parser_span_merge(&span, &first, &last);
-    return span;
-}
-
 zrv_status make_literal(zrv_parser* parser, const zrv_token* token, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, token->span, &node, out));
     node->as.literal_expr.token = *token;
-    return ZRV_STATUS_OK;
-}
-
-zrv_status make_identifier(zrv_parser* parser, zrv_string_view name, const zrv_source_span& span, zrv_node_id* out) {
-    zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_IDENTIFIER_EXPR, span, &node, out));
-    node->as.identifier_expr.name = name;
     return ZRV_STATUS_OK;
 }
 
@@ -33,7 +20,7 @@ zrv_status parse_unary(zrv_parser* parser, zrv_node_id* out) {
     const zrv_ast_node* operand_node = zrv_parser_node(parser, operand);
     if (operand_node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    zrv_source_span span = merged(op->span, operand_node->span);
+    zrv_source_span span = zrv_parser_span_join(&op->span, &operand_node->span);
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_UNARY_EXPR, span, &node, out));
     node->as.unary_expr.op = op->kind;
@@ -66,7 +53,7 @@ zrv_status parse_call_suffix(zrv_parser* parser, zrv_node_id callee, zrv_node_id
     if (close == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_ast_node* node = zrv_parser_node(parser, call);
-    node->span = merged(start, close->span);
+    node->span = zrv_parser_span_join(&start, &close->span);
     node->as.call_expr.callee = callee;
     zrv_parser_move_list(&node->as.call_expr.args, &args);
     *out = call;
@@ -80,7 +67,7 @@ zrv_status parse_member_suffix(zrv_parser* parser, zrv_node_id object, zrv_node_
         zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected member name after '.'");
     if (member == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_source_span span = merged(zrv_parser_node(parser, object)->span, member->span);
+    zrv_source_span span = zrv_parser_span_join(&zrv_parser_node(parser, object)->span, &member->span);
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_MEMBER_EXPR, span, &node, out));
     node->as.member_expr.object = object;
@@ -95,7 +82,7 @@ zrv_status parse_name_with_postfix(zrv_parser* parser, zrv_node_id* out) {
     if (name->kind == ZRV_TOK_KW_FUNCTION)
         ZRV_TRY(zrv_parser_intern(parser, zrv_sv("FUNCTION"), &text));
     zrv_node_id expr = ZRV_NODE_NONE;
-    ZRV_TRY(make_identifier(parser, text, name->span, &expr));
+    ZRV_TRY(zrv_parser_make_identifier(parser, text, name->span, &expr));
     for (;;) {
         if (zrv_parser_check(parser, ZRV_TOK_LPAREN))
             ZRV_TRY(parse_call_suffix(parser, expr, &expr));
@@ -170,7 +157,7 @@ zrv_status zrv_parser_parse_expression_prec(zrv_parser* parser, uint32_t min_pre
         const zrv_ast_node* right_node = zrv_parser_node(parser, right);
         if (left_node == nullptr || right_node == nullptr)
             return ZRV_STATUS_INTERNAL_ERROR;
-        zrv_source_span span = merged(left_node->span, right_node->span);
+        zrv_source_span span = zrv_parser_span_join(&left_node->span, &right_node->span);
         zrv_ast_node* node = nullptr;
         zrv_node_id combined = ZRV_NODE_NONE;
         ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_BINARY_EXPR, span, &node, &combined));
