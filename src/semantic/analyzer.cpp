@@ -33,14 +33,6 @@ void join_qualified(zrv_string_view outer, zrv_string_view member, std::string* 
     out->append(member.data, member.length);
 }
 
-// The type of a written type, or the fallback when it cannot be resolved.
-zrv_type_id resolve_or(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id fallback) {
-    zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
-    if (zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, type_node, &id) != ZRV_STATUS_OK)
-        return fallback;
-    return id;
-}
-
 // Types of expressions that no statement walks (initialisers, constant values, defaults) are
 // still computed for the lowering; a malformed sub-tree simply keeps no type.
 void note_expression_type(zrv_analyzer* analyzer, zrv_node_id expr) {
@@ -51,7 +43,7 @@ void note_expression_type(zrv_analyzer* analyzer, zrv_node_id expr) {
 
 zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     const zrv_ast_var_decl& decl = node->as.var_decl;
-    zrv_type_id type = resolve_or(analyzer, decl.type, ZRV_TYPE_ID_LONG);
+    zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_LONG);
     for (const zrv_ast_declarator& declarator : zrv_list_of<zrv_ast_declarator>(decl.declarators)) {
         zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, node->id);
         ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
@@ -62,7 +54,7 @@ zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
 
 zrv_status analyze_const_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     const zrv_ast_const_decl& decl = node->as.const_decl;
-    zrv_type_id type = resolve_or(analyzer, decl.type, ZRV_TYPE_ID_NONE);
+    zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_NONE);
     if (type == ZRV_TYPE_ID_UNKNOWN)
         type = ZRV_TYPE_ID_NONE;
     zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_CONSTANT, decl.name, type, node->id);
@@ -111,7 +103,7 @@ zrv_status analyze_aggregate_decl(zrv_analyzer* analyzer, const zrv_ast_node* no
     for (const zrv_ast_field& field : fields) {
         zrv_type_member member{};
         member.name = field.name;
-        member.type_id = resolve_or(analyzer, field.type, ZRV_TYPE_ID_LONG);
+        member.type_id = zrv_analyzer_resolve_type(analyzer, field.type, ZRV_TYPE_ID_LONG);
         member.size = member_size(analyzer->types, member.type_id);
         if (offset + member.size > UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
@@ -207,6 +199,13 @@ const zrv_ast_node* module_root(const zrv_analyzer* analyzer, uint32_t root) {
 zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* request) {
     zrv_status status = zrv_symbol_table_insert(analyzer->symbols, analyzer->current_scope, request, nullptr);
     return status == ZRV_STATUS_ALREADY_EXISTS ? ZRV_STATUS_OK : status;
+}
+
+zrv_type_id zrv_analyzer_resolve_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id fallback) {
+    zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
+    if (zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, type_node, &id) != ZRV_STATUS_OK)
+        return fallback;
+    return id;
 }
 
 const zrv_symbol* zrv_analyzer_find_symbol(const zrv_analyzer* analyzer, zrv_string_view name) {
@@ -311,14 +310,14 @@ zrv_status zrv_analyze_procedure(zrv_analyzer* analyzer, uint32_t id) {
     analyzer->current_scope = scope;
     analyzer->current_result_type = decl.return_type == ZRV_NODE_NONE
                                         ? ZRV_TYPE_ID_VOID
-                                        : resolve_or(analyzer, decl.return_type, ZRV_TYPE_ID_LONG);
+                                        : zrv_analyzer_resolve_type(analyzer, decl.return_type, ZRV_TYPE_ID_LONG);
     auto restore = zrv_scope_guard([&] {
         analyzer->current_scope = global;
         analyzer->current_result_type = ZRV_TYPE_ID_NONE;
     });
 
     for (const zrv_ast_parameter& param : zrv_list_of<zrv_ast_parameter>(decl.params)) {
-        zrv_type_id type = resolve_or(analyzer, param.type, ZRV_TYPE_ID_LONG);
+        zrv_type_id type = zrv_analyzer_resolve_type(analyzer, param.type, ZRV_TYPE_ID_LONG);
         zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_PARAMETER, param.name, type, 0);
         (void)zrv_symbol_table_insert(analyzer->symbols, scope, &request, nullptr);
         note_expression_type(analyzer, param.default_value);

@@ -74,12 +74,8 @@ zrv_type_id element_type(zrv_analyzer* analyzer, const zrv_symbol* symbol) {
     const zrv_ast_node* type = zrv_analyzer_node(analyzer, decl->as.var_decl.type);
     if (type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref.type_kind != ZRV_AST_TYPE_ARRAY)
         return symbol_type(symbol);
-    zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
-    if (zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, type->as.type_ref.target, &id) !=
-            ZRV_STATUS_OK ||
-        id == ZRV_TYPE_ID_NONE)
-        return ZRV_TYPE_ID_LONG;
-    return id;
+    zrv_type_id id = zrv_analyzer_resolve_type(analyzer, type->as.type_ref.target, ZRV_TYPE_ID_LONG);
+    return id == ZRV_TYPE_ID_NONE ? ZRV_TYPE_ID_LONG : id;
 }
 
 zrv_type_id identifier_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
@@ -151,10 +147,8 @@ zrv_status reserved_kind_type(zrv_analyzer* analyzer, const zrv_ast_node* node, 
     zrv_type_id ignored = 0;
     if (node->kind == ZRV_AST_CAST_EXPR) {
         ZRV_TRY(zrv_analyze_expression(analyzer, node->as.cast_expr.operand, &ignored));
-        zrv_type_id cast = ZRV_TYPE_ID_UNKNOWN;
-        if (zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, node->as.cast_expr.type, &cast) ==
-                ZRV_STATUS_OK &&
-            cast != ZRV_TYPE_ID_NONE)
+        zrv_type_id cast = zrv_analyzer_resolve_type(analyzer, node->as.cast_expr.type, ZRV_TYPE_ID_NONE);
+        if (cast != ZRV_TYPE_ID_NONE)
             *out = cast;
         return ZRV_STATUS_OK;
     }
