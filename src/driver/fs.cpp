@@ -23,7 +23,9 @@ zrv_string_view last_segment(const zrv_buffer* segments) {
     return *zrv_buffer_at<zrv_string_view>(segments, segments->count - 1);
 }
 
-zrv_status append_char(zrv_string_builder* builder, char c) { return zrv_string_builder_append(builder, zrv_sv(&c, 1)); }
+zrv_status append_char(zrv_string_builder* builder, char c) {
+    return zrv_string_builder_append(builder, zrv_sv(&c, 1));
+}
 
 zrv_status ensure_sentinel(zrv_blob* blob) {
     if (blob->size < blob->capacity) {
