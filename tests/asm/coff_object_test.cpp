@@ -27,8 +27,10 @@ struct coff_fixture : ::testing::Test {
 
     void TearDown() override { zrv_object_file_release(&object); }
 
-    zrv_status encode() {
-        zrv_status status = zrv_asm_init(&assembler, compiler.get(), &m.module, &object);
+    // Encodes m's module, or the one given, into object.
+    zrv_status encode(const zrv_machine_module* module = nullptr) {
+        zrv_status status =
+            zrv_asm_init(&assembler, compiler.get(), module != nullptr ? module : &m.module, &object);
         if (status == ZRV_STATUS_OK)
             status = zrv_asm_encode_module(&assembler);
         zrv_asm_release(&assembler);
@@ -201,10 +203,7 @@ TEST_F(coff_fixture, BadDataObjectsAreRefused) {
         zrv_data_object* d = local.data("x", row.section, row.bytes);
         if (row.reloc_offset != UINT32_MAX)
             module_builder::reloc(d, row.reloc_offset, row.reloc_kind, "y");
-        zrv_status status = zrv_asm_init(&assembler, compiler.get(), &local.module, &object);
-        if (status == ZRV_STATUS_OK)
-            status = zrv_asm_encode_module(&assembler);
-        EXPECT_EQ(status, ZRV_STATUS_INVALID_ARGUMENT) << row.what;
+        EXPECT_EQ(encode(&local.module), ZRV_STATUS_INVALID_ARGUMENT) << row.what;
     }
 }
 
@@ -260,10 +259,6 @@ TEST_F(coff_fixture, WriterFailures) {
               ZRV_STATUS_INVALID_STATE);
     EXPECT_EQ(zrv_asm_init(&assembler, nullptr, &m.module, &object), ZRV_STATUS_INVALID_ARGUMENT);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(asm_stage, ObjectModeWritesTheContextsObjectToTheOutputPath) {
     zrv_test::temp_dir dir;

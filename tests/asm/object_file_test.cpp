@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "asm/object_file.h"
 
@@ -69,6 +70,19 @@ TEST(object_model, AlignmentFlagsCoverThePowersOfTwo) {
     };
     for (auto [alignment, flag] : cases)
         EXPECT_EQ(zrv_alignment_characteristics(alignment), flag) << alignment;
+}
+
+TEST(object_model, SectionNumbersStopAtTheSigned16BitField) {
+    const std::pair<uint32_t, int16_t> cases[] = {{0, 1}, {2, 3}, {32766, 32767}};
+    for (auto [index, number] : cases) {
+        int16_t out = 0;
+        ASSERT_EQ(zrv_coff_section_number(index, &out), ZRV_STATUS_OK) << index;
+        EXPECT_EQ(out, number) << index;
+    }
+    int16_t out = 0;
+    EXPECT_EQ(zrv_coff_section_number(32767, &out), ZRV_STATUS_LIMIT_EXCEEDED);
+    EXPECT_EQ(zrv_coff_section_number(UINT32_MAX, &out), ZRV_STATUS_LIMIT_EXCEEDED);
+    EXPECT_EQ(out, 0);
 }
 
 TEST_F(object_fixture, AlignmentPadsWithTheFillByte) {
