@@ -7,17 +7,6 @@
 
 // ---- byte helpers ------------------------------------------------------------------
 
-bool zrv_lexer_text_ieq(zrv_string_view text, const char* word) {
-    size_t length = std::strlen(word);
-    if (text.length != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (zrv_lexer_ascii_upper(static_cast<unsigned char>(text.data[i])) != word[i])
-            return false;
-    }
-    return true;
-}
-
 void zrv_lexer_skip_horizontal_space(zrv_lexer* lexer) {
     while (zrv_lexer_is_hspace(zrv_lexer_peek_char(lexer, 0)))
         zrv_lexer_advance_char(lexer);

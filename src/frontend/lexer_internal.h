@@ -58,9 +58,6 @@ inline bool zrv_lexer_is_identifier_continue(int c) {
 inline bool zrv_lexer_is_line_end(int c) { return c == '\r' || c == '\n'; }
 inline int zrv_lexer_ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-// Case-insensitive comparison of a source view with an upper-case word, lengths equal.
-bool zrv_lexer_text_ieq(zrv_string_view text, const char* word);
-
 // Skips horizontal space on the current line.
 void zrv_lexer_skip_horizontal_space(zrv_lexer* lexer);
 // Consumes CR LF, a lone LF or a lone CR; the next byte starts line + 1, column 1.
