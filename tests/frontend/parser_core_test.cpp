@@ -46,6 +46,29 @@ TEST(ParserCursor, TerminatorPairs) {
     EXPECT_FALSE(zrv_parser_check(nullptr, ZRV_TOK_EOF));
 }
 
+// The loops over the lines of TYPE, ENUM, SELECT and ASM blocks, and their END <keyword>.
+TEST(ParserCursor, BlockLinesEndAtTheirOwnEndPair) {
+    fixture f(": a\n\nEND SELECT\nEND ASM");
+    zrv_parser* p = f.parser();
+    EXPECT_TRUE(zrv_parser_next_block_line(p, ZRV_TOK_KW_ASM));
+    EXPECT_EQ(text(zrv_parser_consume(p)->text), "a");
+    EXPECT_TRUE(zrv_parser_next_block_line(p, ZRV_TOK_KW_ASM));  // END SELECT is a line of ASM
+    EXPECT_FALSE(zrv_parser_next_block_line(p, ZRV_TOK_KW_SELECT));
+    zrv_source_span span = zrv_parser_current(p)->span;
+    EXPECT_EQ(zrv_parser_expect_end_pair(p, ZRV_TOK_KW_SELECT, "end", "select", &span), ZRV_STATUS_OK);
+    EXPECT_EQ(span.start_line, 3u);
+    EXPECT_EQ(span.end_column, 11u);  // extended to the closing keyword
+    zrv_parser_skip_statement_separators(p);
+    EXPECT_EQ(zrv_parser_expect_end_pair(p, ZRV_TOK_KW_IF, "end", "if", nullptr), ZRV_STATUS_PARSE_ERROR);
+    ASSERT_EQ(f.diagnostic_count(), 1u);
+    EXPECT_EQ(f.diagnostic(0)->code, 1001u);
+    EXPECT_EQ(text(f.diagnostic(0)->message), "if");
+    EXPECT_EQ(f.diagnostic(0)->span.start_column, 5u);
+    EXPECT_TRUE(zrv_parser_check(p, ZRV_TOK_KW_ASM));  // END is taken, the wrong keyword is not
+    zrv_parser_consume(p);
+    EXPECT_FALSE(zrv_parser_next_block_line(p, ZRV_TOK_KW_ASM));  // only the end of input is left
+}
+
 TEST(ParserCursor, InitRejectsMissingPiecesAndInitialisesTheModule) {
     zrv_compiler* context = new zrv_compiler{};
     zrv_buffer tokens{};
@@ -131,6 +154,16 @@ TEST(ParserClassify, KindsAndTables) {
     EXPECT_EQ(zrv_parser_storage_class_from_token(ZRV_TOK_KW_COMMON), 0u);
     EXPECT_TRUE(zrv_parser_sv_ieq_cstr(zrv_sv("zrMain"), "ZRMAIN"));
     EXPECT_FALSE(zrv_parser_sv_ieq_cstr(zrv_sv("ZRMAIN2"), "ZRMAIN"));
+}
+
+// File numbers and fixed string lengths that do not fit 32 bits stay out of range.
+TEST(ParserClassify, LiteralValuesSaturateAt32Bits) {
+    fixture f("4294967295 4294967296 99999999999999999999999");
+    const uint32_t expected[] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    for (uint32_t value : expected)
+        EXPECT_EQ(zrv_parser_literal_u32(zrv_parser_consume(f.parser())), value);
+    fixture small("7");
+    EXPECT_EQ(zrv_parser_literal_u32(zrv_parser_consume(small.parser())), 7u);
 }
 
 TEST(ParserNames, QualifiedNamesAndStringOrName) {
