@@ -28,7 +28,7 @@ rt_u64 rt_udivmod64(rt_u64 a, rt_u64 b, rt_u64* remainder) {
     return quotient;
 }
 
-static rt_u64 rt_magnitude64(rt_i64 v) { return v < 0 ? 0ull - (rt_u64)v : (rt_u64)v; }
+rt_u64 rt_magnitude64(rt_i64 v) { return v < 0 ? 0ull - (rt_u64)v : (rt_u64)v; }
 
 // Truncates toward zero; 0 for a zero divisor; the most negative value divided by -1 wraps.
 rt_i64 rt_sdiv64(rt_i64 a, rt_i64 b) {

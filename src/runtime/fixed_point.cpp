@@ -48,15 +48,13 @@ static rt_u64 rt_shift_right_round(rt_u128 v, int shift) {
     return result;
 }
 
-static rt_u64 rt_abs64(rt_i64 v) { return v < 0 ? 0ull - (rt_u64)v : (rt_u64)v; }
-
 static rt_i64 rt_with_sign(rt_u64 magnitude, int negative) {
     return negative ? -(rt_i64)magnitude : (rt_i64)magnitude;
 }
 
 // a x b for Q60 values.
 static rt_i64 rt_q_mul(rt_i64 a, rt_i64 b) {
-    rt_u64 m = rt_shift_right_round(rt_umul128(rt_abs64(a), rt_abs64(b)), RT_Q);
+    rt_u64 m = rt_shift_right_round(rt_umul128(rt_magnitude64(a), rt_magnitude64(b)), RT_Q);
     return rt_with_sign(m, (a < 0) != (b < 0));
 }
 
@@ -64,7 +62,7 @@ static rt_i64 rt_q_mul(rt_i64 a, rt_i64 b) {
 static rt_i64 rt_q_div(rt_i64 num, rt_i64 den) {
     if (den == 0)
         return 0;
-    rt_u64 n = rt_abs64(num), d = rt_abs64(den), rest = 0;
+    rt_u64 n = rt_magnitude64(num), d = rt_magnitude64(den), rest = 0;
     rt_u64 whole = rt_udivmod64(n, d, &rest);
     rt_u64 q;
     if (whole >= 8) {
@@ -88,7 +86,7 @@ static rt_i64 rt_q_div(rt_i64 num, rt_i64 den) {
 // A binary fixed-point value with the given fraction bits as decimal fixed point (x 10000),
 // rounded to nearest and saturated to 32 bits.
 static rt_i32 rt_q_to_fixed(rt_i64 v, int fraction_bits) {
-    rt_u64 m = rt_shift_right_round(rt_umul128(rt_abs64(v), RT_FIXED_SCALE), fraction_bits);
+    rt_u64 m = rt_shift_right_round(rt_umul128(rt_magnitude64(v), RT_FIXED_SCALE), fraction_bits);
     if (v < 0)
         return m > 0x80000000ull ? RT_INT32_MIN : (rt_i32)(0ull - m);
     return m > 0x7FFFFFFFull ? RT_INT32_MAX : (rt_i32)m;
@@ -108,7 +106,7 @@ static rt_i64 rt_reduce_fixed(rt_i32 a, rt_i64 c_fixed_q32, rt_i64* out_rest_q60
         rest += c_fixed_q32, --n;
     // rest x 2^28 / 10000 converts to Q60 real units: multiply by round(2^64 / 10000), drop 36 bits.
     const rt_u64 inverse_scale = 1844674407370955ull;  // 2^64 / 10000
-    rt_u64 m = rt_shift_right_round(rt_umul128(rt_abs64(rest), inverse_scale), 36);
+    rt_u64 m = rt_shift_right_round(rt_umul128(rt_magnitude64(rest), inverse_scale), 36);
     *out_rest_q60 = rt_with_sign(m, rest < 0);
     return n;
 }

@@ -61,7 +61,7 @@ ZIVA32_ENTRY int __ziva32_tan(int a) {
     if (c40 == 0)
         return s40 < 0 ? RT_INT32_MIN : RT_INT32_MAX;
     // Rounded to nearest: half the divisor is added in the direction of the numerator.
-    rt_i64 num = s40 * 10000, half = (rt_i64)(rt_abs64(c40) / 2);
+    rt_i64 num = s40 * 10000, half = (rt_i64)(rt_magnitude64(c40) / 2);
     rt_i64 t = rt_sdiv64(num < 0 ? num - half : num + half, c40);
     if (t > RT_INT32_MAX)
         return RT_INT32_MAX;
@@ -72,7 +72,7 @@ ZIVA32_ENTRY int __ziva32_tan(int a) {
 
 ZIVA32_ENTRY int __ziva32_atn(int a) {
     // atan(-x) = -atan(x); atan(x) = pi/2 - atan(1/x); atan(t) = pi/6 + atan((t sqrt3 - 1) / (t + sqrt3)).
-    rt_u64 m = rt_abs64(a);
+    rt_u64 m = rt_magnitude64(a);
     int inverted = m > 10000;
     rt_i64 t = inverted ? rt_q_div(10000, (rt_i64)m) : rt_q_div((rt_i64)m, 10000);
     rt_i64 offset = 0;

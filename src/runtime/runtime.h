@@ -47,6 +47,8 @@ rt_size rt_format_decimal(rt_i32 n, char* buffer);
 // Exact 64-bit division built from shifts and subtractions (divide64.cpp), so that it never
 // calls a helper itself and stays exact where a floating division would round.
 rt_u64 rt_udivmod64(rt_u64 a, rt_u64 b, rt_u64* remainder);
+// |v| as unsigned, so that the most negative value needs no special case.
+rt_u64 rt_magnitude64(rt_i64 v);
 rt_i64 rt_sdiv64(rt_i64 a, rt_i64 b);
 rt_i64 rt_smod64(rt_i64 a, rt_i64 b);
 
