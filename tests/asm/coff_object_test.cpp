@@ -21,7 +21,6 @@ constexpr uint32_t EAX = ZRV_REG_EAX, EBP = ZRV_REG_EBP, ESP = ZRV_REG_ESP;
 struct coff_fixture : ::testing::Test {
     std::unique_ptr<zrv_compiler> compiler = std::make_unique<zrv_compiler>();
     zrv_object_file object{};
-    zrv_asm assembler{};
     zrv_test::temp_dir dir;
     module_builder m;
 
@@ -29,12 +28,7 @@ struct coff_fixture : ::testing::Test {
 
     // Encodes m's module, or the one given, into object.
     zrv_status encode(const zrv_machine_module* module = nullptr) {
-        zrv_status status =
-            zrv_asm_init(&assembler, compiler.get(), module != nullptr ? module : &m.module, &object);
-        if (status == ZRV_STATUS_OK)
-            status = zrv_asm_encode_module(&assembler);
-        zrv_asm_release(&assembler);
-        return status;
+        return encode_module(compiler.get(), module != nullptr ? module : &m.module, &object);
     }
     std::string write(const char* name = "out.obj") {
         std::string path = dir.file(name);
@@ -257,6 +251,7 @@ TEST_F(coff_fixture, WriterFailures) {
     ASSERT_EQ(zrv_add_symbol(&object, zrv_sv("_aux"), 0, 0, 0, 2, 1, nullptr), ZRV_STATUS_OK);
     EXPECT_EQ(zrv_asm_write_coff_object(&object, zrv_sv(dir.file("aux.obj").c_str())),
               ZRV_STATUS_INVALID_STATE);
+    zrv_asm assembler{};
     EXPECT_EQ(zrv_asm_init(&assembler, nullptr, &m.module, &object), ZRV_STATUS_INVALID_ARGUMENT);
 }
 

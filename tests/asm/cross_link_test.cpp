@@ -106,10 +106,7 @@ TEST(cross_link, EncodedObjectLinksWithSystemToolsAndRuns) {
     module_builder m;
     build_program(m);
     zrv_object_file object{};
-    zrv_asm assembler{};
-    ASSERT_EQ(zrv_asm_init(&assembler, compiler.get(), &m.module, &object), ZRV_STATUS_OK);
-    ASSERT_EQ(zrv_asm_encode_module(&assembler), ZRV_STATUS_OK);
-    zrv_asm_release(&assembler);
+    ASSERT_EQ(encode_module(compiler.get(), &m.module, &object), ZRV_STATUS_OK);
     std::string ours = dir.file("zrmain.obj");
     ASSERT_EQ(zrv_asm_write_coff_object(&object, zrv_sv(ours.c_str())), ZRV_STATUS_OK);
     zrv_object_file_release(&object);

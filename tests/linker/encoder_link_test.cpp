@@ -72,10 +72,7 @@ TEST(EncoderLink, EncodedModuleWithTheRuntimeRunsUnderWine) {
 
     module_builder m;
     build_program(m);
-    zrv_asm assembler{};
-    ASSERT_EQ(zrv_asm_init(&assembler, context.get(), &m.module, &context->object), ZRV_STATUS_OK);
-    ASSERT_EQ(zrv_asm_encode_module(&assembler), ZRV_STATUS_OK);
-    zrv_asm_release(&assembler);
+    ASSERT_EQ(encode_module(context.get(), &m.module, &context->object), ZRV_STATUS_OK);
     {
         in_source_directory here;
         ASSERT_EQ(zrv_compiler_link_image(context.get()), ZRV_STATUS_OK);
@@ -109,10 +106,7 @@ TEST(EncoderLink, WrittenObjectLoadsBackUnchanged) {
         zrv_object_file_release(&encoded);
         zrv_object_file_release(&loaded);
     });
-    zrv_asm assembler{};
-    ASSERT_EQ(zrv_asm_init(&assembler, context.get(), &m.module, &encoded), ZRV_STATUS_OK);
-    ASSERT_EQ(zrv_asm_encode_module(&assembler), ZRV_STATUS_OK);
-    zrv_asm_release(&assembler);
+    ASSERT_EQ(encode_module(context.get(), &m.module, &encoded), ZRV_STATUS_OK);
     zrv_test::temp_dir dir;
     const std::string path = dir.file("encoded.obj");
     ASSERT_EQ(zrv_asm_write_coff_object(&encoded, zrv_sv(path.c_str())), ZRV_STATUS_OK);
