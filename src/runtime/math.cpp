@@ -61,7 +61,7 @@ ZIVA32_ENTRY int __ziva32_tan(int a) {
     if (c40 == 0)
         return s40 < 0 ? RT_INT32_MIN : RT_INT32_MAX;
     // Rounded to nearest: half the divisor is added in the direction of the numerator.
-    rt_i64 num = s40 * 10000, half = (rt_i64)(rt_magnitude64(c40) / 2);
+    rt_i64 num = s40 * RT_FIXED_SCALE, half = (rt_i64)(rt_magnitude64(c40) / 2);
     rt_i64 t = rt_sdiv64(num < 0 ? num - half : num + half, c40);
     if (t > RT_INT32_MAX)
         return RT_INT32_MAX;
@@ -73,8 +73,8 @@ ZIVA32_ENTRY int __ziva32_tan(int a) {
 ZIVA32_ENTRY int __ziva32_atn(int a) {
     // atan(-x) = -atan(x); atan(x) = pi/2 - atan(1/x); atan(t) = pi/6 + atan((t sqrt3 - 1) / (t + sqrt3)).
     rt_u64 m = rt_magnitude64(a);
-    int inverted = m > 10000;
-    rt_i64 t = inverted ? rt_q_div(10000, (rt_i64)m) : rt_q_div((rt_i64)m, 10000);
+    int inverted = m > RT_FIXED_SCALE;
+    rt_i64 t = inverted ? rt_q_div(RT_FIXED_SCALE, (rt_i64)m) : rt_q_div((rt_i64)m, RT_FIXED_SCALE);
     rt_i64 offset = 0;
     if (t > RT_Q_TAN_PI_12) {
         t = rt_q_div(rt_q_mul(t, RT_Q_SQRT3) - RT_Q_ONE, t + RT_Q_SQRT3);
@@ -107,7 +107,7 @@ ZIVA32_ENTRY int __ziva32_exp(int a) {
         term = rt_q_mul(term, r) / i;
         sum += term;
     }
-    rt_u64 m = rt_shift_right_round(rt_umul128((rt_u64)sum, 10000), RT_Q - (int)n);
+    rt_u64 m = rt_shift_right_round(rt_umul128((rt_u64)sum, RT_FIXED_SCALE), RT_Q - (int)n);
     return m > 0x7FFFFFFFull ? RT_INT32_MAX : (int)m;
 }
 
@@ -115,7 +115,7 @@ ZIVA32_ENTRY int __ziva32_log(int a) {
     if (a <= 0)
         return 0;
     // ln x = k ln2 + ln y with y in [sqrt2 / 2, sqrt2); ln y = 2 atanh((y - 1) / (y + 1)).
-    rt_i64 num = a, den = 10000, k = 0;
+    rt_i64 num = a, den = RT_FIXED_SCALE, k = 0;
     rt_i64 y = rt_q_div(num, den);
     while (y >= RT_Q_SQRT2) {
         den <<= 1, ++k;
