@@ -1,5 +1,8 @@
+// The COFF object writer: header, section headers, each section's data and relocations, the
+// symbol table and the string table, in that order.
 #include "asm/coff_writer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -14,6 +17,13 @@ struct section_layout {
     uint32_t raw_pointer;
     uint32_t relocation_pointer;
     uint16_t relocation_count;
+};
+
+// String-table offsets of names longer than 8 bytes (0 for names stored inline).
+struct string_table {
+    zrv_blob bytes;              // starts with its own 4-byte total size
+    zrv_buffer section_offsets;  // uint32_t per section
+    zrv_buffer symbol_offsets;   // uint32_t per symbol
 };
 
 zrv_status write_bytes(FILE* stream, const void* data, size_t size) {
@@ -34,6 +44,83 @@ zrv_status add_long_name(zrv_blob* table, zrv_string_view name, uint32_t* out) {
     const char nul = '\0';
     ZRV_TRY(zrv_blob_append(table, name.data, name.length));
     return zrv_blob_append(table, &nul, 1);
+}
+
+zrv_status write_u16(FILE* stream, uint16_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return write_bytes(stream, bytes, sizeof bytes);
+}
+
+zrv_status write_u32(FILE* stream, uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return write_bytes(stream, bytes, sizeof bytes);
+}
+
+zrv_status write_section_name_field(FILE* stream, zrv_string_view name, uint32_t offset) {
+    char field[8] = {};
+    if (name.length <= 8) {
+        if (name.length != 0)
+            std::memcpy(field, name.data, name.length);
+    } else {
+        // "/" and the decimal offset must fit the field: at most 7 digits.
+        char text[16];
+        int written = std::snprintf(text, sizeof text, "/%u", offset);
+        if (written < 0 || written > 8)
+            return ZRV_STATUS_LIMIT_EXCEEDED;
+        std::memcpy(field, text, static_cast<size_t>(written));
+    }
+    return write_bytes(stream, field, sizeof field);
+}
+
+zrv_status write_symbol_name_field(FILE* stream, zrv_string_view name, uint32_t offset) {
+    if (name.length > 8) {
+        ZRV_TRY(write_u32(stream, 0));
+        return write_u32(stream, offset);
+    }
+    char field[8] = {};
+    if (name.length != 0)
+        std::memcpy(field, name.data, name.length);
+    return write_bytes(stream, field, sizeof field);
+}
+
+void release_string_table(string_table* table) {
+    if (table == nullptr)
+        return;
+    zrv_blob_release(&table->bytes);
+    zrv_buffer_release(&table->section_offsets);
+    zrv_buffer_release(&table->symbol_offsets);
+}
+
+zrv_status build_string_table(const zrv_object_file* file, string_table* out) {
+    *out = string_table{};
+    auto cleanup = zrv_scope_guard([&] { release_string_table(out); });
+    const uint8_t size_field[4] = {};
+    ZRV_TRY(zrv_blob_append(&out->bytes, size_field, sizeof size_field));
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(&out->section_offsets, file->sections.count));
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(&out->symbol_offsets, file->symbols.count));
+    for (size_t i = 0; i < file->sections.count; ++i) {
+        uint32_t offset = 0;
+        const auto* section = zrv_buffer_at<zrv_object_section>(&file->sections, i);
+        ZRV_TRY(add_long_name(&out->bytes, section->name, &offset));
+        ZRV_TRY(zrv_buffer_push(&out->section_offsets, offset));
+    }
+    for (size_t i = 0; i < file->symbols.count; ++i) {
+        const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&file->symbols, i);
+        // Aux records are not kept as data, so they could not be written back faithfully.
+        if (symbol->aux_count != 0)
+            return ZRV_STATUS_INVALID_STATE;
+        uint32_t offset = 0;
+        ZRV_TRY(add_long_name(&out->bytes, symbol->name, &offset));
+        ZRV_TRY(zrv_buffer_push(&out->symbol_offsets, offset));
+    }
+    if (out->bytes.size > UINT32_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    uint32_t total = static_cast<uint32_t>(out->bytes.size);
+    for (int i = 0; i < 4; ++i)
+        out->bytes.data[i] = static_cast<uint8_t>(total >> (8 * i));
+    cleanup.dismiss();
+    return ZRV_STATUS_OK;
 }
 
 zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_t* symbol_table) {
@@ -67,28 +154,28 @@ zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_
 }
 
 zrv_status write_file_header(FILE* stream, const zrv_object_file* file, uint32_t symbol_table) {
-    ZRV_TRY(zrv_write_u16_le_file(stream, ZRV_COFF_MACHINE_I386));
-    ZRV_TRY(zrv_write_u16_le_file(stream, static_cast<uint16_t>(file->sections.count)));
-    ZRV_TRY(zrv_write_u32_le_file(stream, static_cast<uint32_t>(std::time(nullptr))));
-    ZRV_TRY(zrv_write_u32_le_file(stream, symbol_table));
-    ZRV_TRY(zrv_write_u32_le_file(stream, static_cast<uint32_t>(file->symbols.count)));
-    ZRV_TRY(zrv_write_u16_le_file(stream, 0));
-    return zrv_write_u16_le_file(stream, 0);
+    ZRV_TRY(write_u16(stream, ZRV_COFF_MACHINE_I386));
+    ZRV_TRY(write_u16(stream, static_cast<uint16_t>(file->sections.count)));
+    ZRV_TRY(write_u32(stream, static_cast<uint32_t>(std::time(nullptr))));
+    ZRV_TRY(write_u32(stream, symbol_table));
+    ZRV_TRY(write_u32(stream, static_cast<uint32_t>(file->symbols.count)));
+    ZRV_TRY(write_u16(stream, 0));
+    return write_u16(stream, 0);
 }
 
 zrv_status write_section_header(FILE* stream, const zrv_object_section* section,
                                 const section_layout& layout, uint32_t name_offset) {
     uint32_t alignment = section->alignment == 0 ? 1 : section->alignment;
-    ZRV_TRY(zrv_write_section_name_field(stream, section->name, name_offset));
-    ZRV_TRY(zrv_write_u32_le_file(stream, 0));  // VirtualSize
-    ZRV_TRY(zrv_write_u32_le_file(stream, 0));  // VirtualAddress
-    ZRV_TRY(zrv_write_u32_le_file(stream, layout.raw_size));
-    ZRV_TRY(zrv_write_u32_le_file(stream, layout.raw_pointer));
-    ZRV_TRY(zrv_write_u32_le_file(stream, layout.relocation_pointer));
-    ZRV_TRY(zrv_write_u32_le_file(stream, 0));  // PointerToLinenumbers
-    ZRV_TRY(zrv_write_u16_le_file(stream, layout.relocation_count));
-    ZRV_TRY(zrv_write_u16_le_file(stream, 0));  // NumberOfLinenumbers
-    return zrv_write_u32_le_file(stream, section->characteristics |
+    ZRV_TRY(write_section_name_field(stream, section->name, name_offset));
+    ZRV_TRY(write_u32(stream, 0));  // VirtualSize
+    ZRV_TRY(write_u32(stream, 0));  // VirtualAddress
+    ZRV_TRY(write_u32(stream, layout.raw_size));
+    ZRV_TRY(write_u32(stream, layout.raw_pointer));
+    ZRV_TRY(write_u32(stream, layout.relocation_pointer));
+    ZRV_TRY(write_u32(stream, 0));  // PointerToLinenumbers
+    ZRV_TRY(write_u16(stream, layout.relocation_count));
+    ZRV_TRY(write_u16(stream, 0));  // NumberOfLinenumbers
+    return write_u32(stream, section->characteristics |
                                              zrv_alignment_characteristics(alignment));
 }
 
@@ -97,24 +184,24 @@ zrv_status write_section_body(FILE* stream, const zrv_object_section* section) {
         ZRV_TRY(write_bytes(stream, section->data.data, section->data.size));
     for (size_t i = 0; i < section->relocations.count; ++i) {
         const auto* reloc = zrv_buffer_at<zrv_object_reloc>(&section->relocations, i);
-        ZRV_TRY(zrv_write_u32_le_file(stream, reloc->offset));
-        ZRV_TRY(zrv_write_u32_le_file(stream, reloc->symbol_index));
-        ZRV_TRY(zrv_write_u16_le_file(stream, reloc->type));
+        ZRV_TRY(write_u32(stream, reloc->offset));
+        ZRV_TRY(write_u32(stream, reloc->symbol_index));
+        ZRV_TRY(write_u16(stream, reloc->type));
     }
     return ZRV_STATUS_OK;
 }
 
 zrv_status write_symbol(FILE* stream, const zrv_object_symbol* symbol, uint32_t name_offset) {
-    ZRV_TRY(zrv_write_symbol_name_field(stream, symbol->name, name_offset));
-    ZRV_TRY(zrv_write_u32_le_file(stream, symbol->value));
-    ZRV_TRY(zrv_write_u16_le_file(stream, static_cast<uint16_t>(symbol->section_number)));
-    ZRV_TRY(zrv_write_u16_le_file(stream, symbol->type));
+    ZRV_TRY(write_symbol_name_field(stream, symbol->name, name_offset));
+    ZRV_TRY(write_u32(stream, symbol->value));
+    ZRV_TRY(write_u16(stream, static_cast<uint16_t>(symbol->section_number)));
+    ZRV_TRY(write_u16(stream, symbol->type));
     const uint8_t tail[2] = {symbol->storage_class, symbol->aux_count};
     return write_bytes(stream, tail, sizeof tail);
 }
 
 zrv_status write_object(FILE* stream, const zrv_object_file* file,
-                        const zrv_writer_string_table& table, const zrv_buffer& layouts,
+                        const string_table& table, const zrv_buffer& layouts,
                         uint32_t symbol_table) {
     ZRV_TRY(write_file_header(stream, file, symbol_table));
     for (size_t i = 0; i < file->sections.count; ++i)
@@ -131,94 +218,6 @@ zrv_status write_object(FILE* stream, const zrv_object_file* file,
 
 }  // namespace
 
-zrv_status zrv_write_u16_le_file(FILE* stream, uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    return write_bytes(stream, bytes, sizeof bytes);
-}
-
-zrv_status zrv_write_u32_le_file(FILE* stream, uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return write_bytes(stream, bytes, sizeof bytes);
-}
-
-zrv_status zrv_write_section_name_field(FILE* stream, zrv_string_view name, uint32_t offset) {
-    char field[8] = {};
-    if (name.length <= 8) {
-        if (name.length != 0)
-            std::memcpy(field, name.data, name.length);
-    } else {
-        // "/" and the decimal offset must fit the field: at most 7 digits.
-        char text[16];
-        int written = std::snprintf(text, sizeof text, "/%u", offset);
-        if (written < 0 || written > 8)
-            return ZRV_STATUS_LIMIT_EXCEEDED;
-        std::memcpy(field, text, static_cast<size_t>(written));
-    }
-    return write_bytes(stream, field, sizeof field);
-}
-
-zrv_status zrv_write_symbol_name_field(FILE* stream, zrv_string_view name, uint32_t offset) {
-    if (name.length > 8) {
-        ZRV_TRY(zrv_write_u32_le_file(stream, 0));
-        return zrv_write_u32_le_file(stream, offset);
-    }
-    char field[8] = {};
-    if (name.length != 0)
-        std::memcpy(field, name.data, name.length);
-    return write_bytes(stream, field, sizeof field);
-}
-
-void zrv_writer_string_table_release(zrv_writer_string_table* table) {
-    if (table == nullptr)
-        return;
-    zrv_blob_release(&table->bytes);
-    zrv_buffer_release(&table->section_offsets);
-    zrv_buffer_release(&table->symbol_offsets);
-}
-
-zrv_status zrv_build_writer_string_table(const zrv_object_file* file,
-                                         zrv_writer_string_table* out) {
-    if (file == nullptr || out == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    *out = zrv_writer_string_table{};
-    const uint8_t size_field[4] = {};
-    zrv_status status = zrv_blob_append(&out->bytes, size_field, sizeof size_field);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_buffer_init_for<uint32_t>(&out->section_offsets, file->sections.count);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_buffer_init_for<uint32_t>(&out->symbol_offsets, file->symbols.count);
-    for (size_t i = 0; status == ZRV_STATUS_OK && i < file->sections.count; ++i) {
-        uint32_t offset = 0;
-        status = add_long_name(&out->bytes,
-                               zrv_buffer_at<zrv_object_section>(&file->sections, i)->name, &offset);
-        if (status == ZRV_STATUS_OK)
-            status = zrv_buffer_push(&out->section_offsets, offset);
-    }
-    for (size_t i = 0; status == ZRV_STATUS_OK && i < file->symbols.count; ++i) {
-        const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&file->symbols, i);
-        // Aux records are not kept as data, so they could not be written back faithfully.
-        if (symbol->aux_count != 0) {
-            status = ZRV_STATUS_INVALID_STATE;
-            break;
-        }
-        uint32_t offset = 0;
-        status = add_long_name(&out->bytes, symbol->name, &offset);
-        if (status == ZRV_STATUS_OK)
-            status = zrv_buffer_push(&out->symbol_offsets, offset);
-    }
-    if (status == ZRV_STATUS_OK && out->bytes.size > UINT32_MAX)
-        status = ZRV_STATUS_LIMIT_EXCEEDED;
-    if (status != ZRV_STATUS_OK) {
-        zrv_writer_string_table_release(out);
-        return status;
-    }
-    uint32_t total = static_cast<uint32_t>(out->bytes.size);
-    for (int i = 0; i < 4; ++i)
-        out->bytes.data[i] = static_cast<uint8_t>(total >> (8 * i));
-    return ZRV_STATUS_OK;
-}
-
 zrv_status zrv_asm_write_coff_object(const zrv_object_file* file, zrv_string_view path) {
     if (file == nullptr || path.length == 0 || path.data == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -231,9 +230,9 @@ zrv_status zrv_asm_write_coff_object(const zrv_object_file* file, zrv_string_vie
     if (file->sections.count > kMaxSections || file->symbols.count > UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
 
-    zrv_writer_string_table table{};
-    ZRV_TRY(zrv_build_writer_string_table(file, &table));
-    zrv_scope_guard release_table([&table] { zrv_writer_string_table_release(&table); });
+    string_table table{};
+    ZRV_TRY(build_string_table(file, &table));
+    zrv_scope_guard release_table([&table] { release_string_table(&table); });
     zrv_buffer layouts{};
     zrv_scope_guard release_layouts([&layouts] { zrv_buffer_release(&layouts); });
     uint32_t symbol_table = 0;
