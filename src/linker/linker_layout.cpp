@@ -230,6 +230,18 @@ zrv_status zrv_allocate_and_copy_sections(zrv_linker* linker) {
     return ZRV_STATUS_OK;
 }
 
+zrv_status zrv_section_symbol_rva(const zrv_linker* linker, const zrv_link_object_ref& ref, int16_t section_number,
+                                  uint32_t value, uint32_t* out_rva, uint32_t* out_output_index) {
+    uint32_t section_index = static_cast<uint32_t>(section_number - 1);
+    if (section_number <= 0 || section_index >= ref.object->sections.count)
+        return ZRV_STATUS_NOT_FOUND;
+    const auto* contribution =
+        zrv_buffer_at<zrv_contribution>(&linker->contributions, ref.first_contribution + section_index);
+    *out_rva = zrv_output_section_at(linker, contribution->output_index)->rva + contribution->offset + value;
+    *out_output_index = contribution->output_index;
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_compute_defined_symbol_address(zrv_linker* linker, zrv_linked_symbol* symbol) {
     const uint32_t base = zrv_image_base_of(linker);
     switch (symbol->kind) {
@@ -242,14 +254,10 @@ zrv_status zrv_compute_defined_symbol_address(zrv_linker* linker, zrv_linked_sym
             symbol->rva = symbol->va = symbol->value;
             return ZRV_STATUS_OK;
         }
-        uint32_t section_index = static_cast<uint32_t>(source->section_number - 1);
-        if (source->section_number <= 0 || section_index >= ref->object->sections.count)
-            return ZRV_STATUS_NOT_FOUND;
-        const auto* contribution =
-            zrv_buffer_at<zrv_contribution>(&linker->contributions, ref->first_contribution + section_index);
-        const zrv_output_section* output = zrv_output_section_at(linker, contribution->output_index);
-        symbol->output_index = static_cast<int32_t>(contribution->output_index);
-        symbol->rva = output->rva + contribution->offset + symbol->value;
+        uint32_t output_index = 0;
+        ZRV_TRY(zrv_section_symbol_rva(linker, *ref, source->section_number, symbol->value, &symbol->rva,
+                                       &output_index));
+        symbol->output_index = static_cast<int32_t>(output_index);
         symbol->va = base + symbol->rva;
         return ZRV_STATUS_OK;
     }

@@ -57,13 +57,9 @@ zrv_status zrv_resolve_symbol_reference(const zrv_linker* linker, uint32_t objec
         return ZRV_STATUS_OK;
     }
     if (symbol->section_number > 0) {
-        uint32_t section_index = static_cast<uint32_t>(symbol->section_number - 1);
-        if (section_index >= object->sections.count)
-            return ZRV_STATUS_NOT_FOUND;
-        const auto* contribution =
-            zrv_buffer_at<zrv_contribution>(&linker->contributions, ref->first_contribution + section_index);
-        out->rva = zrv_output_section_at(linker, contribution->output_index)->rva + contribution->offset +
-                   symbol->value;
+        uint32_t output_index = 0;
+        ZRV_TRY(zrv_section_symbol_rva(linker, *ref, symbol->section_number, symbol->value, &out->rva,
+                                       &output_index));
         out->va = zrv_image_base_of(linker) + out->rva;
         return ZRV_STATUS_OK;
     }
