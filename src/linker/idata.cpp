@@ -12,6 +12,12 @@ const zrv_import_binding* binding_at(const zrv_linker* linker, uint32_t index) {
     return zrv_buffer_at<zrv_import_binding>(&linker->bindings, index);
 }
 
+// Both table slots of a binding hold the same entry: its hint/name RVA or the ordinal flag.
+void write_slots(uint8_t* out, uint32_t section_rva, const zrv_import_binding& binding, uint32_t entry) {
+    zrv_put_u32_le(out + (binding.lookup_slot_rva - section_rva), entry);
+    zrv_put_u32_le(out + (binding.address_slot_rva - section_rva), entry);
+}
+
 // Walks the section's layout once. Without `out` it only measures; with it, it writes the bytes
 // (relative offsets + section_rva) and records every binding's slots. Measuring and building
 // share this walk so the reserved size is exactly the built size.
@@ -55,8 +61,7 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
                 if (out != nullptr) {
                     auto* writable = zrv_buffer_at<zrv_import_binding>(&linker->bindings, index);
                     writable->hint_name_rva = 0;
-                    zrv_put_u32_le(out + (writable->lookup_slot_rva - section_rva), 0x80000000u | binding->ordinal);
-                    zrv_put_u32_le(out + (writable->address_slot_rva - section_rva), 0x80000000u | binding->ordinal);
+                    write_slots(out, section_rva, *writable, 0x80000000u | binding->ordinal);
                 }
                 continue;
             }
@@ -70,8 +75,7 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
             writable->hint_name_rva = section_rva + static_cast<uint32_t>(hint);
             zrv_put_u16_le(out + hint, 0);
             std::memcpy(out + hint + 2, binding->import_name.data, binding->import_name.length);
-            zrv_put_u32_le(out + (writable->lookup_slot_rva - section_rva), writable->hint_name_rva);
-            zrv_put_u32_le(out + (writable->address_slot_rva - section_rva), writable->hint_name_rva);
+            write_slots(out, section_rva, *writable, writable->hint_name_rva);
         }
     }
     if (out != nullptr && count != 0) {
