@@ -128,10 +128,10 @@ TEST_F(LinkTool, DllAndGuiHeaders) {
     const std::string text = readobj(dll);
     EXPECT_NE(text.find("Characteristics [ (0x230E)"), std::string::npos);
     EXPECT_NE(text.find("IMAGE_FILE_DLL (0x2000)"), std::string::npos);
-    EXPECT_EQ(readobj_field(text, "ImageBase"), "0x10000000");
-    EXPECT_EQ(readobj_field(text, "Subsystem"), "IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)");
+    expect_readobj_fields(text, {{"ImageBase", "0x10000000"},
+                                 {"Subsystem", "IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)"},
+                                 {"ExportTableRVA", "0x0"}});
     EXPECT_NE(readobj_field(text, "AddressOfEntryPoint"), "0x0");
-    EXPECT_EQ(readobj_field(text, "ExportTableRVA"), "0x0");
 }
 
 // Two DLLs with the same preferred base: the loader must move the second one, and only correct
