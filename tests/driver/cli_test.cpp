@@ -8,6 +8,8 @@
 
 namespace {
 
+using zrv_test::text;
+
 struct parsed {
     zrv_status status;
     zrv_cli cli;
@@ -25,8 +27,6 @@ parsed parse(std::vector<std::string> arguments, std::vector<std::string>* stora
     result.status = zrv_cli_parse(&result.cli, static_cast<int>(argv.size()), argv.data());
     return result;
 }
-
-std::string text(zrv_string_view view) { return std::string(view.data ? view.data : "", view.length); }
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct sources_with_file {
         zrv_string_builder out{};
         zrv_string_builder_init(&out, 16);
         zrv_status status = zrv_diag_build_excerpt(&sources, &span, &out);
-        std::string text = status == ZRV_STATUS_OK ? std::string(out.data, out.length) : "<failed>";
+        std::string text = status == ZRV_STATUS_OK ? zrv_test::text(zrv_sv(out)) : "<failed>";
         zrv_string_builder_release(&out);
         return text;
     }

@@ -27,7 +27,7 @@ zrv_diag_request request(uint32_t severity, uint32_t code = 1, const char* messa
 std::string format(const zrv_diagnostic& record) {
     zrv_owned_string out{};
     zrv_status status = zrv_diag_format(&record, &out);
-    std::string text = status == ZRV_STATUS_OK ? std::string(out.data, out.length) : "<failed>";
+    std::string text = status == ZRV_STATUS_OK ? zrv_test::text(out) : "<failed>";
     zrv_owned_string_release(&out);
     return text;
 }
@@ -115,7 +115,7 @@ TEST(Diagnostics, ReportNumbersRecordsAndCopiesNotes) {
     EXPECT_EQ(first->id, 0u);
     EXPECT_EQ(second->id, 1u);
     EXPECT_EQ(first->code, 5u);
-    EXPECT_EQ(std::string(first->help.data, first->help.length), "h");
+    EXPECT_EQ(zrv_test::text(first->help), "h");
     ASSERT_TRUE(zrv_buffer_holds<zrv_diag_note>(&first->notes));
     ASSERT_EQ(first->notes.count, 2u);
     notes[1].message = zrv_sv("changed");  // copied, not referenced

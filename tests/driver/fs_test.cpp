@@ -11,7 +11,7 @@ namespace {
 std::string normalize(const std::string& path) {
     zrv_owned_string out{};
     EXPECT_EQ(zrv_path_normalize(zrv_sv(path.data(), path.size()), &out), ZRV_STATUS_OK);
-    std::string result = out.data ? std::string(out.data, out.length) : std::string();
+    std::string result = zrv_test::text(out);
     zrv_owned_string_release(&out);
     return result;
 }
@@ -62,7 +62,7 @@ TEST(PathDirectory, EndsAtTheLastSeparator) {
     };
     for (const auto& c : cases) {
         zrv_string_view directory = zrv_path_directory(zrv_sv(c.path));
-        EXPECT_EQ(std::string(directory.data, directory.length), c.directory) << c.path;
+        EXPECT_EQ(zrv_test::text(directory), c.directory) << c.path;
     }
     EXPECT_EQ(zrv_path_directory(zrv_string_view{nullptr, 0}).length, 0u);
 }

@@ -44,7 +44,7 @@ struct manager_fixture {
     std::string resolve(uint32_t including, const std::string& name, zrv_status expected = ZRV_STATUS_OK) {
         zrv_owned_string out{};
         EXPECT_EQ(zrv_source_manager_resolve_include(&manager, including, view(name), &out), expected) << name;
-        std::string result = out.data ? std::string(out.data, out.length) : "";
+        std::string result = zrv_test::text(out);
         zrv_owned_string_release(&out);
         return result;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysed_program.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using zrv_test::analysed_program;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-std::string text(zrv_string_view view) { return std::string(view.data ? view.data : "", view.length); }
+using zrv_test::text;
 
 #define ASSERT_ANALYSED(program)                           \
     ASSERT_EQ((program).parse_status, ZRV_STATUS_OK);      \

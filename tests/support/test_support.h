@@ -5,7 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/strings.h"
+
 namespace zrv_test {
+
+// The viewed bytes as a string; "" for a null view.
+inline std::string text(zrv_string_view view) {
+    return view.data == nullptr ? std::string() : std::string(view.data, view.length);
+}
+inline std::string text(const zrv_owned_string& string) { return text(zrv_sv(string)); }
 
 struct command_result {
     int exit_code = -1;
