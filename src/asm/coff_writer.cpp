@@ -125,7 +125,8 @@ zrv_status build_string_table(const zrv_object_file* file, string_table* out) {
 
 zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_t* symbol_table) {
     ZRV_TRY(zrv_buffer_init_for<section_layout>(layouts, file->sections.count));
-    uint64_t offset = ZRV_COFF_FILE_HEADER_SIZE + ZRV_COFF_SECTION_HEADER_SIZE * file->sections.count;
+    uint64_t offset =
+        ZRV_COFF_FILE_HEADER_SIZE + ZRV_COFF_SECTION_HEADER_SIZE * file->sections.count;
     for (size_t i = 0; i < file->sections.count; ++i) {
         const auto* section = zrv_buffer_at<zrv_object_section>(&file->sections, i);
         const zrv_buffer& relocations = section->relocations;
@@ -237,8 +238,8 @@ zrv_status zrv_asm_write_coff_object(const zrv_object_file* file, zrv_string_vie
     zrv_scope_guard release_layouts([&layouts] { zrv_buffer_release(&layouts); });
     uint32_t symbol_table = 0;
     ZRV_TRY(plan_layout(file, &layouts, &symbol_table));
-    if (static_cast<uint64_t>(symbol_table) + ZRV_COFF_SYMBOL_SIZE * file->symbols.count + table.bytes.size >
-        UINT32_MAX)
+    const uint64_t symbols_end = symbol_table + ZRV_COFF_SYMBOL_SIZE * file->symbols.count;
+    if (symbols_end + table.bytes.size > UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
 
     std::string name(path.data, path.length);

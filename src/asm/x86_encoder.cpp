@@ -106,7 +106,8 @@ zrv_status scale_bits(uint8_t scale, uint8_t* out) {
     }
 }
 
-zrv_status emit_memory_modrm(zrv_object_section* section, uint8_t reg_field, const operand& memory) {
+zrv_status emit_memory_modrm(zrv_object_section* section, uint8_t reg_field,
+                             const operand& memory) {
     int base = memory.base == ZRV_REG_NONE ? -1 : gpr_code(memory.base);
     int index = memory.index == ZRV_REG_NONE ? -1 : gpr_code(memory.index);
     if ((memory.base != ZRV_REG_NONE && base < 0) || (memory.index != ZRV_REG_NONE && index < 0))
@@ -288,7 +289,8 @@ zrv_status emit_group3(zrv_object_section* section, uint8_t field, const operand
         return kBad;
     uint32_t width = width_of(op);
     ZRV_TRY(require_int_width(width, allow_byte));
-    return emit_rm_form(section, width, {static_cast<uint8_t>(width == 8 ? 0xF6 : 0xF7)}, field, op);
+    const uint8_t opcode = width == 8 ? 0xF6 : 0xF7;
+    return emit_rm_form(section, width, {opcode}, field, op);
 }
 
 // Opcode bytes, then a zero rel32 with a REL32 relocation against the target.
