@@ -36,9 +36,7 @@ void join_qualified(zrv_string_view outer, zrv_string_view member, std::string* 
 // Types of expressions that no statement walks (initialisers, constant values, defaults) are
 // still computed for the lowering; a malformed sub-tree simply keeps no type.
 void note_expression_type(zrv_analyzer* analyzer, zrv_node_id expr) {
-    uint32_t ignored = 0;
-    if (expr != ZRV_NODE_NONE)
-        (void)zrv_analyze_expression(analyzer, expr, &ignored);
+    (void)zrv_analyze_optional_expression(analyzer, expr);
 }
 
 zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {

@@ -189,6 +189,11 @@ zrv_type_id zrv_analyzer_suffix_type(zrv_string_view name) {
     }
 }
 
+zrv_status zrv_analyze_optional_expression(zrv_analyzer* analyzer, zrv_node_id id) {
+    uint32_t ignored = 0;
+    return id == ZRV_NODE_NONE ? ZRV_STATUS_OK : zrv_analyze_expression(analyzer, id, &ignored);
+}
+
 zrv_status zrv_analyze_expression(zrv_analyzer* analyzer, uint32_t id, uint32_t* out_type) {
     if (out_type == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;

@@ -28,6 +28,9 @@ inline zrv_list_view<T> zrv_list_of(const zrv_buffer& list) {
 // The type of a written type (a type_ref node), or the fallback when it cannot be resolved.
 zrv_type_id zrv_analyzer_resolve_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id fallback);
 
+// Types an expression that may be absent (all ones); the caller has no use for the type itself.
+zrv_status zrv_analyze_optional_expression(zrv_analyzer* analyzer, zrv_node_id id);
+
 // Type of a name from its type suffix (a$ STRING, a% INTEGER, a&& QUAD, ...); 0 when none.
 zrv_type_id zrv_analyzer_suffix_type(zrv_string_view name);
 

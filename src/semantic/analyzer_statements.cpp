@@ -4,10 +4,7 @@
 
 namespace {
 
-zrv_status expression(zrv_analyzer* analyzer, zrv_node_id id) {
-    uint32_t ignored = 0;
-    return id == ZRV_NODE_NONE ? ZRV_STATUS_OK : zrv_analyze_expression(analyzer, id, &ignored);
-}
+zrv_status expression(zrv_analyzer* analyzer, zrv_node_id id) { return zrv_analyze_optional_expression(analyzer, id); }
 
 zrv_status statement(zrv_analyzer* analyzer, zrv_node_id id) {
     return id == ZRV_NODE_NONE ? ZRV_STATUS_OK : zrv_analyze_statement(analyzer, id);
