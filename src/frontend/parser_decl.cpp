@@ -15,8 +15,11 @@ zrv_source_span last_consumed_span(const zrv_parser* parser) {
     return token != nullptr ? token->span : zrv_source_span{};
 }
 
-// The suffix type of a name; no suffix leaves out at none and is not an error.
-zrv_status infer_type(zrv_parser* parser, const zrv_token* name, zrv_node_id* out) {
+// The type written after AS, else the suffix type of the name; neither leaves out at none and is
+// not an error.
+zrv_status parse_declared_type(zrv_parser* parser, const zrv_token* name, zrv_node_id* out) {
+    if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
+        return zrv_parser_parse_type_ref(parser, out);
     *out = ZRV_NODE_NONE;
     zrv_status status = zrv_parser_infer_type_from_name(parser, name->text, name->span, out);
     return status == ZRV_STATUS_FALSE ? ZRV_STATUS_OK : status;
@@ -103,13 +106,12 @@ zrv_status parse_declarator(zrv_parser* parser, zrv_node_id decl_id, var_decl_st
         declarator.is_array = 1;
         ZRV_TRY(parse_array_part(parser, state, &end));
     }
+    // A written type ends the declarator's span; a suffix is part of the name already.
+    bool written = zrv_parser_check(parser, ZRV_TOK_KW_AS);
     zrv_node_id type = ZRV_NODE_NONE;
-    if (zrv_parser_match(parser, ZRV_TOK_KW_AS)) {
-        ZRV_TRY(zrv_parser_parse_type_ref(parser, &type));
+    ZRV_TRY(parse_declared_type(parser, name, &type));
+    if (written)
         end = zrv_parser_node_span(parser, type);
-    } else {
-        ZRV_TRY(infer_type(parser, name, &type));
-    }
     if (state->type == ZRV_NODE_NONE)
         state->type = type;
     if (zrv_parser_match(parser, ZRV_TOK_ASSIGN)) {
@@ -149,10 +151,7 @@ zrv_status parse_parameter(zrv_parser* parser, zrv_ast_parameter* param) {
                                   "expected ')' in parameter array suffix"));
         param->is_array = 1;
     }
-    if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
-        ZRV_TRY(zrv_parser_parse_type_ref(parser, &param->type));
-    else
-        ZRV_TRY(infer_type(parser, name, &param->type));
+    ZRV_TRY(parse_declared_type(parser, name, &param->type));
     if (param->is_array && param->type != ZRV_NODE_NONE) {
         zrv_source_span span = zrv_parser_node_span(parser, param->type);
         ZRV_TRY(zrv_ast_make_array_type_node(&parser->ast->nodes, param->type, ZRV_NODE_NONE, ZRV_NODE_NONE, 1,
@@ -305,10 +304,7 @@ zrv_status parse_field_line(zrv_parser* parser, zrv_buffer* fields) {
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id type = ZRV_NODE_NONE;
-    if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
-        ZRV_TRY(zrv_parser_parse_type_ref(parser, &type));
-    else
-        ZRV_TRY(infer_type(parser, name, &type));
+    ZRV_TRY(parse_declared_type(parser, name, &type));
     if (type == ZRV_NODE_NONE)
         ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, name->span, &type));
     ZRV_TRY(zrv_buffer_push(fields, zrv_ast_field{name->text, type, name->span}));
@@ -456,10 +452,7 @@ zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id type = ZRV_NODE_NONE;
-    if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
-        ZRV_TRY(zrv_parser_parse_type_ref(parser, &type));
-    else
-        ZRV_TRY(infer_type(parser, name, &type));
+    ZRV_TRY(parse_declared_type(parser, name, &type));
     ZRV_TRY(zrv_parser_expect(parser, ZRV_TOK_ASSIGN, ZRV_PARSE_ERR_STRUCTURE, "expected '=' in CONST declaration"));
     zrv_node_id value = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_expression(parser, &value));
