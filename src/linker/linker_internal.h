@@ -62,21 +62,10 @@ zrv_status zrv_add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_
 void zrv_linker_discard_results(zrv_linker* linker);
 
 // Layout pieces.
-uint32_t zrv_section_weight(zrv_string_view name);
-// Negative, zero or positive, like memcmp: by weight, then by the bytes of the name.
-int zrv_compare_section_order(const zrv_output_section* a, const zrv_output_section* b);
-zrv_status zrv_make_sorted_section_index_list(zrv_linker* linker, zrv_buffer* out);
-zrv_status zrv_prepare_layout(zrv_linker* linker);
-// Gives every section its RVA and file offset; returns the running RVA and file offset after them.
-zrv_status zrv_layout_sections_initial(zrv_linker* linker, const zrv_buffer* order, uint64_t* running_rva,
-                                       uint64_t* running_file);
-zrv_status zrv_allocate_and_copy_sections(zrv_linker* linker);
 // RVA of value within the contribution of the object's section section_number (1-based) and
 // the output section it went to; NOT_FOUND when the object has no such section.
 zrv_status zrv_section_symbol_rva(const zrv_linker* linker, const zrv_link_object_ref& ref, int16_t section_number,
                                   uint32_t value, uint32_t* out_rva, uint32_t* out_output_index);
-zrv_status zrv_compute_defined_symbol_address(zrv_linker* linker, zrv_linked_symbol* symbol);
-zrv_status zrv_update_global_symbol_addresses(zrv_linker* linker);
 
 // Relocation pieces.
 struct zrv_reloc_target {

@@ -103,17 +103,7 @@ zrv_status place_reloc_section(zrv_linker* linker, uint64_t* running_rva, uint64
     return ZRV_STATUS_OK;
 }
 
-}  // namespace
-
-int zrv_compare_name_bytes(zrv_string_view a, zrv_string_view b) {
-    uint64_t common = a.length < b.length ? a.length : b.length;
-    int order = common == 0 ? 0 : std::memcmp(a.data, b.data, common);
-    if (order != 0)
-        return order;
-    return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
-}
-
-uint32_t zrv_section_weight(zrv_string_view name) {
+uint32_t section_weight(zrv_string_view name) {
     struct weight_row {
         const char* name;
         uint32_t weight;
@@ -127,25 +117,26 @@ uint32_t zrv_section_weight(zrv_string_view name) {
     return 50;
 }
 
-int zrv_compare_section_order(const zrv_output_section* a, const zrv_output_section* b) {
-    uint32_t wa = zrv_section_weight(zrv_sv(a->name)), wb = zrv_section_weight(zrv_sv(b->name));
+// Negative, zero or positive, like memcmp: by weight, then by the bytes of the name.
+int compare_section_order(const zrv_output_section* a, const zrv_output_section* b) {
+    uint32_t wa = section_weight(zrv_sv(a->name)), wb = section_weight(zrv_sv(b->name));
     if (wa != wb)
         return wa < wb ? -1 : 1;
     return zrv_compare_name_bytes(zrv_sv(a->name), zrv_sv(b->name));
 }
 
-zrv_status zrv_make_sorted_section_index_list(zrv_linker* linker, zrv_buffer* out) {
+zrv_status make_sorted_section_index_list(zrv_linker* linker, zrv_buffer* out) {
     ZRV_TRY(zrv_buffer_init_for<uint32_t>(out, linker->sections.count));
     for (size_t i = 0; i < linker->sections.count; ++i)
         ZRV_TRY(zrv_buffer_push(out, static_cast<uint32_t>(i)));
     uint32_t* items = zrv_buffer_items<uint32_t>(out);
     std::stable_sort(items, items + out->count, [linker](uint32_t a, uint32_t b) {
-        return zrv_compare_section_order(zrv_output_section_at(linker, a), zrv_output_section_at(linker, b)) < 0;
+        return compare_section_order(zrv_output_section_at(linker, a), zrv_output_section_at(linker, b)) < 0;
     });
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_prepare_layout(zrv_linker* linker) {
+zrv_status prepare_layout(zrv_linker* linker) {
     uint32_t text_index = zrv_find_output_section(linker, zrv_sv(".text"));
     if (text_index == ZRV_NO_INDEX)
         ZRV_TRY(create_section(linker, ".text", 0x60000020, 16, &text_index));
@@ -181,8 +172,9 @@ zrv_status zrv_prepare_layout(zrv_linker* linker) {
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_layout_sections_initial(zrv_linker* linker, const zrv_buffer* order, uint64_t* running_rva,
-                                       uint64_t* running_file) {
+// Gives every section its RVA and file offset; returns the running RVA and file offset after them.
+zrv_status layout_sections_initial(zrv_linker* linker, const zrv_buffer* order, uint64_t* running_rva,
+                                   uint64_t* running_file) {
     uint64_t headers = ZRV_PE_HEADER_SPACE + static_cast<uint64_t>(ZRV_PE_SECTION_HEADER_SIZE) * order->count;
     uint64_t size_of_headers = zrv_align_up(headers, ZRV_PE_FILE_ALIGNMENT);
     uint64_t rva = zrv_align_up(headers, ZRV_PE_SECTION_ALIGNMENT);
@@ -204,7 +196,7 @@ zrv_status zrv_layout_sections_initial(zrv_linker* linker, const zrv_buffer* ord
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_allocate_and_copy_sections(zrv_linker* linker) {
+zrv_status allocate_and_copy_sections(zrv_linker* linker) {
     for (size_t i = 0; i < linker->sections.count; ++i) {
         zrv_output_section* section = zrv_output_section_at(linker, static_cast<uint32_t>(i));
         zrv_string_view name = zrv_sv(section->name);
@@ -230,19 +222,7 @@ zrv_status zrv_allocate_and_copy_sections(zrv_linker* linker) {
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_section_symbol_rva(const zrv_linker* linker, const zrv_link_object_ref& ref, int16_t section_number,
-                                  uint32_t value, uint32_t* out_rva, uint32_t* out_output_index) {
-    uint32_t section_index = static_cast<uint32_t>(section_number - 1);
-    if (section_number <= 0 || section_index >= ref.object->sections.count)
-        return ZRV_STATUS_NOT_FOUND;
-    const auto* contribution =
-        zrv_buffer_at<zrv_contribution>(&linker->contributions, ref.first_contribution + section_index);
-    *out_rva = zrv_output_section_at(linker, contribution->output_index)->rva + contribution->offset + value;
-    *out_output_index = contribution->output_index;
-    return ZRV_STATUS_OK;
-}
-
-zrv_status zrv_compute_defined_symbol_address(zrv_linker* linker, zrv_linked_symbol* symbol) {
+zrv_status compute_defined_symbol_address(zrv_linker* linker, zrv_linked_symbol* symbol) {
     const uint32_t base = zrv_image_base_of(linker);
     switch (symbol->kind) {
     case ZRV_LINKED_SECTION: {
@@ -277,9 +257,31 @@ zrv_status zrv_compute_defined_symbol_address(zrv_linker* linker, zrv_linked_sym
     }
 }
 
-zrv_status zrv_update_global_symbol_addresses(zrv_linker* linker) {
+zrv_status update_global_symbol_addresses(zrv_linker* linker) {
     for (size_t i = 0; i < linker->symbols.count; ++i)
-        ZRV_TRY(zrv_compute_defined_symbol_address(linker, zrv_buffer_at<zrv_linked_symbol>(&linker->symbols, i)));
+        ZRV_TRY(compute_defined_symbol_address(linker, zrv_buffer_at<zrv_linked_symbol>(&linker->symbols, i)));
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+int zrv_compare_name_bytes(zrv_string_view a, zrv_string_view b) {
+    uint64_t common = a.length < b.length ? a.length : b.length;
+    int order = common == 0 ? 0 : std::memcmp(a.data, b.data, common);
+    if (order != 0)
+        return order;
+    return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+}
+
+zrv_status zrv_section_symbol_rva(const zrv_linker* linker, const zrv_link_object_ref& ref, int16_t section_number,
+                                  uint32_t value, uint32_t* out_rva, uint32_t* out_output_index) {
+    uint32_t section_index = static_cast<uint32_t>(section_number - 1);
+    if (section_number <= 0 || section_index >= ref.object->sections.count)
+        return ZRV_STATUS_NOT_FOUND;
+    const auto* contribution =
+        zrv_buffer_at<zrv_contribution>(&linker->contributions, ref.first_contribution + section_index);
+    *out_rva = zrv_output_section_at(linker, contribution->output_index)->rva + contribution->offset + value;
+    *out_output_index = contribution->output_index;
     return ZRV_STATUS_OK;
 }
 
@@ -292,13 +294,13 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker) {
     linker->laid_out = 0;
     zrv_image_clear(linker->image);
     linker->base_relocs.count = 0;
-    ZRV_TRY(zrv_prepare_layout(linker));
+    ZRV_TRY(prepare_layout(linker));
 
     zrv_buffer order{};
     auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&order); });
-    ZRV_TRY(zrv_make_sorted_section_index_list(linker, &order));
+    ZRV_TRY(make_sorted_section_index_list(linker, &order));
     uint64_t running_rva = 0, running_file = 0;
-    ZRV_TRY(zrv_layout_sections_initial(linker, &order, &running_rva, &running_file));
+    ZRV_TRY(layout_sections_initial(linker, &order, &running_rva, &running_file));
 
     zrv_image* image = linker->image;
     image->image_base = zrv_image_base_of(linker);
@@ -308,7 +310,7 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker) {
     uint32_t idata = zrv_find_output_section(linker, zrv_sv(".idata"));
     if (idata != ZRV_NO_INDEX)
         ZRV_TRY(zrv_build_idata_section(linker, zrv_output_section_at(linker, idata)));
-    ZRV_TRY(zrv_allocate_and_copy_sections(linker));
+    ZRV_TRY(allocate_and_copy_sections(linker));
 
     uint32_t text_rva = zrv_output_section_at(linker, zrv_find_output_section(linker, zrv_sv(".text")))->rva;
     for (size_t i = 0; i < linker->bindings.count; ++i) {
@@ -316,10 +318,10 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker) {
         if (binding->needs_thunk)
             binding->thunk_rva = text_rva + binding->thunk_offset;
     }
-    ZRV_TRY(zrv_update_global_symbol_addresses(linker));
+    ZRV_TRY(update_global_symbol_addresses(linker));
     ZRV_TRY(zrv_apply_relocations(linker));
     ZRV_TRY(zrv_emit_import_thunks(linker));
-    ZRV_TRY(zrv_update_global_symbol_addresses(linker));
+    ZRV_TRY(update_global_symbol_addresses(linker));
     ZRV_TRY(place_reloc_section(linker, &running_rva, &running_file));
     // Addresses are 32-bit virtual addresses: the whole image must fit above its base.
     if (static_cast<uint64_t>(image->image_base) + running_rva > UINT32_MAX + uint64_t{1})
