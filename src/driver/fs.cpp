@@ -10,24 +10,40 @@
 
 // ---- small helpers ------------------------------------------------------------
 
-namespace {
+bool zrv_fs_is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool zrv_fs_is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-bool is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool zrv_fs_view_equals_cstr(zrv_string_view view, const char* text) {
+    return zrv_string_view_equals(view, zrv_sv(text));
+}
 
-// Segment lists are zrv_buffers of zrv_string_view.
-zrv_string_view last_segment(const zrv_buffer* segments) {
+zrv_status zrv_fs_push_segment(zrv_buffer* segments, zrv_string_view segment) {
+    return zrv_buffer_push(segments, segment);
+}
+
+zrv_string_view zrv_fs_last_segment(const zrv_buffer* segments) {
     if (!zrv_buffer_holds<zrv_string_view>(segments) || segments->count == 0)
         return zrv_string_view{};
     return *zrv_buffer_at<zrv_string_view>(segments, segments->count - 1);
 }
 
-zrv_status append_char(zrv_string_builder* builder, char c) {
-    return zrv_string_builder_append(builder, zrv_sv(&c, 1));
+void zrv_fs_pop_segment(zrv_buffer* segments) {
+    if (segments != nullptr && segments->count != 0)
+        segments->count -= 1;
 }
 
-zrv_status ensure_sentinel(zrv_blob* blob) {
+zrv_status zrv_fs_builder_append_chars(zrv_string_builder* builder, const char* chars, uint64_t count) {
+    return zrv_string_builder_append(builder, zrv_sv(chars, count));
+}
+
+zrv_status zrv_fs_builder_append_char(zrv_string_builder* builder, char c) {
+    return zrv_fs_builder_append_chars(builder, &c, 1);
+}
+
+zrv_status zrv_fs_blob_ensure_sentinel(zrv_blob* blob) {
+    if (blob == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
     if (blob->size < blob->capacity) {
         blob->data[blob->size] = 0;
         return ZRV_STATUS_OK;
@@ -41,7 +57,6 @@ zrv_status ensure_sentinel(zrv_blob* blob) {
     return ZRV_STATUS_OK;
 }
 
-}  // namespace
 
 zrv_status zrv_fs_status_from_errno(int error_number) {
     switch (error_number) {
@@ -80,20 +95,20 @@ struct prefix_info {
 prefix_info classify_prefix(zrv_string_view path) {
     const char* p = path.data;
     uint64_t n = path.length;
-    if (n >= 2 && is_alpha(p[0]) && p[1] == ':') {
-        if (n >= 3 && is_separator(p[2])) {
+    if (n >= 2 && zrv_fs_is_alpha(p[0]) && p[1] == ':') {
+        if (n >= 3 && zrv_fs_is_separator(p[2])) {
             uint64_t i = 3;
-            while (i < n && is_separator(p[i]))
+            while (i < n && zrv_fs_is_separator(p[i]))
                 ++i;
             return {path_prefix::drive_absolute, i, p[0]};
         }
         return {path_prefix::drive_relative, 2, p[0]};
     }
-    if (n >= 2 && is_separator(p[0]) && is_separator(p[1]))
+    if (n >= 2 && zrv_fs_is_separator(p[0]) && zrv_fs_is_separator(p[1]))
         return {path_prefix::unc, 2, 0};
-    if (n >= 1 && is_separator(p[0])) {
+    if (n >= 1 && zrv_fs_is_separator(p[0])) {
         uint64_t i = 1;
-        while (i < n && is_separator(p[i]))
+        while (i < n && zrv_fs_is_separator(p[i]))
             ++i;
         return {path_prefix::rooted, i, 0};
     }
@@ -105,25 +120,25 @@ zrv_status collect_segments(zrv_string_view path, const prefix_info& prefix, zrv
     const bool may_climb = prefix.kind == path_prefix::relative || prefix.kind == path_prefix::drive_relative;
     uint64_t i = prefix.resume;
     while (i < path.length) {
-        while (i < path.length && is_separator(path.data[i]))
+        while (i < path.length && zrv_fs_is_separator(path.data[i]))
             ++i;
         uint64_t start = i;
-        while (i < path.length && !is_separator(path.data[i]))
+        while (i < path.length && !zrv_fs_is_separator(path.data[i]))
             ++i;
         if (i == start)
             continue;
         zrv_string_view segment{path.data + start, i - start};
-        if (zrv_string_view_equals(segment, zrv_sv(".")))
+        if (zrv_fs_view_equals_cstr(segment, "."))
             continue;
-        if (zrv_string_view_equals(segment, zrv_sv(".."))) {
-            if (kept->count > protected_count && !zrv_string_view_equals(last_segment(kept), zrv_sv(".."))) {
-                kept->count -= 1;
+        if (zrv_fs_view_equals_cstr(segment, "..")) {
+            if (kept->count > protected_count && !zrv_fs_view_equals_cstr(zrv_fs_last_segment(kept), "..")) {
+                zrv_fs_pop_segment(kept);
                 continue;
             }
             if (!may_climb)
                 continue;
         }
-        ZRV_TRY(zrv_buffer_push(kept, segment));
+        ZRV_TRY(zrv_fs_push_segment(kept, segment));
     }
     return ZRV_STATUS_OK;
 }
@@ -133,13 +148,13 @@ zrv_status write_prefix(zrv_string_builder* out, const prefix_info& prefix) {
     case path_prefix::unc:
         return zrv_string_builder_append_cstr(out, "//");
     case path_prefix::drive_absolute:
-        ZRV_TRY(append_char(out, prefix.drive));
+        ZRV_TRY(zrv_fs_builder_append_char(out, prefix.drive));
         return zrv_string_builder_append_cstr(out, ":/");
     case path_prefix::rooted:
-        return append_char(out, '/');
+        return zrv_fs_builder_append_char(out, '/');
     case path_prefix::drive_relative:
-        ZRV_TRY(append_char(out, prefix.drive));
-        return append_char(out, ':');
+        ZRV_TRY(zrv_fs_builder_append_char(out, prefix.drive));
+        return zrv_fs_builder_append_char(out, ':');
     case path_prefix::relative:
         break;
     }
@@ -154,11 +169,11 @@ zrv_status build_normalized(zrv_string_view path, zrv_string_builder* out, zrv_b
     for (size_t s = 0; s < kept->count; ++s) {
         bool bare_prefix = two_char_prefix && out->length == 2;
         if (out->length != 0 && out->data[out->length - 1] != '/' && !bare_prefix)
-            ZRV_TRY(append_char(out, '/'));
+            ZRV_TRY(zrv_fs_builder_append_char(out, '/'));
         ZRV_TRY(zrv_string_builder_append(out, *zrv_buffer_at<zrv_string_view>(kept, s)));
     }
     if (out->length == 0 && path.length != 0 && prefix.kind == path_prefix::relative)
-        ZRV_TRY(append_char(out, '.'));
+        ZRV_TRY(zrv_fs_builder_append_char(out, '.'));
     return ZRV_STATUS_OK;
 }
 
@@ -190,9 +205,9 @@ zrv_string_view zrv_path_directory(zrv_string_view path) {
 uint64_t zrv_fs_root_prefix_length(zrv_string_view path) {
     const char* p = path.data;
     uint64_t n = path.length;
-    if (n >= 3 && is_alpha(p[0]) && p[1] == ':' && p[2] == '/')
+    if (n >= 3 && zrv_fs_is_alpha(p[0]) && p[1] == ':' && p[2] == '/')
         return 3;
-    if (n >= 2 && is_alpha(p[0]) && p[1] == ':')
+    if (n >= 2 && zrv_fs_is_alpha(p[0]) && p[1] == ':')
         return 2;
     if (n >= 2 && p[0] == '/' && p[1] == '/') {
         uint64_t i = 2;
@@ -289,7 +304,7 @@ zrv_status zrv_file_read_all(zrv_string_view path, zrv_file_data* out) {
     zrv_status status = read_stream(stream, &loaded.bytes);
     std::fclose(stream);
     ZRV_TRY(status);
-    ZRV_TRY(ensure_sentinel(&loaded.bytes));
+    ZRV_TRY(zrv_fs_blob_ensure_sentinel(&loaded.bytes));
     *out = loaded;
     cleanup.dismiss();
     return ZRV_STATUS_OK;

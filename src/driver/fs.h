@@ -23,3 +23,16 @@ zrv_status zrv_fs_make_directory(zrv_string_view path);
 bool zrv_fs_path_is_directory(zrv_string_view path);
 uint64_t zrv_fs_root_prefix_length(zrv_string_view path);
 zrv_status zrv_fs_status_from_errno(int error_number);
+
+// Small helpers of the path code.
+bool zrv_fs_is_separator(char c);  // '/' or '\\'
+bool zrv_fs_is_alpha(char c);
+bool zrv_fs_view_equals_cstr(zrv_string_view view, const char* text);
+// Segment lists are zrv_buffers of zrv_string_view.
+zrv_status zrv_fs_push_segment(zrv_buffer* segments, zrv_string_view segment);
+zrv_string_view zrv_fs_last_segment(const zrv_buffer* segments);
+void zrv_fs_pop_segment(zrv_buffer* segments);
+zrv_status zrv_fs_builder_append_char(zrv_string_builder* builder, char c);
+zrv_status zrv_fs_builder_append_chars(zrv_string_builder* builder, const char* chars, uint64_t count);
+// Makes sure a NUL byte follows the blob's contents (growing the capacity by one if needed).
+zrv_status zrv_fs_blob_ensure_sentinel(zrv_blob* blob);
