@@ -115,9 +115,9 @@ void release_list(const owned_list& list) {
         zrv_ast_attribute_buffer_release(buffer);
         return;
     }
-    if (list.holds == nested::case_arms && zrv_buffer_holds<zrv_ast_case_arm>(buffer)) {
-        for (size_t i = 0; i < buffer->count; ++i)
-            zrv_ast_case_arm_release(zrv_buffer_at<zrv_ast_case_arm>(buffer, i));
+    if (list.holds == nested::case_arms) {
+        zrv_ast_case_arm_buffer_release(buffer);
+        return;
     }
     zrv_buffer_release(buffer);
 }
@@ -354,4 +354,14 @@ void zrv_ast_case_arm_release(zrv_ast_case_arm* arm) {
         return;
     zrv_buffer_release(&arm->values);
     *arm = zrv_ast_case_arm{};
+}
+
+void zrv_ast_case_arm_buffer_release(zrv_buffer* arms) {
+    if (arms == nullptr)
+        return;
+    if (zrv_buffer_holds<zrv_ast_case_arm>(arms)) {
+        for (size_t i = 0; i < arms->count; ++i)
+            zrv_ast_case_arm_release(zrv_buffer_at<zrv_ast_case_arm>(arms, i));
+    }
+    zrv_buffer_release(arms);
 }

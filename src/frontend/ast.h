@@ -562,6 +562,8 @@ void zrv_ast_attribute_release(zrv_ast_attribute* attribute);
 // Releases every attribute's list, then the buffer itself.
 void zrv_ast_attribute_buffer_release(zrv_buffer* attributes);
 void zrv_ast_case_arm_release(zrv_ast_case_arm* arm);
+// Releases every arm of a zrv_ast_case_arm list, then the list.
+void zrv_ast_case_arm_buffer_release(zrv_buffer* arms);
 
 // ---- dump -------------------------------------------------------------------------
 

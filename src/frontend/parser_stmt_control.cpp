@@ -84,14 +84,6 @@ zrv_status parse_case_arm(zrv_parser* parser, zrv_ast_case_arm* arm) {
     return parse_block(parser, kArmTerminators, &arm->body);
 }
 
-void release_arms(zrv_buffer* arms) {
-    if (zrv_buffer_holds<zrv_ast_case_arm>(arms)) {
-        for (size_t i = 0; i < arms->count; ++i)
-            zrv_ast_case_arm_release(zrv_buffer_at<zrv_ast_case_arm>(arms, i));
-    }
-    zrv_buffer_release(arms);
-}
-
 // EXIT and ITERATE may name the construct they leave.
 uint32_t exit_kind(zrv_parser* parser) {
     const zrv_token* next = zrv_parser_current(parser);
@@ -208,7 +200,7 @@ zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(zrv_parser_parse_expression(parser, &subject));
 
     zrv_buffer arms{};
-    zrv_scope_guard release([&] { release_arms(&arms); });
+    zrv_scope_guard release([&] { zrv_ast_case_arm_buffer_release(&arms); });
     ZRV_TRY(zrv_buffer_init_for<zrv_ast_case_arm>(&arms, 0));
     while (zrv_parser_next_block_line(parser, ZRV_TOK_KW_SELECT)) {
         zrv_ast_case_arm arm{};
