@@ -50,14 +50,6 @@ zrv_status zrv_add_base_reloc(zrv_linker* linker, uint32_t rva, uint16_t type);
 uint32_t zrv_image_base_of(const zrv_linker* linker);
 
 // Resolution pieces.
-zrv_string_view zrv_section_base_name(zrv_string_view name);
-zrv_status zrv_make_image_name_from_section(zrv_string_view base_name, zrv_owned_string* out);
-uint32_t zrv_default_section_characteristics(uint32_t kind);
-zrv_status zrv_collect_object_sections(zrv_linker* linker);
-zrv_status zrv_collect_defined_symbols(zrv_linker* linker);
-zrv_status zrv_collect_undefined_symbols(zrv_linker* linker);
-zrv_status zrv_add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_symbol& symbol,
-                                           zrv_string_view name);
 // Frees the results of an earlier resolution: sections, contributions, symbols, bindings, relocs.
 void zrv_linker_discard_results(zrv_linker* linker);
 

@@ -20,12 +20,39 @@ bool object_usable(const zrv_object_file* object) {
     return list_usable<zrv_object_section>(&object->sections) && list_usable<zrv_object_symbol>(&object->symbols);
 }
 
+zrv_string_view section_base_name(zrv_string_view name) {
+    for (uint64_t i = 0; i < name.length; ++i) {
+        if (name.data[i] == '$')
+            return zrv_sv(name.data, i);
+    }
+    return name;
+}
+
+zrv_status make_image_name_from_section(zrv_string_view base_name, zrv_owned_string* out) {
+    if (base_name.length > 8)
+        base_name.length = 8;
+    return zrv_owned_string_assign(out, base_name);
+}
+
+uint32_t default_section_characteristics(uint32_t kind) {
+    switch (kind) {
+    case ZRV_SECTION_TEXT:
+        return 0x60000020;
+    case ZRV_SECTION_DATA:
+        return 0xC0000040;
+    case ZRV_SECTION_BSS:
+        return 0xC0000080;
+    default:
+        return 0x40000040;
+    }
+}
+
 zrv_status add_contribution(zrv_linker* linker, uint32_t object_index, uint32_t section_index,
                             const zrv_object_section& section) {
     zrv_string_view name = section.name.length != 0 ? section.name : zrv_sv(".unknown");
-    zrv_string_view base = zrv_section_base_name(name);
+    zrv_string_view base = section_base_name(name);
     uint32_t characteristics = section.characteristics != 0 ? section.characteristics
-                                                            : zrv_default_section_characteristics(section.kind);
+                                                            : default_section_characteristics(section.kind);
     uint32_t alignment = section.alignment != 0 ? section.alignment : 1;
     bool zero_fill = section.kind == ZRV_SECTION_BSS;
     uint32_t output_index = 0;
@@ -45,6 +72,26 @@ zrv_status add_contribution(zrv_linker* linker, uint32_t object_index, uint32_t 
     return ZRV_STATUS_OK;
 }
 
+// Enters a definition (defined set) or an import reference (defined clear) under name.
+zrv_status add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_symbol& symbol, zrv_string_view name) {
+    zrv_linked_symbol* existing = zrv_find_global_symbol_exact(linker, name);
+    if (existing != nullptr) {
+        if (existing->defined)
+            return zrv_linker_error_text(linker, "duplicate external symbol definition");
+        zrv_owned_string kept = existing->name;
+        *existing = symbol;
+        existing->name = kept;
+        return ZRV_STATUS_OK;
+    }
+    zrv_linked_symbol entry = symbol;
+    entry.name = zrv_owned_string{};
+    ZRV_TRY(zrv_owned_string_assign(&entry.name, name));
+    zrv_status status = zrv_buffer_push(&linker->symbols, entry);
+    if (status != ZRV_STATUS_OK)
+        zrv_owned_string_release(&entry.name);
+    return status;
+}
+
 zrv_status resolve_import(zrv_linker* linker, zrv_string_view name, bool* out_found) {
     using resolver = zrv_status (*)(zrv_linker*, zrv_string_view, uint32_t*, uint32_t*);
     constexpr resolver kResolvers[] = {zrv_try_resolve_import_from_explicit, zrv_try_resolve_import_from_library,
@@ -61,39 +108,80 @@ zrv_status resolve_import(zrv_linker* linker, zrv_string_view name, bool* out_fo
         entry.binding_index = binding;
         entry.kind = kind;
         *out_found = true;
-        return zrv_add_or_update_global_symbol(linker, entry, name);
+        return add_or_update_global_symbol(linker, entry, name);
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status collect_object_sections(zrv_linker* linker) {
+    for (size_t o = 0; o < linker->objects.count; ++o) {
+        const zrv_object_file* object = object_at(linker, o);
+        if (!object_usable(object))
+            return ZRV_STATUS_INVALID_STATE;
+        zrv_buffer_at<zrv_link_object_ref>(&linker->objects, o)->first_contribution =
+            static_cast<uint32_t>(linker->contributions.count);
+        for (size_t s = 0; s < object->sections.count; ++s) {
+            const auto* section = zrv_buffer_at<zrv_object_section>(&object->sections, s);
+            ZRV_TRY(add_contribution(linker, static_cast<uint32_t>(o), static_cast<uint32_t>(s), *section));
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status collect_defined_symbols(zrv_linker* linker) {
+    for (size_t o = 0; o < linker->objects.count; ++o) {
+        const zrv_object_file* object = object_at(linker, o);
+        for (size_t i = 0; i < object->symbols.count; ++i) {
+            const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&object->symbols, i);
+            if (symbol->storage_class != ZRV_COFF_CLASS_EXTERNAL)
+                continue;
+            zrv_linked_symbol entry{};
+            entry.defined = 1;
+            entry.object_index = static_cast<uint32_t>(o);
+            entry.symbol_index = static_cast<uint32_t>(i);
+            entry.value = symbol->value;
+            entry.binding_index = ZRV_NO_INDEX;
+            if (symbol->section_number > 0) {
+                entry.kind = ZRV_LINKED_SECTION;
+                entry.output_index = -1;  // known once the contribution is looked up
+            } else if (symbol->section_number == ZRV_COFF_SECTION_ABSOLUTE) {
+                entry.kind = ZRV_LINKED_ABSOLUTE;
+                entry.output_index = -1;
+                entry.rva = entry.va = symbol->value;
+            } else {
+                continue;
+            }
+            ZRV_TRY(add_or_update_global_symbol(linker, entry, symbol->name));
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status collect_undefined_symbols(zrv_linker* linker) {
+    for (size_t o = 0; o < linker->objects.count; ++o) {
+        const zrv_object_file* object = object_at(linker, o);
+        for (size_t i = 0; i < object->symbols.count; ++i) {
+            const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&object->symbols, i);
+            if (symbol->storage_class != ZRV_COFF_CLASS_EXTERNAL || symbol->section_number != 0 ||
+                symbol->name.length == 0)
+                continue;
+            const zrv_linked_symbol* existing = zrv_find_global_symbol_exact(linker, symbol->name);
+            if (existing != nullptr && existing->defined)
+                continue;
+            bool found = false;
+            ZRV_TRY(resolve_import(linker, symbol->name, &found));
+            if (found || existing != nullptr)
+                continue;
+            char message[512];
+            int length = symbol->name.length > 400 ? 400 : static_cast<int>(symbol->name.length);
+            std::snprintf(message, sizeof message, "unresolved external symbol: %.*s", length, symbol->name.data);
+            return zrv_linker_error_text(linker, message);
+        }
     }
     return ZRV_STATUS_OK;
 }
 
 }  // namespace
-
-zrv_string_view zrv_section_base_name(zrv_string_view name) {
-    for (uint64_t i = 0; i < name.length; ++i) {
-        if (name.data[i] == '$')
-            return zrv_sv(name.data, i);
-    }
-    return name;
-}
-
-zrv_status zrv_make_image_name_from_section(zrv_string_view base_name, zrv_owned_string* out) {
-    if (base_name.length > 8)
-        base_name.length = 8;
-    return zrv_owned_string_assign(out, base_name);
-}
-
-uint32_t zrv_default_section_characteristics(uint32_t kind) {
-    switch (kind) {
-    case ZRV_SECTION_TEXT:
-        return 0x60000020;
-    case ZRV_SECTION_DATA:
-        return 0xC0000040;
-    case ZRV_SECTION_BSS:
-        return 0xC0000080;
-    default:
-        return 0x40000040;
-    }
-}
 
 uint32_t zrv_find_output_section(const zrv_linker* linker, zrv_string_view name) {
     for (size_t i = 0; i < linker->sections.count; ++i) {
@@ -131,7 +219,7 @@ zrv_status zrv_get_or_add_output_section(zrv_linker* linker, zrv_string_view nam
         zrv_buffer_release(&section.contributions);
     });
     ZRV_TRY(zrv_owned_string_assign(&section.name, name));
-    ZRV_TRY(zrv_make_image_name_from_section(name, &section.image_name));
+    ZRV_TRY(make_image_name_from_section(name, &section.image_name));
     ZRV_TRY(zrv_buffer_init_for<uint32_t>(&section.contributions, 0));
     section.characteristics = characteristics;
     section.alignment = alignment != 0 ? alignment : 1;
@@ -151,103 +239,14 @@ zrv_linked_symbol* zrv_find_global_symbol_exact(const zrv_linker* linker, zrv_st
     return nullptr;
 }
 
-// Enters a definition (defined set) or an import reference (defined clear) under name.
-zrv_status zrv_add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_symbol& symbol,
-                                           zrv_string_view name) {
-    zrv_linked_symbol* existing = zrv_find_global_symbol_exact(linker, name);
-    if (existing != nullptr) {
-        if (existing->defined)
-            return zrv_linker_error_text(linker, "duplicate external symbol definition");
-        zrv_owned_string kept = existing->name;
-        *existing = symbol;
-        existing->name = kept;
-        return ZRV_STATUS_OK;
-    }
-    zrv_linked_symbol entry = symbol;
-    entry.name = zrv_owned_string{};
-    ZRV_TRY(zrv_owned_string_assign(&entry.name, name));
-    zrv_status status = zrv_buffer_push(&linker->symbols, entry);
-    if (status != ZRV_STATUS_OK)
-        zrv_owned_string_release(&entry.name);
-    return status;
-}
-
-zrv_status zrv_collect_object_sections(zrv_linker* linker) {
-    for (size_t o = 0; o < linker->objects.count; ++o) {
-        const zrv_object_file* object = object_at(linker, o);
-        if (!object_usable(object))
-            return ZRV_STATUS_INVALID_STATE;
-        zrv_buffer_at<zrv_link_object_ref>(&linker->objects, o)->first_contribution =
-            static_cast<uint32_t>(linker->contributions.count);
-        for (size_t s = 0; s < object->sections.count; ++s) {
-            const auto* section = zrv_buffer_at<zrv_object_section>(&object->sections, s);
-            ZRV_TRY(add_contribution(linker, static_cast<uint32_t>(o), static_cast<uint32_t>(s), *section));
-        }
-    }
-    return ZRV_STATUS_OK;
-}
-
-zrv_status zrv_collect_defined_symbols(zrv_linker* linker) {
-    for (size_t o = 0; o < linker->objects.count; ++o) {
-        const zrv_object_file* object = object_at(linker, o);
-        for (size_t i = 0; i < object->symbols.count; ++i) {
-            const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&object->symbols, i);
-            if (symbol->storage_class != ZRV_COFF_CLASS_EXTERNAL)
-                continue;
-            zrv_linked_symbol entry{};
-            entry.defined = 1;
-            entry.object_index = static_cast<uint32_t>(o);
-            entry.symbol_index = static_cast<uint32_t>(i);
-            entry.value = symbol->value;
-            entry.binding_index = ZRV_NO_INDEX;
-            if (symbol->section_number > 0) {
-                entry.kind = ZRV_LINKED_SECTION;
-                entry.output_index = -1;  // known once the contribution is looked up
-            } else if (symbol->section_number == ZRV_COFF_SECTION_ABSOLUTE) {
-                entry.kind = ZRV_LINKED_ABSOLUTE;
-                entry.output_index = -1;
-                entry.rva = entry.va = symbol->value;
-            } else {
-                continue;
-            }
-            ZRV_TRY(zrv_add_or_update_global_symbol(linker, entry, symbol->name));
-        }
-    }
-    return ZRV_STATUS_OK;
-}
-
-zrv_status zrv_collect_undefined_symbols(zrv_linker* linker) {
-    for (size_t o = 0; o < linker->objects.count; ++o) {
-        const zrv_object_file* object = object_at(linker, o);
-        for (size_t i = 0; i < object->symbols.count; ++i) {
-            const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&object->symbols, i);
-            if (symbol->storage_class != ZRV_COFF_CLASS_EXTERNAL || symbol->section_number != 0 ||
-                symbol->name.length == 0)
-                continue;
-            const zrv_linked_symbol* existing = zrv_find_global_symbol_exact(linker, symbol->name);
-            if (existing != nullptr && existing->defined)
-                continue;
-            bool found = false;
-            ZRV_TRY(resolve_import(linker, symbol->name, &found));
-            if (found || existing != nullptr)
-                continue;
-            char message[512];
-            int length = symbol->name.length > 400 ? 400 : static_cast<int>(symbol->name.length);
-            std::snprintf(message, sizeof message, "unresolved external symbol: %.*s", length, symbol->name.data);
-            return zrv_linker_error_text(linker, message);
-        }
-    }
-    return ZRV_STATUS_OK;
-}
-
 zrv_status zrv_linker_resolve_symbols(zrv_linker* linker) {
     if (linker == nullptr || !zrv_buffer_holds<zrv_link_object_ref>(&linker->objects) ||
         !zrv_buffer_holds<zrv_linked_symbol>(&linker->symbols))
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_linker_discard_results(linker);
-    ZRV_TRY(zrv_collect_object_sections(linker));
-    ZRV_TRY(zrv_collect_defined_symbols(linker));
-    ZRV_TRY(zrv_collect_undefined_symbols(linker));
+    ZRV_TRY(collect_object_sections(linker));
+    ZRV_TRY(collect_defined_symbols(linker));
+    ZRV_TRY(collect_undefined_symbols(linker));
     linker->resolved = 1;
     return ZRV_STATUS_OK;
 }
