@@ -126,12 +126,6 @@ zrv_status zrv_lexer_parse_real_value(zrv_string_view text, zrv_extended* out) {
 
 namespace {
 
-// Digits and '_' separators; the first byte is known to be a digit.
-void consume_decimal_run(zrv_lexer* lexer) {
-    for (int c = zrv_lexer_peek_char(lexer, 0); zrv_lexer_is_digit(c) || c == '_'; c = zrv_lexer_peek_char(lexer, 0))
-        zrv_lexer_advance_char(lexer);
-}
-
 // Takes an optional numeric suffix; reports whether there was one and whether it makes the number real.
 bool consume_numeric_suffix(zrv_lexer* lexer, bool* real) {
     *real = false;
@@ -150,20 +144,20 @@ zrv_status zrv_lexer_scan_number(zrv_lexer* lexer, zrv_token* out) {
     if (zrv_lexer_peek_char(lexer, 0) == '.') {
         fraction = true;
         zrv_lexer_advance_char(lexer);
-        consume_decimal_run(lexer);
+        zrv_lexer_consume_radix_digits(lexer, 10);
     } else {
-        consume_decimal_run(lexer);
+        zrv_lexer_consume_radix_digits(lexer, 10);
         if (zrv_lexer_peek_char(lexer, 0) == '.' && zrv_lexer_peek_char(lexer, 1) != '.') {
             fraction = true;  // 1..10 is a range, 1.e5 a real
             zrv_lexer_advance_char(lexer);
-            consume_decimal_run(lexer);
+            zrv_lexer_consume_radix_digits(lexer, 10);
         }
     }
     bool exponent = false;
     if (uint32_t marker = zrv_lexer_has_valid_exponent(lexer, lexer->position)) {
         exponent = true;
         zrv_lexer_advance_n(lexer, marker);
-        consume_decimal_run(lexer);
+        zrv_lexer_consume_radix_digits(lexer, 10);
     }
     zrv_string_view number = zrv_sv(zrv_lexer_source_text(lexer) + start.position, lexer->position - start.position);
     bool real_suffix = false;
