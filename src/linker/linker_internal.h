@@ -60,16 +60,7 @@ zrv_status zrv_section_symbol_rva(const zrv_linker* linker, const zrv_link_objec
                                   uint32_t value, uint32_t* out_rva, uint32_t* out_output_index);
 
 // Relocation pieces.
-struct zrv_reloc_target {
-    uint32_t rva;
-    uint32_t va;
-    bool absolute;
-};
-// OK with the target's address, NOT_FOUND when it cannot be resolved.
-zrv_status zrv_resolve_symbol_reference(const zrv_linker* linker, uint32_t object_index, uint32_t symbol_index,
-                                        zrv_reloc_target* out);
 zrv_status zrv_apply_relocations(zrv_linker* linker);
-int zrv_compare_reloc_entry(const zrv_base_reloc* a, const zrv_base_reloc* b);
 zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* section);
 
 // Image pieces.

@@ -6,51 +6,22 @@
 
 namespace {
 
-zrv_status apply_one(zrv_linker* linker, uint32_t object_index, const zrv_contribution& contribution,
-                     zrv_output_section* output, const zrv_object_reloc& reloc) {
-    // An absolute relocation is padding: nothing to patch and no target to find.
-    if (reloc.type == ZRV_COFF_REL_ABSOLUTE)
-        return ZRV_STATUS_OK;
-    const uint64_t place = static_cast<uint64_t>(contribution.offset) + reloc.offset;
-    if (static_cast<uint64_t>(reloc.offset) + 4 > contribution.size || place + 4 > output->data.size)
-        return zrv_linker_error_text(linker, "relocation patch offset out of range");
-    zrv_reloc_target target{};
-    if (zrv_resolve_symbol_reference(linker, object_index, reloc.symbol_index, &target) != ZRV_STATUS_OK)
-        return zrv_linker_error_text(linker, "failed to resolve relocation target");
-    uint8_t* at = output->data.data + place;
-    const uint32_t addend = zrv_obj_read_u32_le(at);
-    const uint32_t place_rva = output->rva + static_cast<uint32_t>(place);
-    switch (reloc.type) {
-    case ZRV_COFF_REL_DIR32:
-        zrv_put_u32_le(at, addend + target.va);
-        if (!target.absolute)
-            ZRV_TRY(zrv_add_base_reloc(linker, place_rva, ZRV_BASE_RELOC_HIGHLOW));
-        return ZRV_STATUS_OK;
-    case ZRV_COFF_REL_DIR32NB:
-        zrv_put_u32_le(at, addend + target.rva);
-        return ZRV_STATUS_OK;
-    case ZRV_COFF_REL_REL32:
-        zrv_put_u32_le(at, addend + target.rva - place_rva - 4);
-        return ZRV_STATUS_OK;
-    default:
-        return zrv_linker_error_text(linker, "unsupported COFF relocation type");
-    }
-}
+// Where a relocation points: its RVA and VA, and whether it is absolute (no base relocation).
+struct reloc_target {
+    uint32_t rva;
+    uint32_t va;
+    bool absolute;
+};
 
-}  // namespace
-
-zrv_status zrv_add_base_reloc(zrv_linker* linker, uint32_t rva, uint16_t type) {
-    return zrv_buffer_push(&linker->base_relocs, zrv_base_reloc{rva, type});
-}
-
-zrv_status zrv_resolve_symbol_reference(const zrv_linker* linker, uint32_t object_index, uint32_t symbol_index,
-                                        zrv_reloc_target* out) {
+// OK with the target's address, NOT_FOUND when it cannot be resolved.
+zrv_status resolve_symbol_reference(const zrv_linker* linker, uint32_t object_index, uint32_t symbol_index,
+                                    reloc_target* out) {
     const zrv_link_object_ref* ref = zrv_buffer_at<zrv_link_object_ref>(&linker->objects, object_index);
     const zrv_object_file* object = ref->object;
     if (symbol_index >= object->symbols.count)
         return ZRV_STATUS_NOT_FOUND;
     const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&object->symbols, symbol_index);
-    *out = zrv_reloc_target{};
+    *out = reloc_target{};
     if (symbol->section_number == ZRV_COFF_SECTION_ABSOLUTE) {
         out->rva = out->va = symbol->value;
         out->absolute = true;
@@ -73,6 +44,51 @@ zrv_status zrv_resolve_symbol_reference(const zrv_linker* linker, uint32_t objec
     out->va = global->va;
     out->absolute = global->kind == ZRV_LINKED_ABSOLUTE;
     return ZRV_STATUS_OK;
+}
+
+zrv_status apply_one(zrv_linker* linker, uint32_t object_index, const zrv_contribution& contribution,
+                     zrv_output_section* output, const zrv_object_reloc& reloc) {
+    // An absolute relocation is padding: nothing to patch and no target to find.
+    if (reloc.type == ZRV_COFF_REL_ABSOLUTE)
+        return ZRV_STATUS_OK;
+    const uint64_t place = static_cast<uint64_t>(contribution.offset) + reloc.offset;
+    if (static_cast<uint64_t>(reloc.offset) + 4 > contribution.size || place + 4 > output->data.size)
+        return zrv_linker_error_text(linker, "relocation patch offset out of range");
+    reloc_target target{};
+    if (resolve_symbol_reference(linker, object_index, reloc.symbol_index, &target) != ZRV_STATUS_OK)
+        return zrv_linker_error_text(linker, "failed to resolve relocation target");
+    uint8_t* at = output->data.data + place;
+    const uint32_t addend = zrv_obj_read_u32_le(at);
+    const uint32_t place_rva = output->rva + static_cast<uint32_t>(place);
+    switch (reloc.type) {
+    case ZRV_COFF_REL_DIR32:
+        zrv_put_u32_le(at, addend + target.va);
+        if (!target.absolute)
+            ZRV_TRY(zrv_add_base_reloc(linker, place_rva, ZRV_BASE_RELOC_HIGHLOW));
+        return ZRV_STATUS_OK;
+    case ZRV_COFF_REL_DIR32NB:
+        zrv_put_u32_le(at, addend + target.rva);
+        return ZRV_STATUS_OK;
+    case ZRV_COFF_REL_REL32:
+        zrv_put_u32_le(at, addend + target.rva - place_rva - 4);
+        return ZRV_STATUS_OK;
+    default:
+        return zrv_linker_error_text(linker, "unsupported COFF relocation type");
+    }
+}
+
+int compare_reloc_entry(const zrv_base_reloc* a, const zrv_base_reloc* b) {
+    if (a->rva != b->rva)
+        return a->rva < b->rva ? -1 : 1;
+    if (a->type != b->type)
+        return a->type < b->type ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+zrv_status zrv_add_base_reloc(zrv_linker* linker, uint32_t rva, uint16_t type) {
+    return zrv_buffer_push(&linker->base_relocs, zrv_base_reloc{rva, type});
 }
 
 zrv_status zrv_apply_relocations(zrv_linker* linker) {
@@ -98,14 +114,6 @@ zrv_status zrv_apply_relocations(zrv_linker* linker) {
     return ZRV_STATUS_OK;
 }
 
-int zrv_compare_reloc_entry(const zrv_base_reloc* a, const zrv_base_reloc* b) {
-    if (a->rva != b->rva)
-        return a->rva < b->rva ? -1 : 1;
-    if (a->type != b->type)
-        return a->type < b->type ? -1 : 1;
-    return 0;
-}
-
 zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* section) {
     zrv_blob_release(&section->data);
     section->size = 0;
@@ -115,7 +123,7 @@ zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* secti
         return ZRV_STATUS_OK;
     zrv_base_reloc* entries = zrv_buffer_items<zrv_base_reloc>(&linker->base_relocs);
     std::stable_sort(entries, entries + count, [](const zrv_base_reloc& a, const zrv_base_reloc& b) {
-        return zrv_compare_reloc_entry(&a, &b) < 0;
+        return compare_reloc_entry(&a, &b) < 0;
     });
     zrv_blob data{};
     auto cleanup = zrv_scope_guard([&] { zrv_blob_release(&data); });
