@@ -5,7 +5,6 @@
 #include <string>
 
 #include "parser_tree_render.h"
-#include "support/test_support.h"
 
 using zrv_parser_test::fixture;
 using zrv_parser_test::text;
@@ -468,20 +467,4 @@ TEST(ParserBuiltin, NameSelectorsDefaultForMissingOrUnknownWords) {
     EXPECT_EQ(text(zrv_parser_get_control_double_helper(get, bits)), "CONTROL");
     EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(get, bits)), "__ziva32_graphic_get_bits");
     EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(set, nullptr)), "__ziva32_graphic_window");
-}
-
-// The statement-family programs of the corpus parse whole, and no statement records an error
-// that a tolerant argument list would otherwise hide.
-TEST(ParserBuiltin, FamilyProgramsParseWithoutDiagnostics) {
-    const char* programs[] = {"builtin_console.bas", "builtin_files.bas", "builtin_gui.bas",
-                              "builtin_net_threads.bas", "builtin_data_errors.bas"};
-    for (const char* name : programs) {
-        std::string source = zrv_test::read_file(std::string(ZIVA32_SOURCE_DIR) + "/tests/programs/" + name);
-        ASSERT_FALSE(source.empty()) << name;
-        fixture f(source);
-        zrv_node_id root = ZRV_NODE_NONE;
-        EXPECT_EQ(zrv_parser_parse_module(f.parser(), &root), ZRV_STATUS_OK) << name;
-        EXPECT_EQ(f.diagnostic_count(), 0u) << name;
-        EXPECT_TRUE(zrv_parser_at_eof(f.parser())) << name;
-    }
 }

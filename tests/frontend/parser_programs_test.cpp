@@ -1,4 +1,5 @@
-// Every program of the shared corpus parses without error.
+// Every program of the shared corpus parses whole, and no statement records an error that a
+// tolerant argument list would otherwise hide.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,11 +26,22 @@ std::vector<std::string> corpus_programs() {
 TEST(ParserPrograms, EveryCorpusProgramParses) {
     std::vector<std::string> programs = corpus_programs();
     ASSERT_GE(programs.size(), 10u);
+    // The programs written for the built-in statement families are among them.
+    for (const char* name : {"builtin_console.bas", "builtin_files.bas", "builtin_gui.bas", "builtin_net_threads.bas",
+                             "builtin_data_errors.bas"}) {
+        EXPECT_TRUE(std::any_of(programs.begin(), programs.end(), [&](const std::string& path) {
+            return std::filesystem::path(path).filename() == name;
+        })) << name;
+    }
     for (const std::string& path : programs) {
         SCOPED_TRACE(path);
-        auto parsed = zrv_parser_test::parse_module_text(zrv_test::read_file(path));
+        std::string source = zrv_test::read_file(path);
+        ASSERT_FALSE(source.empty());
+        auto parsed = zrv_parser_test::parse_module_text(source);
         EXPECT_EQ(parsed.status, ZRV_STATUS_OK)
             << parsed.code << " " << parsed.message << " at " << parsed.line << ":" << parsed.column;
+        EXPECT_EQ(parsed.diagnostics, 0u);
+        EXPECT_TRUE(parsed.at_end);
         EXPECT_FALSE(parsed.children.empty());
     }
 }

@@ -246,6 +246,8 @@ struct parsed_module {
     std::string message;
     uint32_t line = 0;
     uint32_t column = 0;
+    size_t diagnostics = 0;  // every diagnostic recorded
+    bool at_end = false;     // nothing but line ends left after the parse
 };
 
 inline parsed_module parse_module_text(const std::string& source) {
@@ -258,6 +260,8 @@ inline parsed_module parse_module_text(const std::string& source) {
         result.children = render_ids(f.ast(), &module->as.module.children);
     }
     result.order = node_order(f.ast());
+    result.diagnostics = f.diagnostic_count();
+    result.at_end = zrv_parser_at_eof(f.parser());
     if (const zrv_diagnostic* d = f.diagnostic(0)) {
         result.code = d->code;
         result.message = text(d->message);
