@@ -70,5 +70,3 @@ void zrv_image_clear(zrv_image* image);
 // Frees the section list and every section's bytes, leaving the rest of the image as it is.
 void zrv_image_release_sections(zrv_image* image);
 zrv_status zrv_publish_image_sections(zrv_linker* linker, const zrv_buffer* sorted_indices);
-uint32_t zrv_first_section_rva_by_flags(const zrv_image* image, uint32_t required, uint32_t excluded);
-int zrv_compare_symbol_rva(const zrv_linked_symbol* a, const zrv_linked_symbol* b);

@@ -7,13 +7,14 @@ namespace {
 
 int clamp_length(uint64_t length) { return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length); }
 
-}  // namespace
-
-int zrv_compare_symbol_rva(const zrv_linked_symbol* a, const zrv_linked_symbol* b) {
+// By address, then by the bytes of the name, so equal addresses list in a fixed order.
+int compare_symbol_rva(const zrv_linked_symbol* a, const zrv_linked_symbol* b) {
     if (a->rva != b->rva)
         return a->rva < b->rva ? -1 : 1;
     return zrv_compare_name_bytes(zrv_sv(a->name), zrv_sv(b->name));
 }
+
+}  // namespace
 
 zrv_status zrv_derive_map_path(zrv_string_view output_path, zrv_owned_string* out) {
     if (out == nullptr || (output_path.data == nullptr && output_path.length != 0))
@@ -54,7 +55,7 @@ zrv_status zrv_write_map_file(zrv_linker* linker, zrv_string_view path) {
     }
     const zrv_linked_symbol** items = zrv_buffer_items<const zrv_linked_symbol*>(&order);
     std::stable_sort(items, items + order.count, [](const zrv_linked_symbol* a, const zrv_linked_symbol* b) {
-        return zrv_compare_symbol_rva(a, b) < 0;
+        return compare_symbol_rva(a, b) < 0;
     });
     for (size_t i = 0; i < order.count; ++i) {
         ZRV_TRY(zrv_string_builder_appendf(&text, "  %08X  %.*s\n", items[i]->rva,

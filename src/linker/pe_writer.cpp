@@ -45,6 +45,16 @@ uint32_t reserve_or_default(const zrv_build_options* options, uint32_t zrv_build
     return options->*field;
 }
 
+// RVA of the first section with every required flag and none of the excluded ones, 0 when none.
+uint32_t first_section_rva_by_flags(const zrv_image* image, uint32_t required, uint32_t excluded) {
+    for (size_t i = 0; i < image->sections.count; ++i) {
+        const zrv_pe_section& section = *zrv_buffer_at<zrv_pe_section>(&image->sections, i);
+        if ((section.characteristics & required) == required && (section.characteristics & excluded) == 0)
+            return section.rva;
+    }
+    return 0;
+}
+
 void write_headers(const zrv_linker* linker, const size_fields& sizes, uint8_t* file) {
     const zrv_image* image = linker->image;
     const zrv_build_options* options = linker->options;
@@ -73,8 +83,8 @@ void write_headers(const zrv_linker* linker, const size_fields& sizes, uint8_t* 
     zrv_put_u32_le(optional + 0x08, sizes.initialized);
     zrv_put_u32_le(optional + 0x0C, sizes.uninitialized);
     zrv_put_u32_le(optional + 0x10, image->entry_point_rva);
-    zrv_put_u32_le(optional + 0x14, zrv_first_section_rva_by_flags(image, ZRV_COFF_SCN_CODE, 0));
-    zrv_put_u32_le(optional + 0x18, zrv_first_section_rva_by_flags(image, 0, ZRV_COFF_SCN_CODE));
+    zrv_put_u32_le(optional + 0x14, first_section_rva_by_flags(image, ZRV_COFF_SCN_CODE, 0));
+    zrv_put_u32_le(optional + 0x18, first_section_rva_by_flags(image, 0, ZRV_COFF_SCN_CODE));
     zrv_put_u32_le(optional + 0x1C, image->image_base);
     zrv_put_u32_le(optional + 0x20, ZRV_PE_SECTION_ALIGNMENT);
     zrv_put_u32_le(optional + 0x24, ZRV_PE_FILE_ALIGNMENT);
@@ -134,15 +144,6 @@ zrv_status zrv_publish_image_sections(zrv_linker* linker, const zrv_buffer* sort
         }
     }
     return ZRV_STATUS_OK;
-}
-
-uint32_t zrv_first_section_rva_by_flags(const zrv_image* image, uint32_t required, uint32_t excluded) {
-    for (size_t i = 0; i < image->sections.count; ++i) {
-        const zrv_pe_section& section = *zrv_buffer_at<zrv_pe_section>(&image->sections, i);
-        if ((section.characteristics & required) == required && (section.characteristics & excluded) == 0)
-            return section.rva;
-    }
-    return 0;
 }
 
 zrv_status zrv_build_pe_file_blob(zrv_linker* linker, zrv_blob* blob) {
