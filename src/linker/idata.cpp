@@ -12,6 +12,53 @@ const zrv_import_binding* binding_at(const zrv_linker* linker, uint32_t index) {
     return zrv_buffer_at<zrv_import_binding>(&linker->bindings, index);
 }
 
+// Bindings of one DLL, in binding order (built only while laying out .idata).
+struct import_group {
+    zrv_string_view dll_name;
+    zrv_buffer bindings;  // uint32_t binding indices
+};
+
+void release_import_groups(zrv_buffer* groups) {
+    if (groups == nullptr)
+        return;
+    if (zrv_buffer_holds<import_group>(groups)) {
+        for (size_t i = 0; i < groups->count; ++i)
+            zrv_buffer_release(&zrv_buffer_at<import_group>(groups, i)->bindings);
+    }
+    zrv_buffer_release(groups);
+}
+
+zrv_status collect_import_groups(const zrv_linker* linker, zrv_buffer* groups) {
+    if (linker == nullptr || groups == nullptr || !zrv_buffer_holds<zrv_import_binding>(&linker->bindings))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    release_import_groups(groups);
+    ZRV_TRY(zrv_buffer_init_for<import_group>(groups, 0));
+    auto cleanup = zrv_scope_guard([&] { release_import_groups(groups); });
+    for (size_t i = 0; i < linker->bindings.count; ++i) {
+        zrv_string_view dll = zrv_sv(binding_at(linker, static_cast<uint32_t>(i))->dll_name);
+        import_group* group = nullptr;
+        for (size_t g = 0; g < groups->count && group == nullptr; ++g) {
+            auto* candidate = zrv_buffer_at<import_group>(groups, g);
+            if (zrv_string_view_iequals(candidate->dll_name, dll))
+                group = candidate;
+        }
+        if (group == nullptr) {
+            import_group fresh{};
+            fresh.dll_name = dll;
+            ZRV_TRY(zrv_buffer_init_for<uint32_t>(&fresh.bindings, 0));
+            zrv_status pushed = zrv_buffer_push(groups, fresh);
+            if (pushed != ZRV_STATUS_OK) {
+                zrv_buffer_release(&fresh.bindings);
+                return pushed;
+            }
+            group = zrv_buffer_at<import_group>(groups, groups->count - 1);
+        }
+        ZRV_TRY(zrv_buffer_push(&group->bindings, static_cast<uint32_t>(i)));
+    }
+    cleanup.dismiss();
+    return ZRV_STATUS_OK;
+}
+
 // Both table slots of a binding hold the same entry: its hint/name RVA or the ordinal flag.
 void write_slots(uint8_t* out, uint32_t section_rva, const zrv_import_binding& binding, uint32_t entry) {
     zrv_put_u32_le(out + (binding.lookup_slot_rva - section_rva), entry);
@@ -23,12 +70,12 @@ void write_slots(uint8_t* out, uint32_t section_rva, const zrv_import_binding& b
 // share this walk so the reserved size is exactly the built size.
 zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out, uint32_t section_rva,
                       uint64_t* out_size) {
-    const auto* list = zrv_buffer_items<zrv_import_group>(groups);
+    const auto* list = zrv_buffer_items<import_group>(groups);
     const size_t count = groups->count;
     uint64_t offset = (static_cast<uint64_t>(count) + 1) * kDescriptorSize;
     uint64_t iat_first = 0, iat_end = 0;
     for (size_t g = 0; g < count; ++g) {
-        const zrv_import_group& group = list[g];
+        const import_group& group = list[g];
         const uint64_t table_size = (static_cast<uint64_t>(group.bindings.count) + 1) * 4;
         const uint64_t lookup = zrv_align_up(offset, 4);
         const uint64_t address = zrv_align_up(lookup + table_size, 4);
@@ -91,53 +138,12 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
 
 }  // namespace
 
-void zrv_release_import_groups(zrv_buffer* groups) {
-    if (groups == nullptr)
-        return;
-    if (zrv_buffer_holds<zrv_import_group>(groups)) {
-        for (size_t i = 0; i < groups->count; ++i)
-            zrv_buffer_release(&zrv_buffer_at<zrv_import_group>(groups, i)->bindings);
-    }
-    zrv_buffer_release(groups);
-}
-
-zrv_status zrv_collect_import_groups(const zrv_linker* linker, zrv_buffer* groups) {
-    if (linker == nullptr || groups == nullptr || !zrv_buffer_holds<zrv_import_binding>(&linker->bindings))
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_release_import_groups(groups);
-    ZRV_TRY(zrv_buffer_init_for<zrv_import_group>(groups, 0));
-    auto cleanup = zrv_scope_guard([&] { zrv_release_import_groups(groups); });
-    for (size_t i = 0; i < linker->bindings.count; ++i) {
-        zrv_string_view dll = zrv_sv(binding_at(linker, static_cast<uint32_t>(i))->dll_name);
-        zrv_import_group* group = nullptr;
-        for (size_t g = 0; g < groups->count && group == nullptr; ++g) {
-            auto* candidate = zrv_buffer_at<zrv_import_group>(groups, g);
-            if (zrv_string_view_iequals(candidate->dll_name, dll))
-                group = candidate;
-        }
-        if (group == nullptr) {
-            zrv_import_group fresh{};
-            fresh.dll_name = dll;
-            ZRV_TRY(zrv_buffer_init_for<uint32_t>(&fresh.bindings, 0));
-            zrv_status pushed = zrv_buffer_push(groups, fresh);
-            if (pushed != ZRV_STATUS_OK) {
-                zrv_buffer_release(&fresh.bindings);
-                return pushed;
-            }
-            group = zrv_buffer_at<zrv_import_group>(groups, groups->count - 1);
-        }
-        ZRV_TRY(zrv_buffer_push(&group->bindings, static_cast<uint32_t>(i)));
-    }
-    cleanup.dismiss();
-    return ZRV_STATUS_OK;
-}
-
 zrv_status zrv_measure_idata_size(const zrv_linker* linker, uint32_t* out_size) {
     if (linker == nullptr || out_size == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_buffer groups{};
-    auto cleanup = zrv_scope_guard([&] { zrv_release_import_groups(&groups); });
-    ZRV_TRY(zrv_collect_import_groups(linker, &groups));
+    auto cleanup = zrv_scope_guard([&] { release_import_groups(&groups); });
+    ZRV_TRY(collect_import_groups(linker, &groups));
     uint64_t size = 0;
     // Measuring writes nothing, so the linker is not changed.
     ZRV_TRY(walk_idata(const_cast<zrv_linker*>(linker), &groups, nullptr, 0, &size));
@@ -149,8 +155,8 @@ zrv_status zrv_build_idata_section(zrv_linker* linker, zrv_output_section* secti
     if (linker == nullptr || section == nullptr || linker->image == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_buffer groups{};
-    auto cleanup = zrv_scope_guard([&] { zrv_release_import_groups(&groups); });
-    ZRV_TRY(zrv_collect_import_groups(linker, &groups));
+    auto cleanup = zrv_scope_guard([&] { release_import_groups(&groups); });
+    ZRV_TRY(collect_import_groups(linker, &groups));
     uint64_t size = 0;
     ZRV_TRY(walk_idata(linker, &groups, nullptr, 0, &size));
     if (size > section->size)

@@ -40,14 +40,6 @@ zrv_status zrv_try_resolve_import_from_known_dlls(zrv_linker* linker, zrv_string
 
 void zrv_import_binding_release(zrv_import_binding* binding);
 
-// Bindings of one DLL, in binding order (built only while laying out .idata).
-struct zrv_import_group {
-    zrv_string_view dll_name;
-    zrv_buffer bindings;  // uint32_t binding indices
-};
-
-zrv_status zrv_collect_import_groups(const zrv_linker* linker, zrv_buffer* groups);
-void zrv_release_import_groups(zrv_buffer* groups);
 // Size of .idata; the builder produces exactly this many bytes.
 zrv_status zrv_measure_idata_size(const zrv_linker* linker, uint32_t* out_size);
 // Fills the section (already placed at its RVA) and data directories 1 and 12.
