@@ -84,6 +84,17 @@ zrv_status parse_case_arm(zrv_parser* parser, zrv_ast_case_arm* arm) {
     return parse_block(parser, kArmTerminators, &arm->body);
 }
 
+// The test of a DO loop: WHILE or UNTIL and its condition, after DO or after LOOP (a loop has at
+// most one).
+bool at_loop_test(const zrv_parser* parser) {
+    return zrv_parser_check(parser, ZRV_TOK_KW_WHILE) || zrv_parser_check(parser, ZRV_TOK_KW_UNTIL);
+}
+
+zrv_status parse_loop_test(zrv_parser* parser, bool* is_until, zrv_node_id* condition) {
+    *is_until = zrv_parser_consume(parser)->kind == ZRV_TOK_KW_UNTIL;
+    return zrv_parser_parse_expression(parser, condition);
+}
+
 // EXIT and ITERATE may name the construct they leave.
 uint32_t exit_kind(zrv_parser* parser) {
     const zrv_token* next = zrv_parser_current(parser);
@@ -270,21 +281,16 @@ zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id condition = ZRV_NODE_NONE;
-    bool test_first = false;
     bool is_until = false;
-    if (zrv_parser_check(parser, ZRV_TOK_KW_WHILE) || zrv_parser_check(parser, ZRV_TOK_KW_UNTIL)) {
-        is_until = zrv_parser_consume(parser)->kind == ZRV_TOK_KW_UNTIL;
-        test_first = true;
-        ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
-    }
+    bool test_first = at_loop_test(parser);
+    if (test_first)
+        ZRV_TRY(parse_loop_test(parser, &is_until, &condition));
     static constexpr zrv_terminator_pair kLoop[] = {{ZRV_TOK_KW_LOOP, ZRV_TERMINATOR_ANY}};
     zrv_node_id body = ZRV_NODE_NONE;
     ZRV_TRY(parse_block(parser, kLoop, &body));
     ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_LOOP, "expected LOOP to close DO block"));
-    if (!test_first && (zrv_parser_check(parser, ZRV_TOK_KW_WHILE) || zrv_parser_check(parser, ZRV_TOK_KW_UNTIL))) {
-        is_until = zrv_parser_consume(parser)->kind == ZRV_TOK_KW_UNTIL;
-        ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
-    }
+    if (!test_first && at_loop_test(parser))
+        ZRV_TRY(parse_loop_test(parser, &is_until, &condition));
 
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DO_STMT, keyword->span, &node, out));
