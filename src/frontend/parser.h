@@ -132,6 +132,10 @@ void zrv_parser_leave_nesting(zrv_parser* parser);
 // Conveniences over the AST module of the parser.
 zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                                 zrv_node_id* out_id);
+// Consumes the keyword a dispatcher has seen and makes a node of kind at its span, before any
+// node below it. PARSE_ERROR without a diagnostic when no token is left (direct calls only).
+zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token** out_keyword,
+                                         zrv_ast_node** out_node, zrv_node_id* out_id);
 zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id);
 // The node's span; a zero span for none.
 zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id);

@@ -322,6 +322,15 @@ zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_sp
     return zrv_ast_make_node(&parser->ast->nodes, kind, span, out_node, out_id);
 }
 
+zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token** out_keyword,
+                                         zrv_ast_node** out_node, zrv_node_id* out_id) {
+    const zrv_token* keyword = zrv_parser_consume(parser);
+    if (keyword == nullptr)
+        return ZRV_STATUS_PARSE_ERROR;
+    *out_keyword = keyword;
+    return zrv_parser_make_node(parser, kind, keyword->span, out_node, out_id);
+}
+
 zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {
     return parser == nullptr ? nullptr : zrv_ast_node_at(parser->ast, id);
 }

@@ -421,12 +421,10 @@ zrv_status zrv_parser_parse_declaration(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* directive = zrv_parser_consume(parser);
-    if (directive == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
+    const zrv_token* directive = nullptr;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DIRECTIVE_DECL, directive->span, &node, &id));
+    ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &directive, &node, &id));
     node->as.directive_decl.directive_kind = directive->kind;
     // The arguments are kept as written; no node is made while they are copied, so the node
     // pointer stays valid.
@@ -472,12 +470,10 @@ zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class, uint8_t exported, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = zrv_parser_consume(parser);
-    if (keyword == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
+    const zrv_token* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_VAR_DECL, keyword->span, &node, &id));
+    ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_VAR_DECL, &keyword, &node, &id));
     node->as.var_decl.storage_class = storage_class;
     node->as.var_decl.exported = exported;
     node->as.var_decl.type = ZRV_NODE_NONE;

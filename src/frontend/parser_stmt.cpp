@@ -73,9 +73,9 @@ bool is_skipped_declaration(uint32_t kind) {
 }
 
 zrv_status parse_skipped_declaration(zrv_parser* parser, zrv_node_id* out) {
-    const zrv_token* keyword = zrv_parser_consume(parser);
+    const zrv_token* keyword = nullptr;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DIRECTIVE_DECL, keyword->span, &node, out));
+    ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &keyword, &node, out));
     node->as.directive_decl.directive_kind = keyword->kind;
     // No node is made while the tokens are copied, so the node pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, true))

@@ -326,12 +326,10 @@ zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = zrv_parser_consume(parser);
-    if (keyword == nullptr)
-        return ZRV_STATUS_PARSE_ERROR;
+    const zrv_token* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_JUMP_STMT, keyword->span, &node, &id));
+    ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_JUMP_STMT, &keyword, &node, &id));
     node->as.jump_stmt.jump_kind = ZRV_AST_JUMP_RETURN;
     node->as.jump_stmt.value = ZRV_NODE_NONE;
 
