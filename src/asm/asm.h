@@ -40,13 +40,6 @@ zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
                                 zrv_object_file* object);
 void zrv_asm_context_release(zrv_asm_context* context);
 
-zrv_status zrv_emit_function(zrv_asm_context* context, const zrv_machine_function* function,
-                             uint32_t section_index);
-zrv_status zrv_emit_data_object(zrv_asm_context* context, const zrv_data_object* object);
-
-// zrv_data_reloc_kind 0..3 -> COFF types 0, 6, 7, 20.
-zrv_status zrv_map_machine_reloc_kind(uint32_t kind, uint16_t* out);
-
 // The encoding stage of a compilation: the context's machine module becomes its object; in
 // object mode the object is also written to the output path ("a.obj" when none is given).
 zrv_status zrv_asm_run_stage(zrv_compiler* compiler);

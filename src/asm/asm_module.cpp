@@ -1,3 +1,4 @@
+// The module encoder: functions into .text, data objects into their sections, then the names.
 #include "asm/asm.h"
 #include "asm/asm_symbols.h"
 #include "asm/codeview.h"
@@ -70,6 +71,16 @@ zrv_status append_zeros(zrv_object_section* section, uint64_t count) {
     return ZRV_STATUS_OK;
 }
 
+// zrv_data_reloc_kind 0..3 -> COFF types 0, 6, 7, 20.
+zrv_status map_machine_reloc_kind(uint32_t kind, uint16_t* out) {
+    constexpr uint16_t kTypes[] = {ZRV_COFF_REL_ABSOLUTE, ZRV_COFF_REL_DIR32, ZRV_COFF_REL_DIR32NB,
+                                   ZRV_COFF_REL_REL32};
+    if (out == nullptr || kind >= sizeof kTypes / sizeof kTypes[0])
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *out = kTypes[kind];
+    return ZRV_STATUS_OK;
+}
+
 zrv_status place_relocations(zrv_asm_context* context, const zrv_data_object* object,
                              uint32_t section_index, uint32_t start, uint64_t size) {
     for (size_t i = 0; i < object->relocations.count; ++i) {
@@ -77,7 +88,7 @@ zrv_status place_relocations(zrv_asm_context* context, const zrv_data_object* ob
         if (static_cast<uint64_t>(reloc->offset) + 4 > size || reloc->target.length == 0)
             return ZRV_STATUS_INVALID_ARGUMENT;
         uint16_t type = 0;
-        ZRV_TRY(zrv_map_machine_reloc_kind(reloc->kind, &type));
+        ZRV_TRY(map_machine_reloc_kind(reloc->kind, &type));
         zrv_string_view target{};
         uint32_t symbol = 0;
         ZRV_TRY(zrv_decorate_symbol_name(context, zrv_sv(reloc->target), &target));
@@ -89,50 +100,8 @@ zrv_status place_relocations(zrv_asm_context* context, const zrv_data_object* ob
     return ZRV_STATUS_OK;
 }
 
-}  // namespace
-
-zrv_status zrv_map_machine_reloc_kind(uint32_t kind, uint16_t* out) {
-    constexpr uint16_t kTypes[] = {ZRV_COFF_REL_ABSOLUTE, ZRV_COFF_REL_DIR32, ZRV_COFF_REL_DIR32NB,
-                                   ZRV_COFF_REL_REL32};
-    if (out == nullptr || kind >= sizeof kTypes / sizeof kTypes[0])
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    *out = kTypes[kind];
-    return ZRV_STATUS_OK;
-}
-
-zrv_status zrv_asm_init(zrv_asm* assembler, zrv_compiler* compiler,
-                        const zrv_machine_module* module, zrv_object_file* object) {
-    if (assembler == nullptr || compiler == nullptr || module == nullptr || object == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    *assembler = zrv_asm{compiler, module, object};
-    zrv_object_file_release(object);
-    return zrv_object_file_init(object);
-}
-
-void zrv_asm_release(zrv_asm* assembler) {
-    if (assembler != nullptr)
-        *assembler = zrv_asm{};
-}
-
-zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
-                                zrv_object_file* object) {
-    if (context == nullptr || object == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    *context = zrv_asm_context{};
-    context->assembler = assembler;
-    context->object = object;
-    return zrv_arena_init(&context->names, kNameArenaChunk);
-}
-
-void zrv_asm_context_release(zrv_asm_context* context) {
-    if (context == nullptr)
-        return;
-    zrv_arena_release(&context->names);
-    *context = zrv_asm_context{};
-}
-
-zrv_status zrv_emit_function(zrv_asm_context* context, const zrv_machine_function* function,
-                             uint32_t section_index) {
+zrv_status emit_function(zrv_asm_context* context, const zrv_machine_function* function,
+                         uint32_t section_index) {
     if (context == nullptr || function == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (!has_blocks(function)) {
@@ -166,7 +135,7 @@ zrv_status zrv_emit_function(zrv_asm_context* context, const zrv_machine_functio
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_emit_data_object(zrv_asm_context* context, const zrv_data_object* object) {
+zrv_status emit_data_object(zrv_asm_context* context, const zrv_data_object* object) {
     if (context == nullptr || object == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (object->section >= sizeof kDataSections / sizeof kDataSections[0])
@@ -205,6 +174,39 @@ zrv_status zrv_emit_data_object(zrv_asm_context* context, const zrv_data_object*
     return place_relocations(context, object, index, start, size);
 }
 
+}  // namespace
+
+zrv_status zrv_asm_init(zrv_asm* assembler, zrv_compiler* compiler,
+                        const zrv_machine_module* module, zrv_object_file* object) {
+    if (assembler == nullptr || compiler == nullptr || module == nullptr || object == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *assembler = zrv_asm{compiler, module, object};
+    zrv_object_file_release(object);
+    return zrv_object_file_init(object);
+}
+
+void zrv_asm_release(zrv_asm* assembler) {
+    if (assembler != nullptr)
+        *assembler = zrv_asm{};
+}
+
+zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
+                                zrv_object_file* object) {
+    if (context == nullptr || object == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *context = zrv_asm_context{};
+    context->assembler = assembler;
+    context->object = object;
+    return zrv_arena_init(&context->names, kNameArenaChunk);
+}
+
+void zrv_asm_context_release(zrv_asm_context* context) {
+    if (context == nullptr)
+        return;
+    zrv_arena_release(&context->names);
+    *context = zrv_asm_context{};
+}
+
 zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
     if (assembler == nullptr || assembler->module == nullptr || assembler->object == nullptr ||
         assembler->compiler == nullptr)
@@ -231,10 +233,10 @@ zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
         break;
     }
     for (size_t i = 0; i < module->functions.count; ++i)
-        ZRV_TRY(zrv_emit_function(&context, &functions[i], code_section));
+        ZRV_TRY(emit_function(&context, &functions[i], code_section));
     context.function = nullptr;
     for (size_t i = 0; i < module->data_objects.count; ++i)
-        ZRV_TRY(zrv_emit_data_object(&context,
+        ZRV_TRY(emit_data_object(&context,
                                      zrv_buffer_at<zrv_data_object>(&module->data_objects, i)));
 
     const zrv_build_options& options = assembler->compiler->options;
