@@ -12,6 +12,12 @@ zrv_status ready_list(zrv_buffer* list) {
     return zrv_buffer_holds<T>(list) ? ZRV_STATUS_OK : ZRV_STATUS_INVALID_STATE;
 }
 
+// The record at index, or null when the list holds other records or is shorter.
+template <typename T>
+T* checked_at(const zrv_buffer* list, uint32_t index) {
+    return zrv_buffer_holds<T>(list) && index < list->count ? zrv_buffer_at<T>(list, index) : nullptr;
+}
+
 void release_section(zrv_object_section* section) {
     zrv_blob_release(&section->data);
     zrv_buffer_release(&section->relocations);
@@ -49,10 +55,7 @@ void zrv_object_file_release(zrv_object_file* file) {
 }
 
 zrv_object_section* zrv_object_section_ptr(zrv_object_file* file, uint32_t index) {
-    if (file == nullptr || !zrv_buffer_holds<zrv_object_section>(&file->sections) ||
-        index >= file->sections.count)
-        return nullptr;
-    return zrv_buffer_at<zrv_object_section>(&file->sections, index);
+    return file == nullptr ? nullptr : checked_at<zrv_object_section>(&file->sections, index);
 }
 
 const zrv_object_section* zrv_object_section_ptr(const zrv_object_file* file, uint32_t index) {
@@ -60,10 +63,7 @@ const zrv_object_section* zrv_object_section_ptr(const zrv_object_file* file, ui
 }
 
 zrv_object_symbol* zrv_object_symbol_ptr(zrv_object_file* file, uint32_t index) {
-    if (file == nullptr || !zrv_buffer_holds<zrv_object_symbol>(&file->symbols) ||
-        index >= file->symbols.count)
-        return nullptr;
-    return zrv_buffer_at<zrv_object_symbol>(&file->symbols, index);
+    return file == nullptr ? nullptr : checked_at<zrv_object_symbol>(&file->symbols, index);
 }
 
 const zrv_object_symbol* zrv_object_symbol_ptr(const zrv_object_file* file, uint32_t index) {

@@ -136,6 +136,12 @@ zrv_status walk_idata(zrv_linker* linker, const zrv_buffer* groups, uint8_t* out
     return ZRV_STATUS_OK;
 }
 
+// The import groups of the bindings, and the size of the section they make.
+zrv_status collect_and_measure(zrv_linker* linker, zrv_buffer* groups, uint64_t* size) {
+    ZRV_TRY(collect_import_groups(linker, groups));
+    return walk_idata(linker, groups, nullptr, 0, size);
+}
+
 }  // namespace
 
 zrv_status zrv_measure_idata_size(const zrv_linker* linker, uint32_t* out_size) {
@@ -143,10 +149,9 @@ zrv_status zrv_measure_idata_size(const zrv_linker* linker, uint32_t* out_size) 
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_buffer groups{};
     auto cleanup = zrv_scope_guard([&] { release_import_groups(&groups); });
-    ZRV_TRY(collect_import_groups(linker, &groups));
     uint64_t size = 0;
     // Measuring writes nothing, so the linker is not changed.
-    ZRV_TRY(walk_idata(const_cast<zrv_linker*>(linker), &groups, nullptr, 0, &size));
+    ZRV_TRY(collect_and_measure(const_cast<zrv_linker*>(linker), &groups, &size));
     *out_size = static_cast<uint32_t>(size);
     return ZRV_STATUS_OK;
 }
@@ -156,9 +161,8 @@ zrv_status zrv_build_idata_section(zrv_linker* linker, zrv_output_section* secti
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_buffer groups{};
     auto cleanup = zrv_scope_guard([&] { release_import_groups(&groups); });
-    ZRV_TRY(collect_import_groups(linker, &groups));
     uint64_t size = 0;
-    ZRV_TRY(walk_idata(linker, &groups, nullptr, 0, &size));
+    ZRV_TRY(collect_and_measure(linker, &groups, &size));
     if (size > section->size)
         return ZRV_STATUS_INTERNAL_ERROR;  // the reservation is the measured size; see walk_idata
     zrv_blob_release(&section->data);

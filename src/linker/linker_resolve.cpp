@@ -141,12 +141,11 @@ zrv_status collect_defined_symbols(zrv_linker* linker) {
             entry.symbol_index = static_cast<uint32_t>(i);
             entry.value = symbol->value;
             entry.binding_index = ZRV_NO_INDEX;
+            entry.output_index = -1;  // known once the contribution is looked up
             if (symbol->section_number > 0) {
                 entry.kind = ZRV_LINKED_SECTION;
-                entry.output_index = -1;  // known once the contribution is looked up
             } else if (symbol->section_number == ZRV_COFF_SECTION_ABSOLUTE) {
                 entry.kind = ZRV_LINKED_ABSOLUTE;
-                entry.output_index = -1;
                 entry.rva = entry.va = symbol->value;
             } else {
                 continue;
