@@ -169,24 +169,31 @@ TEST(LinkerRelocations, Errors) {
     }
 }
 
-TEST(LinkerRelocations, UnsupportedTypeInAnUnreferencedDebugSection) {
-    memory_object a;
-    a.text({0xC3});
-    a.symbol("_ZRMAIN", 0, 1);
-    uint32_t debug = a.section(".debug$S", 4, 0x42100040, 1, zeros(8));
-    a.reloc(debug, 0, 0, 11);
-    link_fixture f;
-    expect_link_error(f, {&a}, "unsupported COFF relocation type");
-}
-
-TEST(LinkerRelocations, NoneInsideZeroFillSections) {
-    memory_object a;
-    a.text({0xC3});
-    a.symbol("_ZRMAIN", 0, 1);
-    uint32_t bss = a.section(".bss", 3, 0xC0000080, 4, zeros(8));
-    a.reloc(bss, 0, 0, ZRV_COFF_REL_DIR32);
-    link_fixture f;
-    expect_link_error(f, {&a}, "relocations inside BSS output sections are not supported");
+// One relocation in a section of its own beside the code.
+TEST(LinkerRelocations, RefusedWhereverTheSectionIs) {
+    struct section_case {
+        const char* name;
+        uint32_t kind;
+        uint32_t characteristics;
+        uint32_t alignment;
+        uint16_t type;
+        const char* message;
+    };
+    const section_case cases[] = {
+        // Even in a debug section nothing refers to.
+        {".debug$S", 4, 0x42100040, 1, 11, "unsupported COFF relocation type"},
+        // Zero-fill sections have no bytes to patch.
+        {".bss", 3, 0xC0000080, 4, ZRV_COFF_REL_DIR32, "relocations inside BSS output sections are not supported"},
+    };
+    for (const section_case& c : cases) {
+        memory_object a;
+        a.text({0xC3});
+        a.symbol("_ZRMAIN", 0, 1);
+        uint32_t section = a.section(c.name, c.kind, c.characteristics, c.alignment, zeros(8));
+        a.reloc(section, 0, 0, c.type);
+        link_fixture f;
+        expect_link_error(f, {&a}, c.message);
+    }
 }
 
 TEST(LinkerRelocations, BaseRelocationBlocks) {
