@@ -183,22 +183,20 @@ struct link_fixture {
             EXPECT_EQ(zrv_linker_add_object(&linker, &object->file), ZRV_STATUS_OK);
         return zrv_linker_layout_image(&linker);
     }
+    // The first record of the list with this name, or null.
+    template <typename T>
+    static const T* named(const zrv_buffer& list, const char* name) {
+        for (size_t i = 0; i < list.count; ++i) {
+            const T* item = zrv_buffer_at<T>(&list, i);
+            if (zrv_string_view_equals(zrv_sv(item->name), zrv_sv(name)))
+                return item;
+        }
+        return nullptr;
+    }
     const zrv_output_section* output(const char* name) const {
-        for (size_t i = 0; i < linker.sections.count; ++i) {
-            const auto* s = zrv_buffer_at<zrv_output_section>(&linker.sections, i);
-            if (zrv_string_view_equals(zrv_sv(s->name), zrv_sv(name)))
-                return s;
-        }
-        return nullptr;
+        return named<zrv_output_section>(linker.sections, name);
     }
-    const zrv_linked_symbol* global(const char* name) const {
-        for (size_t i = 0; i < linker.symbols.count; ++i) {
-            const auto* s = zrv_buffer_at<zrv_linked_symbol>(&linker.symbols, i);
-            if (zrv_string_view_equals(zrv_sv(s->name), zrv_sv(name)))
-                return s;
-        }
-        return nullptr;
-    }
+    const zrv_linked_symbol* global(const char* name) const { return named<zrv_linked_symbol>(linker.symbols, name); }
     std::vector<std::string> section_table() const {
         std::vector<std::string> names;
         for (size_t i = 0; i < image.sections.count; ++i) {
