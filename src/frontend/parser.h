@@ -5,14 +5,14 @@
 // up. There is no recovery.
 //
 // Where each family lives:
-//   parser_core.cpp     setup, token cursor, kind classification, errors, names, type references
-//   parser_expr.cpp     expressions (primary, postfix, precedence climbing, expression lists)
-//   parser_core_types.cpp  qualified names and type references
-//   parser_decl.cpp     module, declaration dispatcher and every declaration
-//   parser_stmt.cpp     statement blocks and the statement dispatcher
+//   parser_core.cpp          setup, token cursor, kind classification, errors, node helpers
+//   parser_core_types.cpp    names, qualified names and type references
+//   parser_expr.cpp          expressions (primary, postfix, precedence climbing, expression lists)
+//   parser_decl.cpp          module, declaration dispatcher and every declaration
+//   parser_stmt.cpp          statement blocks and the statement dispatcher
 //   parser_stmt_control.cpp  control-flow statements
-//   parser_builtin.cpp  assignment-or-call, command-style calls, helpers of the built-in families
-//   parser_builtin_*.cpp  the built-in statement families (console, file, flow, commands, tables)
+//   parser_builtin.cpp       assignment-or-call, command-style calls, helpers of the built-in families
+//   parser_builtin_*.cpp     the built-in statement families (console, file, flow, commands, tables)
 //
 // Node pointers are valid only until the next node is created (the node array moves when it
 // grows), so build lists in a local buffer and move them into the node afterwards, and fetch a
