@@ -84,15 +84,13 @@ void zrv_image_release_sections(zrv_image* image) {
     zrv_buffer_release(&image->sections);
 }
 
-void zrv_image_clear(zrv_image* image) {
+void zrv_image_release(zrv_image* image) {
     if (image == nullptr)
         return;
     zrv_image_release_sections(image);
     zrv_blob_release(&image->file_bytes);
     *image = zrv_image{};
 }
-
-void zrv_image_release(zrv_image* image) { zrv_image_clear(image); }
 
 uint32_t zrv_image_base_of(const zrv_linker* linker) {
     if (linker->options == nullptr || linker->options->image_base == 0)
@@ -108,7 +106,7 @@ void zrv_linker_discard_results(zrv_linker* linker) {
     linker->base_relocs.count = 0;
     linker->resolved = 0;
     linker->laid_out = 0;
-    zrv_image_clear(linker->image);
+    zrv_image_release(linker->image);
 }
 
 zrv_status zrv_linker_init(zrv_linker* linker, const zrv_build_options* options, zrv_diag_engine* diagnostics,
@@ -119,7 +117,7 @@ zrv_status zrv_linker_init(zrv_linker* linker, const zrv_build_options* options,
     linker->options = options;
     linker->diagnostics = diagnostics;
     linker->image = image;
-    zrv_image_clear(image);
+    zrv_image_release(image);
     zrv_status status = zrv_buffer_init_for<zrv_link_input>(&linker->inputs, 0);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_link_object_ref>(&linker->objects, 0);
@@ -149,7 +147,7 @@ void zrv_linker_release(zrv_linker* linker) {
     for (zrv_buffer* list : {&linker->inputs, &linker->objects, &linker->libraries, &linker->sections,
                              &linker->contributions, &linker->symbols, &linker->bindings, &linker->base_relocs})
         zrv_buffer_release(list);
-    zrv_image_clear(linker->image);
+    zrv_image_release(linker->image);
     *linker = zrv_linker{};
 }
 

@@ -66,7 +66,6 @@ zrv_status zrv_build_reloc_section(zrv_linker* linker, zrv_output_section* secti
 // Image pieces.
 // Creates or truncates the file and writes the bytes; failing to open, write or close it is IO_ERROR.
 zrv_status zrv_linker_write_file(zrv_string_view path, const void* data, uint64_t size);
-void zrv_image_clear(zrv_image* image);
 // Frees the section list and every section's bytes, leaving the rest of the image as it is.
 void zrv_image_release_sections(zrv_image* image);
 zrv_status zrv_publish_image_sections(zrv_linker* linker, const zrv_buffer* sorted_indices);

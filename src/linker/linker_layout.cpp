@@ -292,7 +292,7 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker) {
     if (!linker->resolved || linker->laid_out)
         ZRV_TRY(zrv_linker_resolve_symbols(linker));
     linker->laid_out = 0;
-    zrv_image_clear(linker->image);
+    zrv_image_release(linker->image);
     linker->base_relocs.count = 0;
     ZRV_TRY(prepare_layout(linker));
 
