@@ -147,7 +147,6 @@ void zrv_linker_release(zrv_linker* linker) {
     for (zrv_buffer* list : {&linker->inputs, &linker->objects, &linker->libraries, &linker->sections,
                              &linker->contributions, &linker->symbols, &linker->bindings, &linker->base_relocs})
         zrv_buffer_release(list);
-    zrv_image_release(linker->image);
     *linker = zrv_linker{};
 }
 
