@@ -38,34 +38,40 @@ constexpr zrv_terminator_pair kThenTerminators[] = {
     {ZRV_TOK_KW_ELSEIF, ZRV_TERMINATOR_ANY}, {ZRV_TOK_KW_ELSE, ZRV_TERMINATOR_ANY}, {ZRV_TOK_KW_END, ZRV_TOK_KW_IF}};
 constexpr zrv_terminator_pair kEndIf[] = {{ZRV_TOK_KW_END, ZRV_TOK_KW_IF}};
 
-// The parts after THEN, shared by IF and ELSEIF. The block form reads the THEN block and then
-// an ELSEIF chain or an ELSE block; the single-line form one statement for each part.
-zrv_status parse_then_else(zrv_parser* parser, bool* block_form, zrv_node_id* then_part, zrv_node_id* else_part) {
-    *then_part = ZRV_NODE_NONE;
-    *else_part = ZRV_NODE_NONE;
-    *block_form = at_separator(parser);
-    if (*block_form) {
-        ZRV_TRY(parse_block(parser, kThenTerminators, then_part));
-        if (zrv_parser_check(parser, ZRV_TOK_KW_ELSEIF)) {
-            ZRV_TRY(zrv_parser_parse_elseif_chain(parser, else_part));
-        } else if (zrv_parser_match(parser, ZRV_TOK_KW_ELSE)) {
-            ZRV_TRY(parse_block(parser, kEndIf, else_part));
-        }
+// What IF and ELSEIF share: the condition and the parts after THEN.
+struct conditional {
+    zrv_node_id condition = ZRV_NODE_NONE;
+    zrv_node_id then_part = ZRV_NODE_NONE;
+    zrv_node_id else_part = ZRV_NODE_NONE;
+    bool block_form = false;
+};
+
+// The condition, THEN, and then the parts: the block form reads the THEN block and then an
+// ELSEIF chain or an ELSE block; the single-line form one statement for each part.
+zrv_status parse_conditional(zrv_parser* parser, const char* then_message, conditional* out) {
+    ZRV_TRY(zrv_parser_parse_expression(parser, &out->condition));
+    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_THEN, then_message));
+    out->block_form = at_separator(parser);
+    if (out->block_form) {
+        ZRV_TRY(parse_block(parser, kThenTerminators, &out->then_part));
+        if (zrv_parser_check(parser, ZRV_TOK_KW_ELSEIF))
+            return zrv_parser_parse_elseif_chain(parser, &out->else_part);
+        if (zrv_parser_match(parser, ZRV_TOK_KW_ELSE))
+            return parse_block(parser, kEndIf, &out->else_part);
         return ZRV_STATUS_OK;
     }
-    ZRV_TRY(zrv_parser_parse_statement_ex(parser, then_part, true));
+    ZRV_TRY(zrv_parser_parse_statement_ex(parser, &out->then_part, true));
     if (zrv_parser_match(parser, ZRV_TOK_KW_ELSE))
-        ZRV_TRY(zrv_parser_parse_statement_ex(parser, else_part, true));
+        return zrv_parser_parse_statement_ex(parser, &out->else_part, true);
     return ZRV_STATUS_OK;
 }
 
-zrv_status make_if_node(zrv_parser* parser, zrv_source_span span, zrv_node_id condition, zrv_node_id then_part,
-                        zrv_node_id else_part, zrv_node_id* out) {
+zrv_status make_if_node(zrv_parser* parser, zrv_source_span span, const conditional& parts, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_IF_STMT, span, &node, out));
-    node->as.if_stmt.condition = condition;
-    node->as.if_stmt.then_branch = then_part;
-    node->as.if_stmt.else_branch = else_part;
+    node->as.if_stmt.condition = parts.condition;
+    node->as.if_stmt.then_branch = parts.then_part;
+    node->as.if_stmt.else_branch = parts.else_part;
     return ZRV_STATUS_OK;
 }
 
@@ -164,21 +170,15 @@ zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out) {
     const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_IF, "expected IF");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_node_id condition = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_THEN, "expected THEN after IF condition"));
-
-    bool block_form = false;
-    zrv_node_id then_part = ZRV_NODE_NONE;
-    zrv_node_id else_part = ZRV_NODE_NONE;
-    ZRV_TRY(parse_then_else(parser, &block_form, &then_part, &else_part));
+    conditional parts;
+    ZRV_TRY(parse_conditional(parser, "expected THEN after IF condition", &parts));
     // Only the outermost IF of a chain consumes END IF.
-    if (block_form)
+    if (parts.block_form)
         ZRV_TRY(expect_end(parser, ZRV_TOK_KW_IF, "expected END IF"));
     zrv_source_span span = keyword->span;
-    zrv_source_span then_span = zrv_parser_node_span(parser, then_part);
+    zrv_source_span then_span = zrv_parser_node_span(parser, parts.then_part);
     zrv_parser_span_extend(&span, &then_span);
-    return make_if_node(parser, span, condition, then_part, else_part, out);
+    return make_if_node(parser, span, parts, out);
 }
 
 zrv_status zrv_parser_parse_elseif_chain(zrv_parser* parser, zrv_node_id* out) {
@@ -188,14 +188,9 @@ zrv_status zrv_parser_parse_elseif_chain(zrv_parser* parser, zrv_node_id* out) {
         zrv_parser_expect_token(parser, ZRV_TOK_KW_ELSEIF, ZRV_PARSE_ERR_ELSEIF, "expected ELSEIF");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_node_id condition = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_parse_expression(parser, &condition));
-    ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_THEN, "expected THEN after ELSEIF condition"));
-    bool block_form = false;
-    zrv_node_id then_part = ZRV_NODE_NONE;
-    zrv_node_id else_part = ZRV_NODE_NONE;
-    ZRV_TRY(parse_then_else(parser, &block_form, &then_part, &else_part));
-    return make_if_node(parser, keyword->span, condition, then_part, else_part, out);
+    conditional parts;
+    ZRV_TRY(parse_conditional(parser, "expected THEN after ELSEIF condition", &parts));
+    return make_if_node(parser, keyword->span, parts, out);
 }
 
 // ---- SELECT CASE --------------------------------------------------------------------------
