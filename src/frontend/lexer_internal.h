@@ -57,6 +57,10 @@ inline bool zrv_lexer_is_identifier_continue(int c) {
 }
 inline bool zrv_lexer_is_line_end(int c) { return c == '\r' || c == '\n'; }
 inline int zrv_lexer_ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+// Word comparison of the dialect: exact length, ASCII case folding.
+inline bool zrv_lexer_text_ieq(zrv_string_view text, const char* word) {
+    return zrv_string_view_iequals(text, zrv_sv(word));
+}
 
 // Skips horizontal space on the current line.
 void zrv_lexer_skip_horizontal_space(zrv_lexer* lexer);

@@ -19,7 +19,7 @@ constexpr directive ZRV_DIRECTIVES[] = {
 
 uint32_t lookup_directive(zrv_string_view word) {
     for (const directive& entry : ZRV_DIRECTIVES) {
-        if (zrv_string_view_iequals(word, zrv_sv(entry.text)))
+        if (zrv_lexer_text_ieq(word, entry.text))
             return entry.kind;
     }
     return ZRV_TOK_UNKNOWN;
@@ -111,7 +111,7 @@ zrv_status zrv_lexer_scan_identifier(zrv_lexer* lexer, zrv_token* out) {
     zrv_string_view word = view_at(lexer, lexer->position, length);
     zrv_lexer_advance_n(lexer, length);
 
-    if (zrv_string_view_iequals(word, zrv_sv("REM")) && zrv_lexer_can_start_rem_comment(lexer, start))
+    if (zrv_lexer_text_ieq(word, "REM") && zrv_lexer_can_start_rem_comment(lexer, start))
         return zrv_lexer_scan_comment(lexer, start, out);
 
     if (zrv_lexer_type_suffixes_allowed(lexer)) {
@@ -167,13 +167,13 @@ uint32_t zrv_lexer_probe_directive(const zrv_lexer* lexer, uint32_t* length) {
     if (word_length == 0)
         return ZRV_TOK_UNKNOWN;
     zrv_string_view word = view_at(lexer, hash + 1, word_length);
-    if (zrv_string_view_iequals(word, zrv_sv("END"))) {
+    if (zrv_lexer_text_ieq(word, "END")) {
         uint32_t after = hash + 1 + word_length;
         uint32_t if_start = after;
         while (zrv_lexer_is_hspace(zrv_lexer_char_at(lexer, if_start)))
             ++if_start;
         uint32_t if_length = identifier_run(lexer, if_start);
-        if (if_start > after && zrv_string_view_iequals(view_at(lexer, if_start, if_length), zrv_sv("IF"))) {
+        if (if_start > after && zrv_lexer_text_ieq(view_at(lexer, if_start, if_length), "IF")) {
             *length = if_start + if_length - hash;
             return ZRV_TOK_HASH_ENDIF;
         }
