@@ -89,8 +89,6 @@ TEST(EncoderLink, EncodedModuleWithTheRuntimeRunsUnderWine) {
     EXPECT_NE(map.find("  00001000  _ZRMAIN\n"), std::string::npos);
 
     const std::string runner = std::string(ZIVA32_SOURCE_DIR) + "/scripts/wine-run.sh";
-    if (!zrv_test::file_exists(runner))
-        GTEST_SKIP() << "scripts/wine-run.sh is not there yet";
     zrv_test::command_result ran = zrv_test::run(quote(runner) + " " + quote(exe));
     EXPECT_EQ(ran.out, "42\r\ntext from the encoder\r\n") << ran.err;
     EXPECT_EQ(ran.exit_code, 7) << ran.err;

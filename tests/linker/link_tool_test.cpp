@@ -113,8 +113,6 @@ TEST_F(LinkTool, ClangObjectsWithTheRuntimeRunUnderWine) {
     EXPECT_EQ(map_text.substr(0, std::strlen(head)), head);
     EXPECT_NE(map_text.find("  _ZRMAIN\n"), std::string::npos);
 
-    if (!zrv_test::file_exists(kWineRun))
-        GTEST_SKIP() << "scripts/wine-run.sh is not there yet";
     zrv_test::command_result ran = run(quote(kWineRun) + " " + quote(exe));
     EXPECT_EQ(ran.out, "hello from clang\r\nfrom other.c\r\n42\r\n") << ran.err;
     EXPECT_EQ(ran.exit_code, 17) << ran.err;
@@ -175,8 +173,6 @@ void start(void) {
     EXPECT_NE(readobj_field(text, "BaseRelocationTableSize"), "0x0");
     EXPECT_NE(readobj(exe).find("Symbol: LoadLibraryA (0)"), std::string::npos);
 
-    if (!zrv_test::file_exists(kWineRun))
-        GTEST_SKIP() << "scripts/wine-run.sh is not there yet";
     zrv_test::command_result ran = run("cd " + quote(dir_.path()) + " && " + quote(kWineRun) + " loader.exe");
     EXPECT_EQ(ran.out, "first attached\r\nsecond attached\r\n") << ran.err;
     EXPECT_EQ(ran.exit_code, 0) << ran.err;
