@@ -4,14 +4,14 @@
 
 #include "asm/object_file.h"
 #include "codegen/machine.h"
-#include "driver/memory.h"
-#include "driver/status.h"
+#include "support/memory.h"
+#include "support/status.h"
 
-struct zrv_compiler;
+struct zrv_build_options;
 
 // Encoder state of one run; owns nothing.
 struct zrv_asm {
-    zrv_compiler* compiler;  // build options and emission mode
+    const zrv_build_options* options;  // emission mode and debug information
     const zrv_machine_module* module;
     zrv_object_file* object;
 };
@@ -28,7 +28,7 @@ struct zrv_asm_context {
 };
 
 // All four required. The object must be zero-filled or initialised; it is emptied and initialised.
-zrv_status zrv_asm_init(zrv_asm* assembler, zrv_compiler* compiler,
+zrv_status zrv_asm_init(zrv_asm* assembler, const zrv_build_options* options,
                         const zrv_machine_module* module, zrv_object_file* object);
 void zrv_asm_release(zrv_asm* assembler);
 
@@ -40,6 +40,3 @@ zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
                                 zrv_object_file* object);
 void zrv_asm_context_release(zrv_asm_context* context);
 
-// The encoding stage of a compilation: the context's machine module becomes its object; in
-// object mode the object is also written to the output path ("a.obj" when none is given).
-zrv_status zrv_asm_run_stage(zrv_compiler* compiler);

@@ -3,7 +3,7 @@
 #include "asm/asm_symbols.h"
 #include "asm/codeview.h"
 #include "asm/x86_encoder.h"
-#include "driver/compiler.h"
+#include "support/options.h"
 
 namespace {
 
@@ -176,11 +176,11 @@ zrv_status emit_data_object(zrv_asm_context* context, const zrv_data_object* obj
 
 }  // namespace
 
-zrv_status zrv_asm_init(zrv_asm* assembler, zrv_compiler* compiler,
+zrv_status zrv_asm_init(zrv_asm* assembler, const zrv_build_options* options,
                         const zrv_machine_module* module, zrv_object_file* object) {
-    if (assembler == nullptr || compiler == nullptr || module == nullptr || object == nullptr)
+    if (assembler == nullptr || options == nullptr || module == nullptr || object == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    *assembler = zrv_asm{compiler, module, object};
+    *assembler = zrv_asm{options, module, object};
     zrv_object_file_release(object);
     return zrv_object_file_init(object);
 }
@@ -209,7 +209,7 @@ void zrv_asm_context_release(zrv_asm_context* context) {
 
 zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
     if (assembler == nullptr || assembler->module == nullptr || assembler->object == nullptr ||
-        assembler->compiler == nullptr)
+        assembler->options == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     const zrv_machine_module* module = assembler->module;
     if (!zrv_buffer_holds<zrv_machine_function>(&module->functions) ||
@@ -239,7 +239,7 @@ zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
         ZRV_TRY(emit_data_object(&context,
                                      zrv_buffer_at<zrv_data_object>(&module->data_objects, i)));
 
-    const zrv_build_options& options = assembler->compiler->options;
+    const zrv_build_options& options = *assembler->options;
     if (options.emit_debug_info && options.emit_mode == ZRV_EMIT_OBJ)
         ZRV_TRY(zrv_add_codeview_sections(assembler));
     return zrv_finalize_name_storage(assembler->object);

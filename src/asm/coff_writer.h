@@ -2,7 +2,7 @@
 #pragma once
 
 #include "asm/object_file.h"
-#include "driver/strings.h"
+#include "support/strings.h"
 
 // Names longer than 8 bytes go to the string table; .bss keeps no file bytes. A path that cannot
 // be opened or written is IO_ERROR; symbols with aux records are INVALID_STATE.

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/status.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/status.h"
+#include "support/strings.h"
 
 struct zrv_ir_global;
 

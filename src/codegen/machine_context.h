@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "codegen/machine.h"
-#include "driver/memory.h"
-#include "driver/status.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/status.h"
+#include "support/strings.h"
 
 struct zrv_codegen;
 struct zrv_ir_function;

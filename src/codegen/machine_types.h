@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
+#include "support/memory.h"
 #include "ir/ir_type.h"
 
 // Record with this id, or (when absent, or the table holds other records) a built-in record

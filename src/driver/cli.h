@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdio>
 
-#include "driver/options.h"
+#include "support/options.h"
 
 inline constexpr const char* ZRV_VERSION_TEXT = "ZIVA32 Compiler version 0.2.0";
 

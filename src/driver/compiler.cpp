@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "driver/fs_platform.h"
+#include "support/fs_platform.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 #include "semantic/analyzer.h"
@@ -119,7 +119,7 @@ static zrv_status parse_tokens(zrv_compiler* context) {
     ZRV_TRY(zrv_ast_module_init(&context->ast));
     zrv_parser parser{};
     zrv_node_id root = ZRV_NODE_NONE;
-    zrv_status status = zrv_parser_init(&parser, context, &context->diag, &context->tokens.blocks, &context->ast);
+    zrv_status status = zrv_parser_init(&parser, &context->options, &context->diag, &context->tokens.blocks, &context->ast);
     if (status == ZRV_STATUS_OK)
         status = zrv_parser_parse_module(&parser, &root);
     zrv_parser_release(&parser);
@@ -162,7 +162,7 @@ static bool inputs_usable(const zrv_compiler* context) {
 
 // Source manager with the first input as main file, then the whole token list.
 static zrv_status load_main_file_tokens(zrv_compiler* context) {
-    ZRV_TRY(zrv_source_manager_init(&context->sources, context));
+    ZRV_TRY(zrv_source_manager_init(&context->sources, &context->options));
     uint32_t main_id = 0;
     zrv_string_view main_path = *zrv_buffer_at<zrv_string_view>(&context->options.inputs, 0);
     ZRV_TRY(zrv_source_manager_add_file(&context->sources, main_path, 1, 0, &main_id));
@@ -170,7 +170,7 @@ static zrv_status load_main_file_tokens(zrv_compiler* context) {
     if (main_file == nullptr)
         return ZRV_STATUS_NOT_FOUND;
     zrv_lexer lexer{};
-    zrv_status status = zrv_lexer_init(&lexer, context, main_file, &context->diag);
+    zrv_status status = zrv_lexer_init(&lexer, &context->options, main_file, &context->diag);
     if (status == ZRV_STATUS_OK)
         status = zrv_lexer_lex_all(&lexer, &context->tokens);
     zrv_lexer_release(&lexer);
@@ -188,7 +188,7 @@ static zrv_status analyse_module(zrv_compiler* context) {
     ZRV_TRY(zrv_type_table_register_builtin_types(&context->types));
     ZRV_TRY(zrv_symbol_table_init(&context->symbols));
     zrv_analyzer analyzer{};
-    ZRV_TRY(zrv_analyzer_init(&analyzer, context, &context->diag, &context->ast.nodes, &context->types,
+    ZRV_TRY(zrv_analyzer_init(&analyzer, &context->options, &context->diag, &context->ast.nodes, &context->types,
                               &context->symbols));
     zrv_status status = zrv_analyzer_register_builtins(&analyzer);
     if (status == ZRV_STATUS_OK)

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdio>
 
-#include "driver/diagnostics.h"
-#include "driver/source_manager.h"
-#include "driver/strings.h"
+#include "support/diagnostics.h"
+#include "support/source_manager.h"
+#include "support/strings.h"
 
 // The excerpt of one location, each line ending in a newline:
 //   "  --> path:line:col", then the source line and a caret under the column, both indented by

@@ -1,6 +1,6 @@
 // The link steps of a compilation: the main object and the runtime object become the image.
 #pragma once
-#include "driver/status.h"
+#include "support/status.h"
 
 struct zrv_compiler;
 

@@ -1,6 +1,6 @@
 // Project manifests: not built yet; every entry point reports so.
 #pragma once
-#include "driver/status.h"
+#include "support/status.h"
 
 struct zrv_project {
     int reserved;

@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/source_manager.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/source_manager.h"
+#include "support/strings.h"
 #include "frontend/token.h"
 
 using zrv_node_id = uint32_t;

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/status.h"
-#include "driver/strings.h"
+#include "support/status.h"
+#include "support/strings.h"
 
 // An extended value as stored in memory: the 64-bit significand with its explicit integer bit,
 // then sign (bit 15) and biased exponent (bits 0-14). Kept as raw fields so that the value is

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/compiler.h"
+#include "support/options.h"
 #include "frontend/lexer_internal.h"
 
 // ---- byte helpers ------------------------------------------------------------------
@@ -30,8 +30,8 @@ void zrv_lexer_skip_to_line_end(zrv_lexer* lexer) {
 }
 
 bool zrv_lexer_type_suffixes_allowed(const zrv_lexer* lexer) {
-    // Without a context the options' default applies, and suffixes are on by default.
-    return lexer->context == nullptr || lexer->context->options.allow_type_suffixes != 0;
+    // Without options the default applies, and suffixes are on by default.
+    return lexer->options == nullptr || lexer->options->allow_type_suffixes != 0;
 }
 
 // ---- token creation ----------------------------------------------------------------
@@ -207,7 +207,7 @@ zrv_status zrv_lexer_scan_token(zrv_lexer* lexer, zrv_token* out) {
 
 // ---- lexer record ------------------------------------------------------------------------
 
-zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_compiler* context, const zrv_source_file* file,
+zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_build_options* options, const zrv_source_file* file,
                           zrv_diag_engine* diag) {
     if (lexer == nullptr || file == nullptr || (file->text.size != 0 && file->text.data == nullptr))
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -215,7 +215,7 @@ zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_compiler* context, const z
     if (file->text.size > UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
     *lexer = zrv_lexer{};
-    lexer->context = context;
+    lexer->options = options;
     lexer->file = file;
     lexer->diag = diag;
     lexer->line = 1;

@@ -3,16 +3,16 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/source_manager.h"
-#include "driver/strings.h"
+#include "support/diagnostics.h"
+#include "support/memory.h"
+#include "support/source_manager.h"
+#include "support/strings.h"
 #include "frontend/token.h"
 
-struct zrv_compiler;
+struct zrv_build_options;
 
 struct zrv_lexer {
-    const zrv_compiler* context;  // for the options (type suffixes)
+    const zrv_build_options* options;  // type suffixes; none means the defaults
     const zrv_source_file* file;
     zrv_diag_engine* diag;  // stored for the stages after; the lexer reports nothing
     uint32_t position;      // offset of the next byte
@@ -26,7 +26,7 @@ struct zrv_lexer {
     zrv_token peeked;
 };
 
-zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_compiler* context, const zrv_source_file* file,
+zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_build_options* options, const zrv_source_file* file,
                           zrv_diag_engine* diag);
 void zrv_lexer_release(zrv_lexer* lexer);
 zrv_status zrv_lexer_next(zrv_lexer* lexer, zrv_token* out);

@@ -21,16 +21,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/strings.h"
+#include "support/diagnostics.h"
+#include "support/memory.h"
+#include "support/strings.h"
 #include "frontend/ast.h"
 #include "frontend/token.h"
 
-struct zrv_compiler;
+struct zrv_build_options;
 
 struct zrv_parser {
-    const zrv_compiler* context;
+    const zrv_build_options* options;
     zrv_diag_engine* diag;
     const zrv_buffer* tokens;  // zrv_token, ending with ZRV_TOK_EOF
     uint32_t position;         // next token; always on a non-comment token or past the end
@@ -60,7 +60,7 @@ inline constexpr uint32_t ZRV_PARSE_ERR_ELSEIF = 1008;       // "expected ELSEIF
 // ==== parser_core.cpp ==============================================================
 
 // Setup. Initialises the AST module when it has not been initialised.
-zrv_status zrv_parser_init(zrv_parser* parser, const zrv_compiler* context, zrv_diag_engine* diag,
+zrv_status zrv_parser_init(zrv_parser* parser, const zrv_build_options* options, zrv_diag_engine* diag,
                            const zrv_buffer* tokens, zrv_ast_module* ast);
 void zrv_parser_release(zrv_parser* parser);
 
@@ -100,7 +100,7 @@ bool zrv_parser_is_binary_operator_kind(uint32_t kind);
 uint32_t zrv_parser_binary_precedence(uint32_t kind);  // 0 for non-operators
 bool zrv_parser_is_right_associative(uint32_t kind);
 uint32_t zrv_parser_storage_class_from_token(uint32_t kind);
-uint32_t zrv_parser_default_callconv(const zrv_compiler* context);
+uint32_t zrv_parser_default_callconv(const zrv_build_options* options);
 bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text);
 void zrv_parser_span_merge(zrv_source_span* out, const zrv_source_span* first, const zrv_source_span* last);
 // Moves the end of span to the end of last.

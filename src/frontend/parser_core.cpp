@@ -5,12 +5,12 @@
 
 // ---- setup ------------------------------------------------------------------------
 
-zrv_status zrv_parser_init(zrv_parser* parser, const zrv_compiler* context, zrv_diag_engine* diag,
+zrv_status zrv_parser_init(zrv_parser* parser, const zrv_build_options* options, zrv_diag_engine* diag,
                            const zrv_buffer* tokens, zrv_ast_module* ast) {
-    if (parser == nullptr || context == nullptr || tokens == nullptr || ast == nullptr)
+    if (parser == nullptr || options == nullptr || tokens == nullptr || ast == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     *parser = zrv_parser{};
-    parser->context = context;
+    parser->options = options;
     parser->diag = diag;
     parser->tokens = tokens;
     parser->ast = ast;
@@ -212,7 +212,7 @@ uint32_t zrv_parser_storage_class_from_token(uint32_t kind) {
     }
 }
 
-uint32_t zrv_parser_default_callconv(const zrv_compiler*) { return ZRV_AST_CALLCONV_STDCALL; }
+uint32_t zrv_parser_default_callconv(const zrv_build_options*) { return ZRV_AST_CALLCONV_STDCALL; }
 
 bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text) {
     if (text == nullptr)

@@ -205,7 +205,7 @@ zrv_status parse_proc_header(zrv_parser* parser, zrv_node_id proc_id, zrv_source
     zrv_scope_guard release_params([&] { zrv_buffer_release(&params); });
     ZRV_TRY(zrv_buffer_init_for<zrv_ast_parameter>(&params, 0));
     bool have_params = false;
-    uint32_t callconv = zrv_parser_default_callconv(parser->context);
+    uint32_t callconv = zrv_parser_default_callconv(parser->options);
     bool exported = false;
     zrv_string_view alias{};
     zrv_string_view library{};
@@ -550,7 +550,7 @@ zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_
     zrv_ast_proc_decl& decl = node->as.proc_decl;
     decl.proc_kind = kind;
     decl.name = name;
-    decl.callconv = zrv_parser_default_callconv(parser->context);
+    decl.callconv = zrv_parser_default_callconv(parser->options);
     decl.return_type = ZRV_NODE_NONE;
     decl.exported = exported;
     decl.declare_only = declare_only ? 1 : 0;

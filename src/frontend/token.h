@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/source_manager.h"
-#include "driver/strings.h"
+#include "support/source_manager.h"
+#include "support/strings.h"
 #include "frontend/extended.h"
 
 // Kinds have fixed values: the parser, the AST (operator and directive sub-kinds) and later

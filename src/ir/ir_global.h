@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/strings.h"
 
 // An address stored in a global's initial bytes.
 struct zrv_ir_reloc {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
+#include "support/memory.h"
 
 struct zrv_ir_type {
     uint32_t id;

@@ -1,5 +1,5 @@
 // Module-definition (.def) files as import libraries: a DLL name and its exports.
-#include "driver/fs.h"
+#include "support/fs.h"
 #include "linker/imports.h"
 #include "linker/linker_internal.h"
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/strings.h"
 
 inline constexpr uint32_t ZRV_PE_DIRECTORY_COUNT = 16;
 inline constexpr uint32_t ZRV_PE_DIRECTORY_IMPORT = 1;

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "asm/object_file.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/options.h"
-#include "driver/strings.h"
+#include "support/diagnostics.h"
+#include "support/memory.h"
+#include "support/options.h"
+#include "support/strings.h"
 #include "linker/image.h"
 
 enum zrv_link_input_kind : uint32_t {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fs.h"
+#include "support/fs.h"
 #include "linker/linker.h"
 #include "linker/linker_internal.h"
 #include "linker/object_loader.h"

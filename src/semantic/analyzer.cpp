@@ -218,12 +218,12 @@ const zrv_symbol* zrv_analyzer_find_qualified(const zrv_analyzer* analyzer, zrv_
     return zrv_analyzer_find_symbol(analyzer, zrv_sv(qualified.data(), qualified.size()));
 }
 
-zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, zrv_compiler* context, zrv_diag_engine* diag,
+zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, const zrv_build_options* options, zrv_diag_engine* diag,
                              zrv_buffer* ast_nodes, zrv_type_table* types, zrv_symbol_table* symbols) {
     if (analyzer == nullptr || ast_nodes == nullptr || types == nullptr || symbols == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     *analyzer = zrv_analyzer{};
-    analyzer->context = context;
+    analyzer->options = options;
     analyzer->diag = diag;
     analyzer->nodes = ast_nodes;
     analyzer->types = types;

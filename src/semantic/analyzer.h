@@ -4,16 +4,16 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/status.h"
+#include "support/memory.h"
+#include "support/status.h"
 #include "semantic/symbols.h"
 #include "semantic/typesys.h"
 
-struct zrv_compiler;
+struct zrv_build_options;
 struct zrv_diag_engine;
 
 struct zrv_analyzer {
-    zrv_compiler* context;
+    const zrv_build_options* options;  // may be absent
     zrv_diag_engine* diag;  // stored, not used
     zrv_buffer* nodes;      // the AST node array; expression nodes receive their type_id
     zrv_type_table* types;
@@ -22,7 +22,7 @@ struct zrv_analyzer {
     uint32_t current_result_type;  // return type of the procedure being walked; 0 outside one
 };
 
-zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, zrv_compiler* context, zrv_diag_engine* diag,
+zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, const zrv_build_options* options, zrv_diag_engine* diag,
                              zrv_buffer* ast_nodes, zrv_type_table* types, zrv_symbol_table* symbols);
 void zrv_analyzer_release(zrv_analyzer* analyzer);
 

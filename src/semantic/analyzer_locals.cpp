@@ -125,15 +125,15 @@ zrv_type_id first_written_type(const zrv_analyzer* analyzer, token_cursor cursor
 void evaluate_token_expression(zrv_analyzer* analyzer, const zrv_buffer* tokens, size_t first,
                                zrv_const_value* out) {
     *out = zrv_const_value{};
-    if (analyzer->context == nullptr)
-        return;  // the parser needs the compiler context
+    if (analyzer->options == nullptr)
+        return;  // the parser needs the build options
     zrv_ast_module scratch{};
     zrv_parser parser{};
     auto cleanup = zrv_scope_guard([&] {
         zrv_parser_release(&parser);
         zrv_ast_module_release(&scratch);
     });
-    if (zrv_parser_init(&parser, analyzer->context, nullptr, tokens, &scratch) != ZRV_STATUS_OK)
+    if (zrv_parser_init(&parser, analyzer->options, nullptr, tokens, &scratch) != ZRV_STATUS_OK)
         return;
     parser.position = static_cast<uint32_t>(zrv_parser_skip_comments_index(&parser, first));
     zrv_node_id expr = ZRV_NODE_NONE;

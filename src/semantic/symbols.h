@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/status.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/status.h"
+#include "support/strings.h"
 #include "frontend/token.h"
 
 inline constexpr uint32_t ZRV_SCOPE_NONE = 0xFFFFFFFFu;

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/status.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/status.h"
+#include "support/strings.h"
 
 // Ids start at 1; 0 means "no type"; all ones is an unknown type where an operation fails.
 using zrv_type_id = uint32_t;

@@ -103,11 +103,11 @@ struct encoder {
     }
 };
 
-// Encodes a module into object under the compiler's options, as the encoding stage does.
-inline zrv_status encode_module(zrv_compiler* compiler, const zrv_machine_module* module,
+// Encodes a module into object under the given options, as the encoding step does.
+inline zrv_status encode_module(const zrv_build_options* options, const zrv_machine_module* module,
                                 zrv_object_file* object) {
     zrv_asm assembler{};
-    zrv_status status = zrv_asm_init(&assembler, compiler, module, object);
+    zrv_status status = zrv_asm_init(&assembler, options, module, object);
     if (status == ZRV_STATUS_OK)
         status = zrv_asm_encode_module(&assembler);
     zrv_asm_release(&assembler);

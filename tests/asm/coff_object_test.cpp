@@ -8,9 +8,9 @@
 #include "asm/codeview.h"
 #include "asm/coff_writer.h"
 #include "asm_test_util.h"
-#include "driver/compiler.h"
+#include "support/options.h"
 #include "linker/object_loader.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using namespace asm_test;
 constexpr uint32_t EAX = ZRV_REG_EAX, EBP = ZRV_REG_EBP, ESP = ZRV_REG_ESP;
 
 struct coff_fixture : ::testing::Test {
-    std::unique_ptr<zrv_compiler> compiler = std::make_unique<zrv_compiler>();
+    zrv_build_options options{};
     zrv_object_file object{};
     zrv_test::temp_dir dir;
     module_builder m;
@@ -28,7 +28,7 @@ struct coff_fixture : ::testing::Test {
 
     // Encodes m's module, or the one given, into object.
     zrv_status encode(const zrv_machine_module* module = nullptr) {
-        return encode_module(compiler.get(), module != nullptr ? module : &m.module, &object);
+        return encode_module(&options, module != nullptr ? module : &m.module, &object);
     }
     std::string write(const char* name = "out.obj") {
         std::string path = dir.file(name);
@@ -227,11 +227,11 @@ TEST_F(coff_fixture, NamesUpToEightBytesAreInlineLongerOnesInTheStringTable) {
 
 TEST_F(coff_fixture, DebugStubsOnlyWhenAskedForInObjectMode) {
     m.data("v", ZRV_DATA_DATA, "1234");
-    compiler->options.emit_debug_info = 1;
-    compiler->options.emit_mode = ZRV_EMIT_EXE;
+    options.emit_debug_info = 1;
+    options.emit_mode = ZRV_EMIT_EXE;
     ASSERT_EQ(encode(), ZRV_STATUS_OK);
     EXPECT_EQ(object.sections.count, 1u);
-    compiler->options.emit_mode = ZRV_EMIT_OBJ;
+    options.emit_mode = ZRV_EMIT_OBJ;
     ASSERT_EQ(encode(), ZRV_STATUS_OK);
     ASSERT_EQ(object.sections.count, 3u);
     std::string path = write();
@@ -253,22 +253,6 @@ TEST_F(coff_fixture, WriterFailures) {
               ZRV_STATUS_INVALID_STATE);
     zrv_asm assembler{};
     EXPECT_EQ(zrv_asm_init(&assembler, nullptr, &m.module, &object), ZRV_STATUS_INVALID_ARGUMENT);
-}
-
-TEST(asm_stage, ObjectModeWritesTheContextsObjectToTheOutputPath) {
-    zrv_test::temp_dir dir;
-    auto compiler = std::make_unique<zrv_compiler>();
-    ASSERT_EQ(zrv_cg_init_machine_module(&compiler->machine), ZRV_STATUS_OK);
-    std::string path = dir.file("prog.obj");
-    compiler->options.output_path = zrv_sv(path.c_str());
-    compiler->options.emit_mode = ZRV_EMIT_EXE;
-    ASSERT_EQ(zrv_asm_run_stage(compiler.get()), ZRV_STATUS_OK);
-    EXPECT_FALSE(zrv_test::file_exists(path));  // the linker takes the object in memory
-    compiler->options.emit_mode = ZRV_EMIT_OBJ;
-    ASSERT_EQ(zrv_asm_run_stage(compiler.get()), ZRV_STATUS_OK);
-    EXPECT_EQ(zrv_test::read_file(path).size(), 24u);
-    zrv_object_file_release(&compiler->object);
-    zrv_cg_clear_machine_module(&compiler->machine);
 }
 
 }  // namespace

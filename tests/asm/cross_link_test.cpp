@@ -7,8 +7,8 @@
 
 #include "asm/coff_writer.h"
 #include "asm_test_util.h"
-#include "driver/compiler.h"
-#include "support/test_support.h"
+#include "support/options.h"
+#include "common/test_support.h"
 
 namespace {
 
@@ -102,11 +102,11 @@ TEST(cross_link, EncodedObjectLinksWithSystemToolsAndRuns) {
     if (!tools_present())
         GTEST_SKIP() << "clang, lld-link or llvm-dlltool missing";
     zrv_test::temp_dir dir;
-    auto compiler = std::make_unique<zrv_compiler>();
+    zrv_build_options options{};
     module_builder m;
     build_program(m);
     zrv_object_file object{};
-    ASSERT_EQ(encode_module(compiler.get(), &m.module, &object), ZRV_STATUS_OK);
+    ASSERT_EQ(encode_module(&options, &m.module, &object), ZRV_STATUS_OK);
     std::string ours = dir.file("zrmain.obj");
     ASSERT_EQ(zrv_asm_write_coff_object(&object, zrv_sv(ours.c_str())), ZRV_STATUS_OK);
     zrv_object_file_release(&object);

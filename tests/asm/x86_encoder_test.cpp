@@ -6,7 +6,7 @@
 
 #include "asm/object_file.h"
 #include "asm_test_util.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

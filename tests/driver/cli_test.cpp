@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/cli.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

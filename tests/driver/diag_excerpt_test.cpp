@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/diag_excerpt.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Parsing through the driver: --emit-ast, --emit-ir and the printed diagnostics of a failed parse.
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

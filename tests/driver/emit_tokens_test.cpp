@@ -1,7 +1,7 @@
 // --emit-tokens end to end: the dump file byte for byte, output paths and a missing input.
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

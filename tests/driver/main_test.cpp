@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/cli.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

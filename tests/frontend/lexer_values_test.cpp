@@ -142,7 +142,7 @@ TEST(LexerValues, IndexFlagsAndSpans) {
 TEST(LexerRecord, PeekNextRecoverAndEndOfFile) {
     source src("a b c\nd");
     zrv_lexer lexer{};
-    ASSERT_EQ(zrv_lexer_init(&lexer, src.context(), src.file(), nullptr), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
     zrv_token peeked{}, token{};
     ASSERT_EQ(zrv_lexer_peek(&lexer, &peeked), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_lexer_peek(&lexer, &token), ZRV_STATUS_OK);
@@ -168,20 +168,20 @@ TEST(LexerRecord, PeekNextRecoverAndEndOfFile) {
 TEST(LexerRecord, ArgumentsAndTokenListReuse) {
     source src("x\n");
     zrv_lexer lexer{};
-    EXPECT_EQ(zrv_lexer_init(nullptr, src.context(), src.file(), nullptr), ZRV_STATUS_INVALID_ARGUMENT);
-    EXPECT_EQ(zrv_lexer_init(&lexer, src.context(), nullptr, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(zrv_lexer_init(nullptr, src.options(), src.file(), nullptr), ZRV_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(zrv_lexer_init(&lexer, src.options(), nullptr, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
     zrv_source_file broken{};
     broken.text.size = 3;  // a length without text
-    EXPECT_EQ(zrv_lexer_init(&lexer, src.context(), &broken, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(zrv_lexer_init(&lexer, src.options(), &broken, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
 
     // A list holding something else is refused; a token list is emptied and refilled.
     zrv_arena list{};
     ASSERT_EQ(zrv_arena_init(&list, 64), ZRV_STATUS_OK);
-    ASSERT_EQ(zrv_lexer_init(&lexer, src.context(), src.file(), nullptr), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
     EXPECT_EQ(zrv_lexer_lex_all(&lexer, &list), ZRV_STATUS_INVALID_ARGUMENT);
     zrv_arena_release(&list);
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(zrv_lexer_init(&lexer, src.context(), src.file(), nullptr), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
         ASSERT_EQ(zrv_lexer_lex_all(&lexer, &list), ZRV_STATUS_OK);
         ASSERT_EQ(list.blocks.count, 3u);
         EXPECT_EQ(list.block_size, 0u);

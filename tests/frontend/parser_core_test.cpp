@@ -70,7 +70,8 @@ TEST(ParserCursor, BlockLinesEndAtTheirOwnEndPair) {
 }
 
 TEST(ParserCursor, InitRejectsMissingPiecesAndInitialisesTheModule) {
-    zrv_compiler* context = new zrv_compiler{};
+    zrv_build_options options{};
+    const zrv_build_options* context = &options;
     zrv_buffer tokens{};
     zrv_buffer_init_for<zrv_token>(&tokens, 1);
     zrv_ast_module ast{};
@@ -87,7 +88,6 @@ TEST(ParserCursor, InitRejectsMissingPiecesAndInitialisesTheModule) {
     zrv_parser_release(&parser);
     zrv_ast_module_release(&ast);
     zrv_buffer_release(&tokens);
-    delete context;
 }
 
 TEST(ParserErrors, EmitErrorRecordsOneParserError) {

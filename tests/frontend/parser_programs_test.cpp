@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "parser_tree_render.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

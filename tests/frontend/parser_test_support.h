@@ -20,7 +20,7 @@ public:
         zrv_buffer_append(&tokens_, tokens.data(), tokens.size());
         zrv_diag_engine_init(&diag_);
         zrv_ast_module_init(&ast_);
-        zrv_parser_init(&parser_, source_.context(), &diag_, &tokens_, &ast_);
+        zrv_parser_init(&parser_, source_.options(), &diag_, &tokens_, &ast_);
     }
     ~fixture() {
         zrv_parser_release(&parser_);

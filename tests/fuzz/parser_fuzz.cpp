@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/compiler.h"
+#include "support/options.h"
 #include "frontend/ast.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The context only supplies the options (type suffixes on, as by default).
-    static zrv_compiler context = [] {
-        zrv_compiler c{};
-        zrv_build_options_init_defaults(&c.options);
-        return c;
+    // Type suffixes on, as by default.
+    static zrv_build_options options = [] {
+        zrv_build_options o{};
+        zrv_build_options_init_defaults(&o);
+        return o;
     }();
 
     zrv_source_file file{};
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zrv_arena tokens{};
     zrv_ast_module ast{};
     zrv_lexer lexer{};
-    if (zrv_lexer_init(&lexer, &context, &file, &diag) == ZRV_STATUS_OK &&
+    if (zrv_lexer_init(&lexer, &options, &file, &diag) == ZRV_STATUS_OK &&
         zrv_lexer_lex_all(&lexer, &tokens) == ZRV_STATUS_OK && zrv_ast_module_init(&ast) == ZRV_STATUS_OK) {
         zrv_parser parser{};
-        if (zrv_parser_init(&parser, &context, &diag, &tokens.blocks, &ast) == ZRV_STATUS_OK) {
+        if (zrv_parser_init(&parser, &options, &diag, &tokens.blocks, &ast) == ZRV_STATUS_OK) {
             zrv_node_id root = ZRV_NODE_NONE;
             zrv_status status = zrv_parser_parse_module(&parser, &root);
             // A successful parse must give a tree that the dump can walk.

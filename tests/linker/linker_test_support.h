@@ -11,7 +11,7 @@
 
 #include "asm/object_file.h"
 #include "linker/linker.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace zrv_link_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "linker/imports.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

@@ -5,16 +5,33 @@
 
 #include <string>
 
-#include "driver/compiler.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 #include "semantic/analyzer.h"
+#include "support/options.h"
 
 namespace zrv_test {
 
+// What the driver's context holds for the front end and the analysis.
+struct analysis_tables {
+    zrv_diag_engine diag{};
+    zrv_arena tokens{};
+    zrv_ast_module ast{};
+    zrv_type_table types{};
+    zrv_symbol_table symbols{};
+
+    ~analysis_tables() {
+        zrv_ast_module_release(&ast);
+        zrv_buffer_release(&tokens.blocks);
+        zrv_type_table_release(&types);
+        zrv_symbol_table_release(&symbols);
+        zrv_diag_engine_release(&diag);
+    }
+};
+
 struct analysed_program {
     zrv_build_options options{};
-    zrv_compiler context{};
+    analysis_tables context{};
     zrv_source_file file{};
     zrv_analyzer analyzer{};
     zrv_node_id root = ZRV_NODE_NONE;
@@ -23,7 +40,7 @@ struct analysed_program {
 
     explicit analysed_program(const std::string& source) {
         zrv_build_options_init_defaults(&options);
-        if (zrv_compiler_init(&context, &options) != ZRV_STATUS_OK)
+        if (zrv_diag_engine_init(&context.diag) != ZRV_STATUS_OK)
             return;
         file.id = 1;
         file.is_main = 1;
@@ -36,17 +53,16 @@ struct analysed_program {
     }
 
     ~analysed_program() {
-        zrv_compiler_release(&context);  // tables, tree and tokens included
         zrv_blob_release(&file.text);
         zrv_build_options_release(&options);
     }
 
     zrv_status parse() {
         zrv_lexer lexer{};
-        ZRV_TRY(zrv_lexer_init(&lexer, &context, &file, &context.diag));
+        ZRV_TRY(zrv_lexer_init(&lexer, &options, &file, &context.diag));
         ZRV_TRY(zrv_lexer_lex_all(&lexer, &context.tokens));
         zrv_parser parser{};
-        ZRV_TRY(zrv_parser_init(&parser, &context, &context.diag, &context.tokens.blocks, &context.ast));
+        ZRV_TRY(zrv_parser_init(&parser, &options, &context.diag, &context.tokens.blocks, &context.ast));
         zrv_status status = zrv_parser_parse_module(&parser, &root);
         zrv_parser_release(&parser);
         return status;
@@ -58,7 +74,7 @@ struct analysed_program {
         ZRV_TRY(zrv_type_table_init(&context.types));
         ZRV_TRY(zrv_type_table_register_builtin_types(&context.types));
         ZRV_TRY(zrv_symbol_table_init(&context.symbols));
-        ZRV_TRY(zrv_analyzer_init(&analyzer, &context, &context.diag, &context.ast.nodes, &context.types,
+        ZRV_TRY(zrv_analyzer_init(&analyzer, &options, &context.diag, &context.ast.nodes, &context.types,
                                   &context.symbols));
         ZRV_TRY(zrv_analyzer_register_builtins(&analyzer));
         return zrv_analyze_module(&analyzer, root);

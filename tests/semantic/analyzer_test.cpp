@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysed_program.h"
-#include "support/test_support.h"
+#include "common/test_support.h"
 
 namespace {
 

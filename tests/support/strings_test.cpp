@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/status.h"
-#include "driver/strings.h"
+#include "support/status.h"
+#include "support/strings.h"
 
 TEST(Status, Names) {
     EXPECT_STREQ(zrv_status_name(ZRV_STATUS_OK), "ZRV_STATUS_OK");

@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "support/options.h"
 
 const char* zrv_emit_mode_default_output(uint32_t mode) {
     switch (mode) {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "driver/fs_platform.h"
+#include "support/fs_platform.h"
 
 bool zrv_platform_is_directory(const char* path) {
     struct stat info {};

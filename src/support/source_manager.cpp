@@ -1,9 +1,9 @@
-#include "driver/source_manager.h"
+#include "support/source_manager.h"
 
 #include <cstring>
 
-#include "driver/compiler.h"
-#include "driver/fs.h"
+#include "support/options.h"
+#include "support/fs.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ zrv_status try_in_directory(zrv_string_view directory, bool add_separator, zrv_s
 
 }  // namespace
 
-zrv_status zrv_source_manager_init(zrv_source_manager* manager, const zrv_compiler* context) {
+zrv_status zrv_source_manager_init(zrv_source_manager* manager, const zrv_build_options* options) {
     if (manager == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     *manager = zrv_source_manager{};
@@ -84,8 +84,8 @@ zrv_status zrv_source_manager_init(zrv_source_manager* manager, const zrv_compil
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_owned_string>(&manager->include_dirs, kInitialCapacity);
     manager->next_file_id = 1;
-    if (status == ZRV_STATUS_OK && context != nullptr)
-        status = add_include_dirs(manager, &context->options.include_dirs);
+    if (status == ZRV_STATUS_OK && options != nullptr)
+        status = add_include_dirs(manager, &options->include_dirs);
     if (status != ZRV_STATUS_OK)
         zrv_source_manager_release(manager);
     return status;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/memory.h"
-#include "driver/source_manager.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/source_manager.h"
+#include "support/strings.h"
 
 enum zrv_diag_severity : uint32_t {
     ZRV_DIAG_NOTE = 0,

@@ -1,4 +1,4 @@
-#include "driver/status.h"
+#include "support/status.h"
 
 namespace {
 constexpr const char* kStatusNames[] = {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <string>
 
-#include "driver/fs.h"
-#include "support/test_support.h"
+#include "support/fs.h"
+#include "common/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/strings.h"
+#include "support/strings.h"
 
 namespace zrv_test {
 

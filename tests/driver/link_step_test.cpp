@@ -11,7 +11,7 @@
 #include "driver/compiler.h"
 #include "driver/link_step.h"
 #include "linker/object_loader.h"
-#include "linker_test_support.h"
+#include "linker/linker_test_support.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(EncoderLink, EncodedModuleWithTheRuntimeRunsUnderWine) {
 
     module_builder m;
     build_program(m);
-    ASSERT_EQ(encode_module(context.get(), &m.module, &context->object), ZRV_STATUS_OK);
+    ASSERT_EQ(encode_module(&context->options, &m.module, &context->object), ZRV_STATUS_OK);
     {
         in_source_directory here;
         ASSERT_EQ(zrv_compiler_link_image(context.get()), ZRV_STATUS_OK);
@@ -104,7 +104,7 @@ TEST(EncoderLink, WrittenObjectLoadsBackUnchanged) {
         zrv_object_file_release(&encoded);
         zrv_object_file_release(&loaded);
     });
-    ASSERT_EQ(encode_module(context.get(), &m.module, &encoded), ZRV_STATUS_OK);
+    ASSERT_EQ(encode_module(&context->options, &m.module, &encoded), ZRV_STATUS_OK);
     zrv_test::temp_dir dir;
     const std::string path = dir.file("encoded.obj");
     ASSERT_EQ(zrv_asm_write_coff_object(&encoded, zrv_sv(path.c_str())), ZRV_STATUS_OK);

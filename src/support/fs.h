@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/strings.h"
 
 // A whole file in memory; bytes is followed by a NUL sentinel that size does not count.
 struct zrv_file_data {

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/strings.h"
 
 // What a run produces; the values are compared by several stages.
 enum zrv_emit_mode : uint32_t {

@@ -1,4 +1,4 @@
-#include "driver/fs.h"
+#include "support/fs.h"
 
 #include <cctype>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/fs_platform.h"
+#include "support/fs_platform.h"
 
 // ---- small helpers ------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/status.h"
+#include "support/status.h"
 
 // Pointer and length; owns nothing and is not NUL-terminated in general.
 struct zrv_string_view {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "support/test_support.h"
+#include "support/diagnostics.h"
+#include "common/test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/memory.h"
+#include "support/memory.h"
 
 TEST(Sizing, RoundUpCapacity) {
     EXPECT_EQ(zrv_round_up_capacity(0, 1), 8u);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/status.h"
+#include "support/status.h"
 
 // Growable array of fixed-size elements. Elements between count and capacity are zero bytes.
 struct zrv_buffer {

@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/memory.h"
-#include "driver/strings.h"
+#include "support/memory.h"
+#include "support/strings.h"
 
-struct zrv_compiler;
+struct zrv_build_options;
 
 // A location; lines and columns from 1, end exclusive, file id 0 = no location.
 struct zrv_source_span {
@@ -42,8 +42,8 @@ struct zrv_source_manager {
     uint32_t next_file_id;
 };
 
-// Takes the -I directories from the context's options when a context is given.
-zrv_status zrv_source_manager_init(zrv_source_manager* manager, const zrv_compiler* context);
+// Takes the -I directories from the options when they are given.
+zrv_status zrv_source_manager_init(zrv_source_manager* manager, const zrv_build_options* options);
 // Loads a file once per normalised path; out_id (may be null) receives its id.
 zrv_status zrv_source_manager_add_file(zrv_source_manager* manager, zrv_string_view path, uint8_t is_main,
                                        uint8_t is_generated, uint32_t* out_id);

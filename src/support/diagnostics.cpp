@@ -1,4 +1,4 @@
-#include "driver/diagnostics.h"
+#include "support/diagnostics.h"
 
 zrv_status zrv_diag_engine_init(zrv_diag_engine* engine) {
     if (engine == nullptr)

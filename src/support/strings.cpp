@@ -1,4 +1,4 @@
-#include "driver/strings.h"
+#include "support/strings.h"
 
 #include <cstdarg>
 #include <cstdio>

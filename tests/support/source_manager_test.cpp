@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/compiler.h"
-#include "driver/source_manager.h"
-#include "support/test_support.h"
+#include "support/options.h"
+#include "support/source_manager.h"
+#include "common/test_support.h"
 
 namespace {
 
@@ -21,18 +21,18 @@ std::vector<uint32_t> line_starts(const zrv_source_file* file) {
 // A manager that is released at the end of the test, optionally with -I directories.
 struct manager_fixture {
     zrv_source_manager manager{};
-    zrv_compiler context{};
+    zrv_build_options options{};
     std::vector<zrv_string_view> dirs;
 
     explicit manager_fixture(const std::vector<std::string>& include_dirs = {}) {
-        zrv_build_options_init_defaults(&context.options);
+        zrv_build_options_init_defaults(&options);
         for (const std::string& dir : include_dirs)
-            zrv_buffer_push(&context.options.include_dirs, view(dir));
-        EXPECT_EQ(zrv_source_manager_init(&manager, &context), ZRV_STATUS_OK);
+            zrv_buffer_push(&options.include_dirs, view(dir));
+        EXPECT_EQ(zrv_source_manager_init(&manager, &options), ZRV_STATUS_OK);
     }
     ~manager_fixture() {
         zrv_source_manager_release(&manager);
-        zrv_build_options_release(&context.options);
+        zrv_build_options_release(&options);
     }
 
     uint32_t add(const std::string& path, zrv_status expected = ZRV_STATUS_OK) {
