@@ -253,7 +253,8 @@ zrv_status zrv_analyzer_register_builtins(zrv_analyzer* analyzer) {
 
 zrv_status zrv_analyze_module(zrv_analyzer* analyzer, uint32_t root) {
     ZRV_TRY(zrv_analyze_declarations_pass(analyzer, root));
-    return zrv_analyze_bodies_pass(analyzer, root);
+    ZRV_TRY(zrv_analyze_bodies_pass(analyzer, root));
+    return analyzer->error_count != 0 ? ZRV_STATUS_SEMANTIC_ERROR : ZRV_STATUS_OK;
 }
 
 zrv_status zrv_analyze_declarations_pass(zrv_analyzer* analyzer, uint32_t root) {

@@ -1,6 +1,7 @@
 // The analyser: fills the type table with the user's types and the symbol table with the
 // module's names, constants (with their values) and one scope per procedure, and stores the
-// type of every expression in its node's type_id. It records no diagnostics.
+// type of every expression in its node's type_id. Errors in the program are recorded as
+// diagnostics (category semantic); the analysis then ends with ZRV_STATUS_SEMANTIC_ERROR.
 #pragma once
 #include <cstdint>
 
@@ -14,13 +15,30 @@ struct zrv_diag_engine;
 
 struct zrv_analyzer {
     const zrv_build_options* options;  // may be absent
-    zrv_diag_engine* diag;  // stored, not used
+    zrv_diag_engine* diag;  // receives the semantic errors; may be absent
     zrv_buffer* nodes;      // the AST node array; expression nodes receive their type_id
     zrv_type_table* types;
     zrv_symbol_table* symbols;
     uint32_t current_scope;  // where names are entered and looked up
     uint32_t current_result_type;  // return type of the procedure being walked; 0 outside one
+    uint32_t error_count;          // semantic errors reported so far
 };
+
+// Diagnostic codes of the analyser.
+inline constexpr uint32_t ZRV_SEM_ERR_DUPLICATE_PROCEDURE = 2001;
+inline constexpr uint32_t ZRV_SEM_ERR_DUPLICATE_NAME = 2002;       // variable or constant in one scope
+inline constexpr uint32_t ZRV_SEM_ERR_UNKNOWN_TYPE = 2003;
+inline constexpr uint32_t ZRV_SEM_ERR_CONST_DIVISION = 2004;      // constant division by zero
+inline constexpr uint32_t ZRV_SEM_ERR_UNKNOWN_PROCEDURE = 2005;
+inline constexpr uint32_t ZRV_SEM_ERR_UNKNOWN_LABEL = 2006;
+inline constexpr uint32_t ZRV_SEM_ERR_JUMP_OUTSIDE_LOOP = 2007;   // EXIT or ITERATE outside its loop
+inline constexpr uint32_t ZRV_SEM_ERR_TYPE_NOT_DECLARED_YET = 2008;  // a TYPE used before its declaration
+
+// Records a semantic error at the node's span (message formatted like printf) and counts it.
+// Returns OK when the record was kept, so that the analysis can go on and report more; the
+// module's analysis ends with ZRV_STATUS_SEMANTIC_ERROR when any error was counted.
+zrv_status zrv_analyzer_error(zrv_analyzer* analyzer, uint32_t node, uint32_t code, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, const zrv_build_options* options, zrv_diag_engine* diag,
                              zrv_buffer* ast_nodes, zrv_type_table* types, zrv_symbol_table* symbols);
