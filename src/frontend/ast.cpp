@@ -1,123 +1,27 @@
 #include "frontend/ast.h"
+#include "frontend/ast_walk.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
-// One owned list of a node: where it is and what it holds.
-// Records of some lists own lists themselves; the element size cannot tell them apart (a field
-// record has the size of an attribute record), so each list says what it holds.
-enum class nested : uint8_t { none, attributes, case_arms };
+bool is_list(const zrv_ast_slot& slot) { return slot.shape != ZRV_AST_SLOT_ID; }
 
-struct owned_list {
-    zrv_buffer* buffer;
-    size_t element_size;
-    size_t initial_capacity;
-    nested holds;
-};
-
-constexpr size_t kMaxLists = 3;
-
-template <typename T>
-owned_list list_of(zrv_buffer* buffer, size_t initial_capacity = 0) {
-    nested holds = nested::none;
-    if constexpr (std::is_same_v<T, zrv_ast_attribute>)
-        holds = nested::attributes;
-    if constexpr (std::is_same_v<T, zrv_ast_case_arm>)
-        holds = nested::case_arms;
-    return owned_list{buffer, sizeof(T), initial_capacity, holds};
-}
-
-// The owned lists of a node by kind; returns how many were written.
-size_t node_lists(zrv_ast_node* node, owned_list (&lists)[kMaxLists]) {
-    auto& p = node->as;
-    switch (node->kind) {
-    case ZRV_AST_MODULE:
-        lists[0] = list_of<zrv_node_id>(&p.module.children);
-        return 1;
-    case ZRV_AST_TYPE_REF:
-        lists[0] = list_of<zrv_node_id>(&p.type_ref.items);
-        return 1;
-    case ZRV_AST_VAR_DECL:
-        lists[0] = list_of<zrv_ast_declarator>(&p.var_decl.declarators);
-        lists[1] = list_of<zrv_ast_attribute>(&p.var_decl.attributes);
-        return 2;
-    case ZRV_AST_CONST_DECL:
-        lists[0] = list_of<zrv_ast_attribute>(&p.const_decl.attributes);
-        return 1;
-    case ZRV_AST_PROC_DECL:
-        lists[0] = list_of<zrv_ast_parameter>(&p.proc_decl.params);
-        lists[1] = list_of<zrv_node_id>(&p.proc_decl.body);
-        lists[2] = list_of<zrv_ast_attribute>(&p.proc_decl.attributes);
-        return 3;
-    case ZRV_AST_AGGREGATE_DECL:
-        lists[0] = list_of<zrv_ast_field>(&p.aggregate_decl.fields);
-        lists[1] = list_of<zrv_ast_attribute>(&p.aggregate_decl.attributes);
-        return 2;
-    case ZRV_AST_ENUM_DECL:
-        lists[0] = list_of<zrv_ast_enum_member>(&p.enum_decl.members);
-        lists[1] = list_of<zrv_ast_attribute>(&p.enum_decl.attributes);
-        return 2;
-    case ZRV_AST_NAMESPACE_DECL:
-        lists[0] = list_of<zrv_node_id>(&p.namespace_decl.children);
-        return 1;
-    case ZRV_AST_DIRECTIVE_DECL:
-        lists[0] = list_of<zrv_token>(&p.directive_decl.tokens);
-        return 1;
-    case ZRV_AST_BLOCK_STMT:
-        lists[0] = list_of<zrv_node_id>(&p.block_stmt.statements);
-        return 1;
-    case ZRV_AST_CALL_STMT:
-    case ZRV_AST_THREAD_STMT:
-    case ZRV_AST_DIALOG_STMT:
-    case ZRV_AST_CONTROL_STMT:
-    case ZRV_AST_GRAPHIC_STMT:
-    case ZRV_AST_NET_STMT:
-        lists[0] = list_of<zrv_node_id>(&p.call_stmt.args);
-        return 1;
-    case ZRV_AST_SELECT_STMT:
-        lists[0] = list_of<zrv_ast_case_arm>(&p.select_stmt.arms);
-        return 1;
-    case ZRV_AST_REDIM_STMT:
-        lists[0] = list_of<zrv_node_id>(&p.redim_stmt.bounds);
-        return 1;
-    case ZRV_AST_ASM_STMT:
-        lists[0] = list_of<zrv_string_view>(&p.asm_stmt.lines);
-        return 1;
-    case ZRV_AST_PRINT_STMT:
-        lists[0] = list_of<zrv_node_id>(&p.print_stmt.items);
-        lists[1] = list_of<uint32_t>(&p.print_stmt.separators);
-        return 2;
-    case ZRV_AST_ON_STMT:
-        lists[0] = list_of<zrv_string_view>(&p.on_stmt.labels);
-        return 1;
-    case ZRV_AST_DATA_STMT:
-        lists[0] = list_of<zrv_token>(&p.data_stmt.items, 4);
-        return 1;
-    case ZRV_AST_CALL_EXPR:
-    case ZRV_AST_INDEX_EXPR:
-    case ZRV_AST_TYPE_INIT_EXPR:
-        lists[0] = list_of<zrv_node_id>(&p.call_expr.args);
-        return 1;
-    case ZRV_AST_LAMBDA_EXPR:
-        lists[0] = list_of<zrv_ast_parameter>(&p.lambda_expr.params);
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-void release_list(const owned_list& list) {
-    zrv_buffer* buffer = list.buffer;
-    if (list.holds == nested::attributes) {
-        zrv_ast_attribute_buffer_release(buffer);
-        return;
-    }
-    if (list.holds == nested::case_arms) {
-        zrv_ast_case_arm_buffer_release(buffer);
-        return;
+// A record list's records may own lists themselves (case-arm values, attribute arguments).
+void release_list(const zrv_ast_slot& slot) {
+    auto* buffer = static_cast<zrv_buffer*>(slot.field);
+    if (slot.shape == ZRV_AST_SLOT_RECORD_LIST && buffer->element_size == slot.element_size &&
+        buffer->data != nullptr) {
+        for (size_t i = 0; i < buffer->count; ++i) {
+            zrv_ast_slot inner[ZRV_AST_MAX_SLOTS];
+            void* record = static_cast<unsigned char*>(buffer->data) + i * buffer->element_size;
+            size_t count = zrv_ast_record_slots(slot.record, record, inner);
+            for (size_t j = 0; j < count; ++j) {
+                if (is_list(inner[j]))
+                    zrv_buffer_release(static_cast<zrv_buffer*>(inner[j].field));
+            }
+        }
     }
     zrv_buffer_release(buffer);
 }
@@ -161,13 +65,18 @@ void zrv_ast_module_release(zrv_ast_module* module) {
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node) {
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    owned_list lists[kMaxLists];
-    size_t count = node_lists(node, lists);
+    zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
+    size_t count = zrv_ast_node_slots(node, slots);
     for (size_t i = 0; i < count; ++i) {
-        zrv_status status = zrv_buffer_init(lists[i].buffer, lists[i].element_size, lists[i].initial_capacity);
+        if (!is_list(slots[i]))
+            continue;
+        auto* buffer = static_cast<zrv_buffer*>(slots[i].field);
+        zrv_status status = zrv_buffer_init(buffer, slots[i].element_size, slots[i].initial_capacity);
         if (status != ZRV_STATUS_OK) {
-            for (size_t j = 0; j < i; ++j)
-                zrv_buffer_release(lists[j].buffer);
+            for (size_t j = 0; j < i; ++j) {
+                if (is_list(slots[j]))
+                    zrv_buffer_release(static_cast<zrv_buffer*>(slots[j].field));
+            }
             return status;
         }
     }
@@ -177,10 +86,12 @@ zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node) {
 void zrv_ast_node_release_contents(zrv_ast_node* node) {
     if (node == nullptr)
         return;
-    owned_list lists[kMaxLists];
-    size_t count = node_lists(node, lists);
-    for (size_t i = 0; i < count; ++i)
-        release_list(lists[i]);
+    zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
+    size_t count = zrv_ast_node_slots(node, slots);
+    for (size_t i = 0; i < count; ++i) {
+        if (is_list(slots[i]))
+            release_list(slots[i]);
+    }
     std::memset(&node->as, 0, sizeof node->as);
 }
 

@@ -1,5 +1,6 @@
 // The --emit-ast text: one line per declaration and statement of the module, indented by depth.
 #include "frontend/ast.h"
+#include "frontend/ast_walk.h"
 
 namespace {
 
@@ -47,20 +48,20 @@ bool dump_name(const zrv_ast_node* node, zrv_string_view* out) {
     }
 }
 
-// The child list that the dump descends into, or null.
-const zrv_buffer* dump_children(const zrv_ast_node* node) {
-    switch (node->kind) {
-    case ZRV_AST_MODULE:
-        return &node->as.module.children;
-    case ZRV_AST_NAMESPACE_DECL:
-        return &node->as.namespace_decl.children;
-    case ZRV_AST_PROC_DECL:
-        return &node->as.proc_decl.body;
-    case ZRV_AST_BLOCK_STMT:
-        return &node->as.block_stmt.statements;
-    default:
-        return nullptr;
-    }
+struct dump_state {
+    const zrv_ast_module* module;
+    zrv_string_builder* builder;
+    uint32_t depth;  // of the children
+};
+
+// The dump descends only into the items of a sequence (the module's and a namespace's items, a
+// procedure's body, a block's statements): expressions and the insides of IF, loops and other
+// statements do not appear.
+zrv_status dump_child(void* context, zrv_node_id child, zrv_ast_child_role role) {
+    if (role != ZRV_AST_CHILD_ITEM)
+        return ZRV_STATUS_OK;
+    const auto* state = static_cast<const dump_state*>(context);
+    return zrv_ast_dump_node(state->module, child, state->builder, state->depth);
 }
 
 }  // namespace
@@ -88,12 +89,8 @@ zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_s
             ZRV_TRY(zrv_string_builder_append(builder, name));
     }
     ZRV_TRY(zrv_string_builder_append_cstr(builder, "\n"));
-    const zrv_buffer* children = dump_children(node);
-    if (children == nullptr || !zrv_buffer_holds<zrv_node_id>(children))
-        return ZRV_STATUS_OK;
-    for (size_t i = 0; i < children->count; ++i)
-        ZRV_TRY(zrv_ast_dump_node(module, *zrv_buffer_at<zrv_node_id>(children, i), builder, depth + 1));
-    return ZRV_STATUS_OK;
+    dump_state state{module, builder, depth + 1};
+    return zrv_ast_visit_children(&module->nodes, id, dump_child, &state);
 }
 
 zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string* out) {
