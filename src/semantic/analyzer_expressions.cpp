@@ -87,78 +87,72 @@ zrv_type_id identifier_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     return symbol != nullptr ? symbol_type(symbol) : undeclared_name_type(node->as.identifier_expr.name, false);
 }
 
-zrv_status binary_type(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_type_id* out) {
-    zrv_type_id left = ZRV_TYPE_ID_LONG;
-    zrv_type_id right = ZRV_TYPE_ID_LONG;
-    ZRV_TRY(zrv_analyze_expression(analyzer, node->as.binary_expr.left, &left));
-    ZRV_TRY(zrv_analyze_expression(analyzer, node->as.binary_expr.right, &right));
-    uint32_t op = node->as.binary_expr.op;
-    if (op == ZRV_TOK_AMPERSAND)
-        *out = ZRV_TYPE_ID_STRING;  // '&' always joins strings
-    else if (is_comparison(op))
-        *out = ZRV_TYPE_ID_LONG;  // a truth value, whatever was compared
-    else
-        *out = left > right ? left : right;  // the wider of the fixed built-in ids
-    return ZRV_STATUS_OK;
+// Type an operand was given by the walk over the children; an absent operand counts as LONG.
+zrv_type_id operand_type(const zrv_analyzer* analyzer, zrv_node_id id) {
+    const zrv_ast_node* operand = zrv_analyzer_node(analyzer, id);
+    return operand != nullptr && operand->type_id != ZRV_AST_TYPE_ID_NONE ? operand->type_id : ZRV_TYPE_ID_LONG;
 }
 
-zrv_status call_type(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_type_id* out) {
-    const zrv_ast_call_expr& call = node->as.call_expr;
-    zrv_type_id ignored = 0;
-    ZRV_TRY(zrv_analyze_expression(analyzer, call.callee, &ignored));
-    for (zrv_node_id arg : zrv_list_of<zrv_node_id>(call.args))
-        ZRV_TRY(zrv_analyze_expression(analyzer, arg, &ignored));
+zrv_type_id binary_type(const zrv_analyzer* analyzer, const zrv_ast_binary_expr& binary) {
+    zrv_type_id left = operand_type(analyzer, binary.left);
+    zrv_type_id right = operand_type(analyzer, binary.right);
+    if (binary.op == ZRV_TOK_AMPERSAND)
+        return ZRV_TYPE_ID_STRING;  // '&' always joins strings
+    if (is_comparison(binary.op))
+        return ZRV_TYPE_ID_LONG;  // a truth value, whatever was compared
+    return left > right ? left : right;  // the wider of the fixed built-in ids
+}
+
+zrv_type_id call_type(zrv_analyzer* analyzer, const zrv_ast_call_expr& call) {
     const zrv_ast_node* callee = zrv_analyzer_node(analyzer, call.callee);
-    if (callee->kind != ZRV_AST_IDENTIFIER_EXPR)
-        return ZRV_STATUS_OK;
+    if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
+        return ZRV_TYPE_ID_LONG;
     zrv_string_view name = callee->as.identifier_expr.name;
     const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, name);
     if (symbol == nullptr)
-        *out = undeclared_name_type(name, true);
-    else if (symbol->symbol_kind == ZRV_SYMBOL_PROCEDURE)
-        *out = symbol->type_id;
-    else
-        *out = element_type(analyzer, symbol);
-    return ZRV_STATUS_OK;
+        return undeclared_name_type(name, true);
+    if (symbol->symbol_kind == ZRV_SYMBOL_PROCEDURE)
+        return symbol->type_id;
+    return element_type(analyzer, symbol);
 }
 
 // Enum.Member names a constant; a member of a TYPE or UNION value has the member's type.
-zrv_status member_type(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_type_id* out) {
-    const zrv_ast_member_expr& member = node->as.member_expr;
-    zrv_type_id object_type = ZRV_TYPE_ID_LONG;
-    ZRV_TRY(zrv_analyze_expression(analyzer, member.object, &object_type));
+zrv_type_id member_type(zrv_analyzer* analyzer, const zrv_ast_member_expr& member) {
     const zrv_ast_node* object = zrv_analyzer_node(analyzer, member.object);
-    if (object->kind == ZRV_AST_IDENTIFIER_EXPR) {
+    if (object != nullptr && object->kind == ZRV_AST_IDENTIFIER_EXPR) {
         const zrv_symbol* symbol =
             zrv_analyzer_find_qualified(analyzer, object->as.identifier_expr.name, member.member);
-        if (symbol != nullptr) {
-            *out = symbol_type(symbol);
-            return ZRV_STATUS_OK;
-        }
+        if (symbol != nullptr)
+            return symbol_type(symbol);
     }
-    const zrv_type_member* field =
-        zrv_type_record_find_member(zrv_type_table_get(analyzer->types, object_type), member.member);
-    if (field != nullptr)
-        *out = field->type_id;
-    return ZRV_STATUS_OK;
+    const zrv_type_member* field = zrv_type_record_find_member(
+        zrv_type_table_get(analyzer->types, operand_type(analyzer, member.object)), member.member);
+    return field != nullptr ? field->type_id : ZRV_TYPE_ID_LONG;
 }
 
-zrv_status reserved_kind_type(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_type_id* out) {
-    zrv_type_id ignored = 0;
-    if (node->kind == ZRV_AST_CAST_EXPR) {
-        ZRV_TRY(zrv_analyze_expression(analyzer, node->as.cast_expr.operand, &ignored));
-        zrv_type_id cast = zrv_analyzer_resolve_type(analyzer, node->as.cast_expr.type, ZRV_TYPE_ID_NONE);
-        if (cast != ZRV_TYPE_ID_NONE)
-            *out = cast;
-        return ZRV_STATUS_OK;
+// The type of an expression whose children already have theirs.
+zrv_type_id expression_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
+    const auto& p = node->as;
+    switch (node->kind) {
+    case ZRV_AST_IDENTIFIER_EXPR:
+        return identifier_type(analyzer, node);
+    case ZRV_AST_LITERAL_EXPR:
+        return literal_kind_type(p.literal_expr.token.kind);
+    case ZRV_AST_UNARY_EXPR:
+        return operand_type(analyzer, p.unary_expr.operand);
+    case ZRV_AST_BINARY_EXPR:
+        return binary_type(analyzer, p.binary_expr);
+    case ZRV_AST_CALL_EXPR:
+        return call_type(analyzer, p.call_expr);
+    case ZRV_AST_MEMBER_EXPR:
+        return member_type(analyzer, p.member_expr);
+    case ZRV_AST_CAST_EXPR: {
+        zrv_type_id cast = zrv_analyzer_resolve_type(analyzer, p.cast_expr.type, ZRV_TYPE_ID_NONE);
+        return cast != ZRV_TYPE_ID_NONE ? cast : ZRV_TYPE_ID_LONG;
     }
-    if (node->kind == ZRV_AST_INDEX_EXPR || node->kind == ZRV_AST_TYPE_INIT_EXPR) {
-        if (node->as.call_expr.callee != ZRV_NODE_NONE)
-            ZRV_TRY(zrv_analyze_expression(analyzer, node->as.call_expr.callee, &ignored));
-        for (zrv_node_id arg : zrv_list_of<zrv_node_id>(node->as.call_expr.args))
-            ZRV_TRY(zrv_analyze_expression(analyzer, arg, &ignored));
+    default:
+        return ZRV_TYPE_ID_LONG;
     }
-    return ZRV_STATUS_OK;
 }
 
 }  // namespace
@@ -203,30 +197,9 @@ zrv_status zrv_analyze_expression(zrv_analyzer* analyzer, uint32_t id, uint32_t*
     zrv_ast_node* node = zrv_analyzer_node(analyzer, id);
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_type_id type = ZRV_TYPE_ID_LONG;
-    switch (node->kind) {
-    case ZRV_AST_IDENTIFIER_EXPR:
-        type = identifier_type(analyzer, node);
-        break;
-    case ZRV_AST_LITERAL_EXPR:
-        type = literal_kind_type(node->as.literal_expr.token.kind);
-        break;
-    case ZRV_AST_UNARY_EXPR:
-        ZRV_TRY(zrv_analyze_expression(analyzer, node->as.unary_expr.operand, &type));
-        break;
-    case ZRV_AST_BINARY_EXPR:
-        ZRV_TRY(binary_type(analyzer, node, &type));
-        break;
-    case ZRV_AST_CALL_EXPR:
-        ZRV_TRY(call_type(analyzer, node, &type));
-        break;
-    case ZRV_AST_MEMBER_EXPR:
-        ZRV_TRY(member_type(analyzer, node, &type));
-        break;
-    default:
-        ZRV_TRY(reserved_kind_type(analyzer, node, &type));
-        break;
-    }
+    // Operands, callee and arguments first: the kind's rule reads the types they were given.
+    ZRV_TRY(zrv_analyze_children(analyzer, id));
+    zrv_type_id type = expression_type(analyzer, node);
     node->type_id = type;
     *out_type = type;
     return ZRV_STATUS_OK;

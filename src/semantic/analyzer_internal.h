@@ -28,6 +28,10 @@ inline zrv_list_view<T> zrv_list_of(const zrv_buffer& list) {
 // The type of a written type (a type_ref node), or the fallback when it cannot be resolved.
 zrv_type_id zrv_analyzer_resolve_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id fallback);
 
+// Walks every child of a node: statements are analysed, expressions typed; written types are left
+// to the declarations that resolve them.
+zrv_status zrv_analyze_children(zrv_analyzer* analyzer, zrv_node_id id);
+
 // Types an expression that may be absent (all ones); the caller has no use for the type itself.
 zrv_status zrv_analyze_optional_expression(zrv_analyzer* analyzer, zrv_node_id id);
 

@@ -2,6 +2,7 @@
 // at 64 bits; anything that cannot be computed leaves the constant without a value.
 #include <string>
 
+#include "frontend/ast_walk.h"
 #include "semantic/analyzer_internal.h"
 
 namespace {
@@ -52,10 +53,24 @@ zrv_status literal_value(const zrv_token& token, zrv_const_value* out) {
     }
 }
 
-zrv_status unary_value(zrv_analyzer* analyzer, const zrv_ast_unary_expr& unary, zrv_const_value* out) {
-    zrv_const_value operand{};
-    ZRV_TRY(zrv_const_eval_expression(analyzer, unary.operand, &operand));
-    switch (unary.op) {
+// Values of an operator's operands, in the order of the walk over its children.
+struct operand_values {
+    zrv_const_value values[2];
+    size_t count;
+};
+
+zrv_status evaluate_operands(zrv_analyzer* analyzer, zrv_node_id id, size_t expected, operand_values* out) {
+    *out = operand_values{};
+    ZRV_TRY(zrv_ast_for_each_child(analyzer->nodes, id, [&](zrv_node_id child, zrv_ast_child_role) {
+        if (out->count == expected)
+            return ZRV_STATUS_INVALID_ARGUMENT;
+        return zrv_const_eval_expression(analyzer, child, &out->values[out->count++]);
+    }));
+    return out->count == expected ? ZRV_STATUS_OK : ZRV_STATUS_INVALID_ARGUMENT;
+}
+
+zrv_status unary_value(uint32_t op, const zrv_const_value& operand, zrv_const_value* out) {
+    switch (op) {
     case ZRV_TOK_PLUS:
         *out = operand;
         return ZRV_STATUS_OK;
@@ -131,23 +146,21 @@ zrv_status concatenate(zrv_analyzer* analyzer, const zrv_const_value& left, cons
     return ZRV_STATUS_OK;
 }
 
-zrv_status binary_value(zrv_analyzer* analyzer, const zrv_ast_binary_expr& binary, zrv_const_value* out) {
-    zrv_const_value left{};
-    zrv_const_value right{};
-    ZRV_TRY(zrv_const_eval_expression(analyzer, binary.left, &left));
-    ZRV_TRY(zrv_const_eval_expression(analyzer, binary.right, &right));
-    if (binary.op == ZRV_TOK_AMPERSAND)
+zrv_status binary_value(zrv_analyzer* analyzer, uint32_t op, const zrv_const_value& left,
+                        const zrv_const_value& right, zrv_const_value* out) {
+    if (op == ZRV_TOK_AMPERSAND)
         return concatenate(analyzer, left, right, out);
     if (!is_integer(left) || !is_integer(right))
         return ZRV_STATUS_INVALID_ARGUMENT;
     uint64_t result = 0;
-    if (!integer_operation(binary.op, left.payload.integer, right.payload.integer, &result))
+    if (!integer_operation(op, left.payload.integer, right.payload.integer, &result))
         return ZRV_STATUS_INVALID_ARGUMENT;
     *out = integer_value(result);
     return ZRV_STATUS_OK;
 }
 
 zrv_status evaluate(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_const_value* out) {
+    operand_values operands{};
     switch (node->kind) {
     case ZRV_AST_IDENTIFIER_EXPR:
         return constant_value(zrv_analyzer_find_symbol(analyzer, node->as.identifier_expr.name), out);
@@ -156,9 +169,11 @@ zrv_status evaluate(zrv_analyzer* analyzer, const zrv_ast_node* node, zrv_const_
     case ZRV_AST_LITERAL_EXPR:
         return literal_value(node->as.literal_expr.token, out);
     case ZRV_AST_UNARY_EXPR:
-        return unary_value(analyzer, node->as.unary_expr, out);
+        ZRV_TRY(evaluate_operands(analyzer, node->id, 1, &operands));
+        return unary_value(node->as.unary_expr.op, operands.values[0], out);
     case ZRV_AST_BINARY_EXPR:
-        return binary_value(analyzer, node->as.binary_expr, out);
+        ZRV_TRY(evaluate_operands(analyzer, node->id, 2, &operands));
+        return binary_value(analyzer, node->as.binary_expr.op, operands.values[0], operands.values[1], out);
     default:
         return ZRV_STATUS_INVALID_ARGUMENT;
     }

@@ -446,6 +446,8 @@ TEST(analyzer, EveryStatementKindIsWalked) {
         "  REDIM arr(1 TO g)\n"
         "  OPEN \"f.txt\" FOR OUTPUT AS #1\n"
         "  INPUT \"name\"; n$\n"
+        "  INPUT \"item\"; arr(g)\n"
+        "  READ arr(g + 1)\n"
         "  ON g GOTO a, b\n"
         "  WRITE #1, g, \"y\"\n"
         "  THREAD CREATE worker(g) TO h\n"
