@@ -105,8 +105,8 @@ TEST(ParserStatements, DispatcherForms) {
         {"END", "callstmt(END, [])"},
         {"done:", "label done"},
         {"CLS : PRINT", "label CLS; builtin25"},
-        {"PRINT a; b", "builtin25"},
-        {"INPUT \"Name\"; n$", "builtin30"},
+        {"PRINT a; b", "builtin25(a, b)"},
+        {"INPUT \"Name\"; n$", "builtin30(\"Name\")"},
         {"INPUT #1, a$", "callstmt(__ziva32_file_input_multi, [, a$])"},  // a file-number literal has no text
         // Declarations inside a body keep only their tokens.
         {"DIM x AS LONG", "directive71[x AS LONG]"},

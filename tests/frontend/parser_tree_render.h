@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "frontend/ast_walk.h"
 #include "parser_test_support.h"
 
 namespace zrv_parser_test {
@@ -146,6 +147,16 @@ inline const char* assignment_text(uint32_t op) {
     }
 }
 
+// The children of a node in walk order, "(a, b)", or nothing when it has none.
+inline std::string render_children(const zrv_ast_module* module, zrv_node_id id) {
+    std::string out;
+    zrv_ast_for_each_child(&module->nodes, id, [&](zrv_node_id child, zrv_ast_child_role) {
+        out += (out.empty() ? "(" : ", ") + render_tree(module, child);
+        return ZRV_STATUS_OK;
+    });
+    return out.empty() ? out : out + ")";
+}
+
 inline std::string render_select(const zrv_ast_module* module, const zrv_ast_select_stmt& s) {
     std::string out = "select " + render_tree(module, s.subject);
     for (size_t i = 0; zrv_buffer_holds<zrv_ast_case_arm>(&s.arms) && i < s.arms.count; ++i) {
@@ -209,7 +220,7 @@ inline std::string render_stmt(const zrv_ast_module* module, const zrv_ast_node*
         break;
     }
     if (node->kind >= ZRV_AST_PRINT_STMT && node->kind <= ZRV_AST_RESTORE_STMT)
-        return "builtin" + std::to_string(node->kind);
+        return "builtin" + std::to_string(node->kind) + render_children(module, node->id);
     return "";
 }
 
