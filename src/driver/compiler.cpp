@@ -190,6 +190,7 @@ static zrv_status analyse_module(zrv_compiler* context) {
     zrv_analyzer analyzer{};
     ZRV_TRY(zrv_analyzer_init(&analyzer, &context->options, &context->diag, &context->ast.nodes, &context->types,
                               &context->symbols));
+    analyzer.side_nodes = &context->ast.side_nodes;
     zrv_status status = zrv_analyzer_register_builtins(&analyzer);
     if (status == ZRV_STATUS_OK)
         status = zrv_analyze_module(&analyzer, context->ast.root);

@@ -39,19 +39,32 @@ zrv_status zrv_ast_module_init(zrv_ast_module* module) {
     module->root = ZRV_NODE_NONE;
     ZRV_TRY(zrv_buffer_init_for<zrv_ast_node>(&module->nodes, 64));
     zrv_status status = zrv_buffer_init_for<char*>(&module->strings, 8);
-    if (status != ZRV_STATUS_OK)
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_init_for<zrv_ast_node>(&module->side_nodes, 0);
+    if (status != ZRV_STATUS_OK) {
+        zrv_buffer_release(&module->strings);
         zrv_buffer_release(&module->nodes);
+    }
     return status;
 }
+
+namespace {
+
+void release_pool(zrv_buffer* nodes) {
+    if (zrv_buffer_holds<zrv_ast_node>(nodes)) {
+        for (size_t i = 0; i < nodes->count; ++i)
+            zrv_ast_node_release_contents(zrv_buffer_at<zrv_ast_node>(nodes, i));
+    }
+    zrv_buffer_release(nodes);
+}
+
+}  // namespace
 
 void zrv_ast_module_release(zrv_ast_module* module) {
     if (module == nullptr)
         return;
-    if (zrv_buffer_holds<zrv_ast_node>(&module->nodes)) {
-        for (size_t i = 0; i < module->nodes.count; ++i)
-            zrv_ast_node_release_contents(zrv_buffer_at<zrv_ast_node>(&module->nodes, i));
-    }
-    zrv_buffer_release(&module->nodes);
+    release_pool(&module->nodes);
+    release_pool(&module->side_nodes);
     if (zrv_buffer_holds<char*>(&module->strings)) {
         for (size_t i = 0; i < module->strings.count; ++i)
             std::free(*zrv_buffer_at<char*>(&module->strings, i));
@@ -97,14 +110,21 @@ void zrv_ast_node_release_contents(zrv_ast_node* node) {
 
 zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id) {
+    return zrv_ast_make_node(zrv_ast_pool{nodes, 0}, kind, span, out_node, out_id);
+}
+
+zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
+                             zrv_node_id* out_id) {
+    zrv_buffer* nodes = pool.nodes;
     if (!zrv_buffer_holds<zrv_ast_node>(nodes))
         return nodes == nullptr ? ZRV_STATUS_INVALID_ARGUMENT : ZRV_STATUS_INVALID_STATE;
-    if (nodes->count >= ZRV_NODE_NONE)
+    // The index must leave the pool flag free.
+    if (nodes->count >= ZRV_AST_SIDE_ID_FLAG)
         return ZRV_STATUS_LIMIT_EXCEEDED;
     auto* node = static_cast<zrv_ast_node*>(zrv_buffer_push_zero(nodes));
     if (node == nullptr)
         return ZRV_STATUS_OUT_OF_MEMORY;
-    node->id = static_cast<zrv_node_id>(nodes->count - 1);
+    node->id = static_cast<zrv_node_id>(nodes->count - 1) | pool.id_flag;
     node->kind = kind;
     node->span = span;
     node->type_id = ZRV_AST_TYPE_ID_NONE;
@@ -122,19 +142,30 @@ zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span s
 }
 
 const zrv_ast_node* zrv_ast_node_const_ptr(const zrv_buffer* nodes, zrv_node_id id) {
-    if (!zrv_buffer_holds<zrv_ast_node>(nodes) || id == ZRV_NODE_NONE || id >= nodes->count)
+    if (!zrv_buffer_holds<zrv_ast_node>(nodes) || id == ZRV_NODE_NONE)
         return nullptr;
-    return zrv_buffer_at<zrv_ast_node>(nodes, id);
+    size_t index = id & ~ZRV_AST_SIDE_ID_FLAG;
+    if (index >= nodes->count)
+        return nullptr;
+    const zrv_ast_node* node = zrv_buffer_at<zrv_ast_node>(nodes, index);
+    // The id must belong to this pool: a side id never reads a main node, nor the reverse.
+    if (((node->id ^ id) & ZRV_AST_SIDE_ID_FLAG) != 0)
+        return nullptr;
+    return node;
+}
+
+const zrv_ast_node* zrv_ast_pool_node(const zrv_buffer* nodes, const zrv_buffer* side_nodes, zrv_node_id id) {
+    return zrv_ast_node_const_ptr(zrv_ast_is_side_id(id) ? side_nodes : nodes, id);
 }
 
 zrv_ast_node* zrv_ast_node_at(zrv_ast_module* module, zrv_node_id id) {
     if (module == nullptr)
         return nullptr;
-    return const_cast<zrv_ast_node*>(zrv_ast_node_const_ptr(&module->nodes, id));
+    return const_cast<zrv_ast_node*>(zrv_ast_pool_node(&module->nodes, &module->side_nodes, id));
 }
 
 const zrv_ast_node* zrv_ast_node_at(const zrv_ast_module* module, zrv_node_id id) {
-    return module == nullptr ? nullptr : zrv_ast_node_const_ptr(&module->nodes, id);
+    return module == nullptr ? nullptr : zrv_ast_pool_node(&module->nodes, &module->side_nodes, id);
 }
 
 // ---- interning --------------------------------------------------------------------
@@ -177,12 +208,12 @@ zrv_status zrv_ast_intern_builder(zrv_ast_module* module, const zrv_string_build
 
 namespace {
 
-zrv_status make_type_node(zrv_buffer* nodes, uint32_t type_kind, zrv_source_span span, zrv_ast_node** out_node,
+zrv_status make_type_node(zrv_ast_pool pool, uint32_t type_kind, zrv_source_span span, zrv_ast_node** out_node,
                           zrv_node_id* out) {
     if (out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_ast_make_node(nodes, ZRV_AST_TYPE_REF, span, &node, out));
+    ZRV_TRY(zrv_ast_make_node(pool, ZRV_AST_TYPE_REF, span, &node, out));
     zrv_ast_type_ref& type = node->as.type_ref;
     type.type_kind = type_kind;
     type.type_span = span;
@@ -195,50 +226,79 @@ zrv_status make_type_node(zrv_buffer* nodes, uint32_t type_kind, zrv_source_span
 
 }  // namespace
 
-zrv_status zrv_ast_make_builtin_type_node(zrv_buffer* nodes, uint32_t builtin_id, zrv_source_span span,
+zrv_status zrv_ast_make_builtin_type_node(zrv_ast_pool pool, uint32_t builtin_id, zrv_source_span span,
                                           zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_BUILTIN, span, &node, out));
+    ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_BUILTIN, span, &node, out));
     node->as.type_ref.builtin_id = builtin_id;
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_ast_make_named_type_node(zrv_buffer* nodes, zrv_string_view name, zrv_source_span span,
+zrv_status zrv_ast_make_named_type_node(zrv_ast_pool pool, zrv_string_view name, zrv_source_span span,
                                         zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_NAMED, span, &node, out));
+    ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_NAMED, span, &node, out));
     node->as.type_ref.name = name;
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_ast_make_pointer_type_node(zrv_buffer* nodes, zrv_node_id pointee_id, zrv_source_span span,
+zrv_status zrv_ast_make_pointer_type_node(zrv_ast_pool pool, zrv_node_id pointee_id, zrv_source_span span,
                                           zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_POINTER, span, &node, out));
+    ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_POINTER, span, &node, out));
     node->as.type_ref.target = pointee_id;
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_ast_make_fixed_string_type_node(zrv_buffer* nodes, zrv_node_id base_id, uint32_t length,
+zrv_status zrv_ast_make_fixed_string_type_node(zrv_ast_pool pool, zrv_node_id base_id, uint32_t length,
                                                zrv_source_span span, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_FIXED_STRING, span, &node, out));
+    ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_FIXED_STRING, span, &node, out));
     node->as.type_ref.target = base_id;
     node->as.type_ref.fixed_length = length;
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_ast_make_array_type_node(zrv_buffer* nodes, zrv_node_id element_id, zrv_node_id lower_id,
+zrv_status zrv_ast_make_array_type_node(zrv_ast_pool pool, zrv_node_id element_id, zrv_node_id lower_id,
                                         zrv_node_id upper_id, uint8_t empty_parens, zrv_source_span span,
                                         zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(make_type_node(nodes, ZRV_AST_TYPE_ARRAY, span, &node, out));
+    ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_ARRAY, span, &node, out));
     zrv_ast_type_ref& type = node->as.type_ref;
     type.target = element_id;
     type.lower = lower_id;
     type.upper = upper_id;
     type.empty_parens = empty_parens;
     return ZRV_STATUS_OK;
+}
+
+// The buffer forms build into the main pool.
+
+zrv_status zrv_ast_make_builtin_type_node(zrv_buffer* nodes, uint32_t builtin_id, zrv_source_span span,
+                                          zrv_node_id* out) {
+    return zrv_ast_make_builtin_type_node(zrv_ast_pool{nodes, 0}, builtin_id, span, out);
+}
+
+zrv_status zrv_ast_make_named_type_node(zrv_buffer* nodes, zrv_string_view name, zrv_source_span span,
+                                        zrv_node_id* out) {
+    return zrv_ast_make_named_type_node(zrv_ast_pool{nodes, 0}, name, span, out);
+}
+
+zrv_status zrv_ast_make_pointer_type_node(zrv_buffer* nodes, zrv_node_id pointee_id, zrv_source_span span,
+                                          zrv_node_id* out) {
+    return zrv_ast_make_pointer_type_node(zrv_ast_pool{nodes, 0}, pointee_id, span, out);
+}
+
+zrv_status zrv_ast_make_fixed_string_type_node(zrv_buffer* nodes, zrv_node_id base_id, uint32_t length,
+                                               zrv_source_span span, zrv_node_id* out) {
+    return zrv_ast_make_fixed_string_type_node(zrv_ast_pool{nodes, 0}, base_id, length, span, out);
+}
+
+zrv_status zrv_ast_make_array_type_node(zrv_buffer* nodes, zrv_node_id element_id, zrv_node_id lower_id,
+                                        zrv_node_id upper_id, uint8_t empty_parens, zrv_source_span span,
+                                        zrv_node_id* out) {
+    return zrv_ast_make_array_type_node(zrv_ast_pool{nodes, 0}, element_id, lower_id, upper_id, empty_parens, span,
+                                        out);
 }
 
 // ---- record release ---------------------------------------------------------------

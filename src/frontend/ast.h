@@ -176,6 +176,11 @@ struct zrv_ast_declarator {
     zrv_node_id init;     // initialiser expression
     uint8_t is_array;     // declared with parentheses
     zrv_source_span span; // of the name
+    // Not dumped. The declaration keeps one type for all its declarators; these record what this
+    // declarator wrote itself, so that DIM a AS LONG, b AS STRING can give b its own type.
+    zrv_node_id type;   // its own AS type or suffix type; none when it wrote neither
+    zrv_node_id lower;  // its own first-dimension bounds; none when not written
+    zrv_node_id upper;
 };
 
 struct zrv_ast_parameter {
@@ -246,6 +251,7 @@ struct zrv_ast_var_decl {
     zrv_node_id type;
     zrv_buffer declarators;  // zrv_ast_declarator
     zrv_buffer attributes;   // zrv_ast_attribute
+    uint8_t type_defaulted;  // not dumped: nothing was written, the type is the default SINGLE node
 };
 
 struct zrv_ast_const_decl {
@@ -288,11 +294,13 @@ struct zrv_ast_namespace_decl {
     zrv_buffer children;   // zrv_node_id
 };
 
-// Directive lines, and declarations skipped inside bodies (which keep their statement's tokens
-// so that later stages can read the declaration).
+// Directive lines, and declarations skipped inside bodies (which keep their statement's tokens).
+// A variable declaration or CONST inside a body is also parsed into the side pool; side_root
+// names that tree (a var_decl or const_decl), so later stages read the declaration from nodes.
 struct zrv_ast_directive_decl {
     uint32_t directive_kind;  // token kind of the opening directive or keyword
     zrv_buffer tokens;        // zrv_token, copied whole
+    zrv_node_id side_root;    // not dumped: a side-pool id, or none
 };
 
 struct zrv_ast_block_stmt {
@@ -516,11 +524,33 @@ struct zrv_ast_node {
     } as;
 };
 
+// The module keeps two node pools. `nodes` holds the tree that --emit-ast prints, whose node
+// count and order are fixed. `side_nodes` holds what is parsed in addition to it: the
+// declarations inside procedure bodies (directive_decl.side_root). Every id of a side node
+// carries ZRV_AST_SIDE_ID_FLAG, so an id says by itself which pool it belongs to: a side id never
+// names a node of the main pool, nor a main id one of the side pool. Resolve ids that may be of
+// either pool with zrv_ast_node_at(module, id) or zrv_ast_pool_node(nodes, side_nodes, id).
 struct zrv_ast_module {
     zrv_buffer nodes;    // zrv_ast_node
     zrv_buffer strings;  // char*, NUL-terminated heap copies owned by the module
     zrv_node_id root;    // the module node; none until the driver stores it
+    zrv_buffer side_nodes;  // zrv_ast_node, ids flagged with ZRV_AST_SIDE_ID_FLAG
 };
+
+inline constexpr zrv_node_id ZRV_AST_SIDE_ID_FLAG = 0x80000000u;
+
+inline bool zrv_ast_is_side_id(zrv_node_id id) { return id != ZRV_NODE_NONE && (id & ZRV_AST_SIDE_ID_FLAG) != 0; }
+
+// Where new nodes go: a pool and the flag that the ids made in it carry.
+struct zrv_ast_pool {
+    zrv_buffer* nodes;
+    zrv_node_id id_flag;  // 0 for the main pool, ZRV_AST_SIDE_ID_FLAG for the side pool
+};
+
+inline zrv_ast_pool zrv_ast_main_pool(zrv_ast_module* module) { return zrv_ast_pool{&module->nodes, 0}; }
+inline zrv_ast_pool zrv_ast_side_pool(zrv_ast_module* module) {
+    return zrv_ast_pool{&module->side_nodes, ZRV_AST_SIDE_ID_FLAG};
+}
 
 // ---- module, nodes, interning ---------------------------------------------------
 
@@ -531,11 +561,16 @@ void zrv_ast_module_release(zrv_ast_module* module);
 // are optional. The node pointer is valid only until the next node is created.
 zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id);
+zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
+                             zrv_node_id* out_id);
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node);
 void zrv_ast_node_release_contents(zrv_ast_node* node);
 
-// The node with that id, or null (wrong element size, none, or out of range).
+// The node with that id in that pool, or null (wrong element size, none, out of range, or an id
+// of the other pool).
 const zrv_ast_node* zrv_ast_node_const_ptr(const zrv_buffer* nodes, zrv_node_id id);
+// The node with that id in whichever of the two pools the id belongs to; side_nodes may be null.
+const zrv_ast_node* zrv_ast_pool_node(const zrv_buffer* nodes, const zrv_buffer* side_nodes, zrv_node_id id);
 zrv_ast_node* zrv_ast_node_at(zrv_ast_module* module, zrv_node_id id);
 const zrv_ast_node* zrv_ast_node_at(const zrv_ast_module* module, zrv_node_id id);
 
@@ -545,7 +580,8 @@ zrv_status zrv_ast_intern_string(zrv_ast_module* module, zrv_string_view view, z
 zrv_status zrv_ast_intern_builder(zrv_ast_module* module, const zrv_string_builder* builder,
                                   zrv_string_view* out_view);
 
-// type_ref constructors; the span is also stored as the payload's type span.
+// type_ref constructors; the span is also stored as the payload's type span. Each exists for a
+// node buffer (the main pool) and for a zrv_ast_pool.
 zrv_status zrv_ast_make_builtin_type_node(zrv_buffer* nodes, uint32_t builtin_id, zrv_source_span span,
                                           zrv_node_id* out);
 zrv_status zrv_ast_make_named_type_node(zrv_buffer* nodes, zrv_string_view name, zrv_source_span span,
@@ -557,6 +593,22 @@ zrv_status zrv_ast_make_fixed_string_type_node(zrv_buffer* nodes, zrv_node_id ba
 zrv_status zrv_ast_make_array_type_node(zrv_buffer* nodes, zrv_node_id element_id, zrv_node_id lower_id,
                                         zrv_node_id upper_id, uint8_t empty_parens, zrv_source_span span,
                                         zrv_node_id* out);
+zrv_status zrv_ast_make_builtin_type_node(zrv_ast_pool pool, uint32_t builtin_id, zrv_source_span span,
+                                          zrv_node_id* out);
+zrv_status zrv_ast_make_named_type_node(zrv_ast_pool pool, zrv_string_view name, zrv_source_span span,
+                                        zrv_node_id* out);
+zrv_status zrv_ast_make_pointer_type_node(zrv_ast_pool pool, zrv_node_id pointee_id, zrv_source_span span,
+                                          zrv_node_id* out);
+zrv_status zrv_ast_make_fixed_string_type_node(zrv_ast_pool pool, zrv_node_id base_id, uint32_t length,
+                                               zrv_source_span span, zrv_node_id* out);
+zrv_status zrv_ast_make_array_type_node(zrv_ast_pool pool, zrv_node_id element_id, zrv_node_id lower_id,
+                                        zrv_node_id upper_id, uint8_t empty_parens, zrv_source_span span,
+                                        zrv_node_id* out);
+
+// Built-in type id of a written type name (case-insensitive), or -1. This is the one list of
+// built-in type names: the parser turns written names into built-in ids with it, and later
+// stages read the ids.
+int32_t zrv_ast_builtin_from_name(zrv_string_view name);
 
 void zrv_ast_attribute_release(zrv_ast_attribute* attribute);
 // Releases every attribute's list, then the buffer itself.

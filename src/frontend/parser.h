@@ -36,6 +36,9 @@ struct zrv_parser {
     uint32_t position;         // next token; always on a non-comment token or past the end
     zrv_ast_module* ast;
     uint32_t depth;  // current nesting of recursive parse operations
+    // New nodes go to the module's side pool: a declaration inside a body is being parsed a
+    // second time by the declaration parsers, next to the printed tree (see zrv_ast_module).
+    uint8_t on_side;
 };
 
 // Deeper nesting than this is reported as an error instead of exhausting the stack.
@@ -129,7 +132,9 @@ zrv_status zrv_parser_expect_end_pair(zrv_parser* parser, uint32_t closing, cons
 zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code);
 void zrv_parser_leave_nesting(zrv_parser* parser);
 
-// Conveniences over the AST module of the parser.
+// Conveniences over the AST module of the parser. Nodes are made in the pool the parser builds
+// into (zrv_parser_pool) and fetched by id from either pool.
+zrv_ast_pool zrv_parser_pool(zrv_parser* parser);
 zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                                 zrv_node_id* out_id);
 // Consumes the keyword a dispatcher has seen and makes a node of kind at its span, before any

@@ -315,11 +315,15 @@ void zrv_parser_leave_nesting(zrv_parser* parser) {
 
 // ---- AST conveniences ---------------------------------------------------------------
 
+zrv_ast_pool zrv_parser_pool(zrv_parser* parser) {
+    return parser->on_side ? zrv_ast_side_pool(parser->ast) : zrv_ast_main_pool(parser->ast);
+}
+
 zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                                 zrv_node_id* out_id) {
     if (parser == nullptr || parser->ast == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    return zrv_ast_make_node(&parser->ast->nodes, kind, span, out_node, out_id);
+    return zrv_ast_make_node(zrv_parser_pool(parser), kind, span, out_node, out_id);
 }
 
 zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token** out_keyword,

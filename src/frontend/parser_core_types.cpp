@@ -5,28 +5,6 @@
 
 namespace {
 
-struct builtin_name {
-    const char* text;
-    uint32_t id;
-};
-
-// First match wins; BOOL and BOOLEAN share an id.
-constexpr builtin_name kBuiltinTypes[] = {
-    {"VOID", ZRV_AST_BUILTIN_VOID},         {"ANY", ZRV_AST_BUILTIN_ANY},
-    {"INTEGER", ZRV_AST_BUILTIN_INTEGER},   {"LONG", ZRV_AST_BUILTIN_LONG},
-    {"QUAD", ZRV_AST_BUILTIN_QUAD},         {"BIT", ZRV_AST_BUILTIN_BIT},
-    {"SBIT", ZRV_AST_BUILTIN_SBIT},         {"BYTE", ZRV_AST_BUILTIN_BYTE},
-    {"WORD", ZRV_AST_BUILTIN_WORD},         {"DWORD", ZRV_AST_BUILTIN_DWORD},
-    {"SINGLE", ZRV_AST_BUILTIN_SINGLE},     {"DOUBLE", ZRV_AST_BUILTIN_DOUBLE},
-    {"EXTENDED", ZRV_AST_BUILTIN_EXTENDED}, {"CURRENCY", ZRV_AST_BUILTIN_CURRENCY},
-    {"CURRENCYX", ZRV_AST_BUILTIN_CURRENCYX}, {"STRING", ZRV_AST_BUILTIN_STRING},
-    {"WSTRING", ZRV_AST_BUILTIN_WSTRING},   {"ASCIIZ", ZRV_AST_BUILTIN_ASCIIZ},
-    {"VARIANT", ZRV_AST_BUILTIN_VARIANT},   {"GUID", ZRV_AST_BUILTIN_GUID},
-    {"IUNKNOWN", ZRV_AST_BUILTIN_IUNKNOWN}, {"IDISPATCH", ZRV_AST_BUILTIN_IDISPATCH},
-    {"IAUTOMATION", ZRV_AST_BUILTIN_IAUTOMATION}, {"BOOL", ZRV_AST_BUILTIN_BOOL},
-    {"BOOLEAN", ZRV_AST_BUILTIN_BOOL},
-};
-
 bool ends_with(zrv_string_view name, const char* suffix) {
     size_t length = std::strlen(suffix);
     return name.length >= length && std::memcmp(name.data + name.length - length, suffix, length) == 0;
@@ -106,13 +84,7 @@ zrv_status zrv_parser_parse_string_or_name(zrv_parser* parser, zrv_string_view* 
     return zrv_parser_emit_error(parser, token, ZRV_PARSE_ERR_NAME, "expected string literal or identifier");
 }
 
-int32_t zrv_parser_builtin_from_text(zrv_string_view name) {
-    for (const builtin_name& entry : kBuiltinTypes) {
-        if (zrv_parser_sv_ieq_cstr(name, entry.text))
-            return static_cast<int32_t>(entry.id);
-    }
-    return -1;
-}
+int32_t zrv_parser_builtin_from_text(zrv_string_view name) { return zrv_ast_builtin_from_name(name); }
 
 zrv_status zrv_parser_infer_type_from_name(zrv_parser* parser, zrv_string_view name, zrv_source_span span,
                                            zrv_node_id* out_type) {
@@ -122,7 +94,7 @@ zrv_status zrv_parser_infer_type_from_name(zrv_parser* parser, zrv_string_view n
     int32_t builtin = suffix_type(name);
     if (builtin < 0)
         return ZRV_STATUS_FALSE;
-    return zrv_ast_make_builtin_type_node(&parser->ast->nodes, static_cast<uint32_t>(builtin), span, out_type);
+    return zrv_ast_make_builtin_type_node(zrv_parser_pool(parser), static_cast<uint32_t>(builtin), span, out_type);
 }
 
 namespace {
@@ -134,7 +106,7 @@ zrv_status parse_pointer_prefix(zrv_parser* parser, zrv_node_id* out_type) {
     zrv_node_id pointee = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_type_ref(parser, &pointee));
     zrv_source_span span = zrv_parser_span_join(&keyword->span, &zrv_parser_last_consumed_token(parser)->span);
-    return zrv_ast_make_pointer_type_node(&parser->ast->nodes, pointee, span, out_type);
+    return zrv_ast_make_pointer_type_node(zrv_parser_pool(parser), pointee, span, out_type);
 }
 
 }  // namespace
@@ -153,7 +125,7 @@ zrv_status zrv_parser_parse_type_ref(zrv_parser* parser, zrv_node_id* out_type) 
     zrv_string_view name{};
     zrv_source_span span{};
     ZRV_TRY(zrv_parser_parse_qualified_name(parser, &name, &span));
-    zrv_buffer* nodes = &parser->ast->nodes;
+    zrv_ast_pool nodes = zrv_parser_pool(parser);
     zrv_node_id type = ZRV_NODE_NONE;
     int32_t builtin = zrv_parser_builtin_from_text(name);
     if (builtin >= 0)

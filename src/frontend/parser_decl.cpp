@@ -26,7 +26,7 @@ zrv_status parse_declared_type(zrv_parser* parser, const zrv_token* name, zrv_no
 }
 
 zrv_status make_builtin_type(zrv_parser* parser, uint32_t builtin, zrv_source_span span, zrv_node_id* out) {
-    return zrv_ast_make_builtin_type_node(&parser->ast->nodes, builtin, span, out);
+    return zrv_ast_make_builtin_type_node(zrv_parser_pool(parser), builtin, span, out);
 }
 
 // END <closing> ends a TYPE, UNION, ENUM or NAMESPACE and its span; out receives its id.
@@ -60,7 +60,8 @@ struct var_decl_state {
     bool empty_parens = false;
 };
 
-zrv_status parse_array_part(zrv_parser* parser, var_decl_state* state, zrv_source_span* end) {
+zrv_status parse_array_part(zrv_parser* parser, var_decl_state* state, zrv_ast_declarator* declarator,
+                            zrv_source_span* end) {
     state->any_array = true;
     if (zrv_parser_match(parser, ZRV_TOK_RPAREN)) {
         state->empty_parens = true;
@@ -74,8 +75,11 @@ zrv_status parse_array_part(zrv_parser* parser, var_decl_state* state, zrv_sourc
         ZRV_TRY(zrv_parser_parse_expression(parser, &second));
         state->lower = first;
         state->upper = second;
+        declarator->lower = first;
+        declarator->upper = second;
     } else {
         state->upper = first;
+        declarator->upper = first;
     }
     // Further dimensions are read so that the statement parses; only the first is kept.
     while (zrv_parser_match(parser, ZRV_TOK_COMMA)) {
@@ -100,20 +104,22 @@ zrv_status parse_declarator(zrv_parser* parser, zrv_node_id decl_id, var_decl_st
     declarator.name = name->text;
     declarator.init = ZRV_NODE_NONE;
     declarator.span = name->span;
+    declarator.type = ZRV_NODE_NONE;
+    declarator.lower = ZRV_NODE_NONE;
+    declarator.upper = ZRV_NODE_NONE;
     zrv_source_span end = name->span;
 
     if (zrv_parser_match(parser, ZRV_TOK_LPAREN)) {
         declarator.is_array = 1;
-        ZRV_TRY(parse_array_part(parser, state, &end));
+        ZRV_TRY(parse_array_part(parser, state, &declarator, &end));
     }
     // A written type ends the declarator's span; a suffix is part of the name already.
     bool written = zrv_parser_check(parser, ZRV_TOK_KW_AS);
-    zrv_node_id type = ZRV_NODE_NONE;
-    ZRV_TRY(parse_declared_type(parser, name, &type));
+    ZRV_TRY(parse_declared_type(parser, name, &declarator.type));
     if (written)
-        end = zrv_parser_node_span(parser, type);
+        end = zrv_parser_node_span(parser, declarator.type);
     if (state->type == ZRV_NODE_NONE)
-        state->type = type;
+        state->type = declarator.type;
     if (zrv_parser_match(parser, ZRV_TOK_ASSIGN)) {
         ZRV_TRY(zrv_parser_parse_expression(parser, &declarator.init));
         end = zrv_parser_node_span(parser, declarator.init);
@@ -154,8 +160,8 @@ zrv_status parse_parameter(zrv_parser* parser, zrv_ast_parameter* param) {
     ZRV_TRY(parse_declared_type(parser, name, &param->type));
     if (param->is_array && param->type != ZRV_NODE_NONE) {
         zrv_source_span span = zrv_parser_node_span(parser, param->type);
-        ZRV_TRY(zrv_ast_make_array_type_node(&parser->ast->nodes, param->type, ZRV_NODE_NONE, ZRV_NODE_NONE, 1,
-                                             span, &param->type));
+        ZRV_TRY(zrv_ast_make_array_type_node(zrv_parser_pool(parser), param->type, ZRV_NODE_NONE, ZRV_NODE_NONE,
+                                             1, span, &param->type));
     }
     if (zrv_parser_match(parser, ZRV_TOK_ASSIGN)) {
         ZRV_TRY(zrv_parser_parse_expression(parser, &param->default_value));
@@ -426,6 +432,7 @@ zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &directive, &node, &id));
     node->as.directive_decl.directive_kind = directive->kind;
+    node->as.directive_decl.side_root = ZRV_NODE_NONE;
     // The arguments are kept as written; no node is made while they are copied, so the node
     // pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, false)) {
@@ -488,15 +495,17 @@ zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class,
     if (state.type == ZRV_NODE_NONE && zrv_parser_match(parser, ZRV_TOK_KW_AS))
         ZRV_TRY(zrv_parser_parse_type_ref(parser, &state.type));
     zrv_source_span span = zrv_parser_node_span(parser, id);
-    if (state.type == ZRV_NODE_NONE)
+    const bool defaulted = state.type == ZRV_NODE_NONE;
+    if (defaulted)
         ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, keyword->span, &state.type));
     if (state.any_array)
-        ZRV_TRY(zrv_ast_make_array_type_node(&parser->ast->nodes, state.type, state.lower, state.upper,
+        ZRV_TRY(zrv_ast_make_array_type_node(zrv_parser_pool(parser), state.type, state.lower, state.upper,
                                              state.empty_parens ? 1 : 0, span, &state.type));
     node = zrv_parser_node(parser, id);
     if (node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
     node->as.var_decl.type = state.type;
+    node->as.var_decl.type_defaulted = defaulted ? 1 : 0;
     *out = id;
     return ZRV_STATUS_OK;
 }

@@ -35,7 +35,8 @@ bool at_block_terminator(const zrv_parser* parser, uint32_t kind) {
 }
 
 // Declarations that may appear inside a body; the parser records them as a directive_decl of
-// the keyword's kind holding the statement's tokens, which later stages read.
+// the keyword's kind holding the statement's tokens (variables and constants are also parsed,
+// see parse_on_side).
 bool is_skipped_declaration(uint32_t kind) {
     if (zrv_parser_is_directive_kind(kind))
         return true;
@@ -72,14 +73,65 @@ bool is_skipped_declaration(uint32_t kind) {
     }
 }
 
+// The declarations whose statement the module-level declaration parsers read whole: variables
+// and constants. The others are block declarations (TYPE, SUB, ...) or have no parser of their
+// own; they keep only their tokens.
+bool parses_on_side(uint32_t kind) {
+    switch (kind) {
+    case ZRV_TOK_KW_CONST:
+    case ZRV_TOK_KW_DIM:
+    case ZRV_TOK_KW_GLOBAL:
+    case ZRV_TOK_KW_LOCAL:
+    case ZRV_TOK_KW_SHARED:
+    case ZRV_TOK_KW_STATIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Parses the declaration at the cursor with the module-level declaration parsers, building into
+// the side pool so that the printed tree keeps exactly its nodes. A malformed declaration is the
+// parse error that those parsers report. The declaration must end where the statement ends (the
+// token at `end`): tokens left before it, or an ELSE read as a name, are an error too.
+zrv_status parse_on_side(zrv_parser* parser, uint32_t end, zrv_node_id* out) {
+    zrv_buffer* side = &parser->ast->side_nodes;
+    if (side->element_size == 0)
+        ZRV_TRY(zrv_buffer_init_for<zrv_ast_node>(side, 0));
+    const uint8_t was_on_side = parser->on_side;
+    parser->on_side = 1;
+    zrv_status status = zrv_parser_parse_declaration(parser, out);
+    parser->on_side = was_on_side;
+    ZRV_TRY(status);
+    if (parser->position != end) {
+        const zrv_token* stray = zrv_parser_token_at(parser, parser->position < end ? parser->position : end);
+        return zrv_parser_emit_error(parser, stray, ZRV_PARSE_ERR_STRUCTURE, "expected end of statement");
+    }
+    return ZRV_STATUS_OK;
+}
+
 zrv_status parse_skipped_declaration(zrv_parser* parser, zrv_node_id* out) {
+    const uint32_t start = parser->position;
     const zrv_token* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &keyword, &node, out));
     node->as.directive_decl.directive_kind = keyword->kind;
+    node->as.directive_decl.side_root = ZRV_NODE_NONE;
     // No node is made while the tokens are copied, so the node pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, true))
         ZRV_TRY(zrv_buffer_push(&node->as.directive_decl.tokens, *zrv_parser_consume(parser)));
+    if (!parses_on_side(keyword->kind))
+        return ZRV_STATUS_OK;
+
+    // Read the same statement again, from its keyword.
+    const uint32_t end = parser->position;
+    parser->position = start;
+    zrv_node_id side_root = ZRV_NODE_NONE;
+    ZRV_TRY(parse_on_side(parser, end, &side_root));
+    node = zrv_parser_node(parser, *out);
+    if (node == nullptr)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    node->as.directive_decl.side_root = side_root;
     return ZRV_STATUS_OK;
 }
 

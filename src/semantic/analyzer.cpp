@@ -201,7 +201,8 @@ zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* reques
 
 zrv_type_id zrv_analyzer_resolve_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id fallback) {
     zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
-    if (zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, type_node, &id) != ZRV_STATUS_OK)
+    if (zrv_type_table_intern_ast_type(analyzer->types, zrv_analyzer_pool_of(analyzer, type_node), type_node, &id) !=
+        ZRV_STATUS_OK)
         return fallback;
     return id;
 }

@@ -17,6 +17,9 @@ struct zrv_analyzer {
     const zrv_build_options* options;  // may be absent
     zrv_diag_engine* diag;  // receives the semantic errors; may be absent
     zrv_buffer* nodes;      // the AST node array; expression nodes receive their type_id
+    // The AST module's side pool: the declarations inside bodies, which a directive node names by
+    // a flagged id (see zrv_ast_module). Without it such declarations are malformed input.
+    zrv_buffer* side_nodes;
     zrv_type_table* types;
     zrv_symbol_table* symbols;
     uint32_t current_scope;  // where names are entered and looked up

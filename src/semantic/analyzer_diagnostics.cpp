@@ -24,7 +24,7 @@ zrv_status zrv_analyzer_error(zrv_analyzer* analyzer, zrv_node_id node, uint32_t
     request.severity = ZRV_DIAG_ERROR;
     request.category = ZRV_DIAG_SEMANTIC;
     request.code = code;
-    const zrv_ast_node* at = zrv_ast_node_const_ptr(analyzer->nodes, node);
+    const zrv_ast_node* at = zrv_analyzer_node(analyzer, node);
     if (at != nullptr)
         request.span = at->span;
     ZRV_TRY(zrv_symbol_table_own_name(analyzer->symbols, zrv_sv(text, kept), &request.message));

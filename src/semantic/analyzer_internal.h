@@ -5,8 +5,13 @@
 #include "frontend/ast.h"
 #include "semantic/analyzer.h"
 
+// The pool an id belongs to: side ids name nodes of the side pool, every other id the main one.
+inline const zrv_buffer* zrv_analyzer_pool_of(const zrv_analyzer* analyzer, zrv_node_id id) {
+    return zrv_ast_is_side_id(id) ? analyzer->side_nodes : analyzer->nodes;
+}
+
 inline zrv_ast_node* zrv_analyzer_node(const zrv_analyzer* analyzer, zrv_node_id id) {
-    return const_cast<zrv_ast_node*>(zrv_ast_node_const_ptr(analyzer->nodes, id));
+    return const_cast<zrv_ast_node*>(zrv_ast_pool_node(analyzer->nodes, analyzer->side_nodes, id));
 }
 
 // Items of a payload list, or an empty range when the list does not hold T.
@@ -59,5 +64,6 @@ const zrv_symbol* zrv_analyzer_find_qualified(const zrv_analyzer* analyzer, zrv_
 // Inserts a symbol into the current scope; a name already there keeps its first declaration.
 zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* request);
 
-// Variables declared inside a body (DIM, LOCAL, STATIC), read from the tokens the parser kept.
+// Variables (DIM, LOCAL, STATIC) and constants declared inside a body, read from the declaration
+// that the parser built in the side pool for the directive node.
 zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id node);

@@ -1,163 +1,88 @@
 // Declarations inside a procedure body. The parser keeps such a declaration as a directive node
-// holding the statement's tokens; its names become symbols of the procedure's scope, so they
-// shadow globals of the same name and their types are known to the expressions that use them.
+// and parses variables and constants a second time, with the module-level declaration parsers,
+// into the AST's side pool (directive_decl.side_root). Their names become symbols of the
+// procedure's scope, so they shadow globals of the same name and their types are known to the
+// expressions that use them.
 //
-// DIM, LOCAL and STATIC: name [(bounds)] [AS type [PTR] [* n]] [= value] {, ...}. An array's
-// variable has the element type. A name without AS takes its suffix's type, else the first type
-// written in the statement (DIM a, b AS LONG declares two LONGs), else SINGLE as at module level.
-//
-// CONST name [AS type] = value: a constant whose value expression is parsed from the kept tokens
-// into a scratch tree that lives only for the evaluation.
-#include "frontend/parser.h"
+// DIM, LOCAL and STATIC: a declarator that wrote its own type (AS or a suffix) has that type;
+// the others take the declaration's type (the first one written in the statement, or a trailing
+// AS), and LONG when the statement wrote none. An array's variable has the element type.
+// CONST is analysed like a constant at module level, in the procedure's scope.
 #include "semantic/analyzer_internal.h"
 
 namespace {
 
-struct type_alias {
-    const char* name;
+bool declares_locals(uint32_t storage_class) {
+    return storage_class == ZRV_AST_STORAGE_DIM || storage_class == ZRV_AST_STORAGE_LOCAL ||
+           storage_class == ZRV_AST_STORAGE_STATIC;
+}
+
+// The element type node of an array type, else the node itself.
+zrv_node_id element_type_node(const zrv_analyzer* analyzer, zrv_node_id type_node) {
+    const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
+    if (node != nullptr && node->kind == ZRV_AST_TYPE_REF && node->as.type_ref.type_kind == ZRV_AST_TYPE_ARRAY)
+        return node->as.type_ref.target;
+    return type_node;
+}
+
+// The type a written type stands for. A name that is neither built in nor declared is reported
+// at the written name and taken as LONG, so that the analysis goes on and reports what follows.
+zrv_status written_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id* out) {
+    *out = ZRV_TYPE_ID_LONG;
+    zrv_type_id type = ZRV_TYPE_ID_UNKNOWN;
+    zrv_status status =
+        zrv_type_table_intern_ast_type(analyzer->types, zrv_analyzer_pool_of(analyzer, type_node), type_node, &type);
+    if (status == ZRV_STATUS_OK) {
+        *out = type;
+        return ZRV_STATUS_OK;
+    }
+    if (status != ZRV_STATUS_NOT_FOUND)
+        return status;
+    zrv_string_view name = zrv_analyzer_node(analyzer, type_node)->as.type_ref.name;
+    return zrv_analyzer_error(analyzer, type_node, ZRV_SEM_ERR_UNKNOWN_TYPE, "unknown type name '%.*s'",
+                              static_cast<int>(name.length), name.data);
+}
+
+// The declaration's type is the type node of its first typed declarator (or a trailing AS), so
+// it is resolved once: an unknown name is reported once, not once per declarator.
+struct shared_type {
+    zrv_node_id node;
     zrv_type_id type;
+    bool resolved;
 };
 
-// Written type names that differ from the type table's names.
-constexpr type_alias kTypeAliases[] = {
-    {"ASCIIZ", ZRV_TYPE_ID_ASCIZ},     {"BOOL", ZRV_TYPE_ID_BOOLEAN},   {"ANY", ZRV_TYPE_ID_LONG},
-    {"IUNKNOWN", ZRV_TYPE_ID_LONG},    {"IDISPATCH", ZRV_TYPE_ID_LONG}, {"IAUTOMATION", ZRV_TYPE_ID_LONG},
-};
-
-bool declares_locals(uint32_t kind) {
-    return kind == ZRV_TOK_KW_DIM || kind == ZRV_TOK_KW_LOCAL || kind == ZRV_TOK_KW_STATIC;
-}
-
-bool is_name(const zrv_token& token) {
-    return token.kind == ZRV_TOK_IDENTIFIER || token.kind == ZRV_TOK_TYPED_IDENTIFIER ||
-           token.kind >= ZRV_TOK_FIRST_KEYWORD;
-}
-
-struct token_cursor {
-    zrv_list_view<zrv_token> tokens;
-    size_t position;
-
-    const zrv_token* peek() const { return position < tokens.count ? &tokens.items[position] : nullptr; }
-    bool at(uint32_t kind) const { return peek() != nullptr && peek()->kind == kind; }
-    bool match(uint32_t kind) {
-        if (!at(kind))
-            return false;
-        ++position;
-        return true;
+zrv_status resolve_shared(zrv_analyzer* analyzer, shared_type* shared, zrv_type_id* out) {
+    if (!shared->resolved) {
+        ZRV_TRY(written_type(analyzer, shared->node, &shared->type));
+        shared->resolved = true;
     }
-    // Moves to the next token of that kind outside parentheses; false (at the end) when none.
-    bool seek_outside_parentheses(uint32_t wanted) {
-        int depth = 0;
-        for (; position < tokens.count; ++position) {
-            uint32_t kind = tokens.items[position].kind;
-            if (kind == ZRV_TOK_LPAREN)
-                ++depth;
-            else if (kind == ZRV_TOK_RPAREN && depth > 0)
-                --depth;
-            else if (kind == wanted && depth == 0)
-                return true;
-        }
-        return false;
-    }
-    // Skips to the next ',' outside parentheses (or the end).
-    void skip_to_separator() { (void)seek_outside_parentheses(ZRV_TOK_COMMA); }
-};
-
-zrv_type_id written_type(const zrv_analyzer* analyzer, token_cursor* cursor) {
-    const zrv_token* name = cursor->peek();
-    if (name == nullptr || !is_name(*name))
-        return ZRV_TYPE_ID_LONG;
-    ++cursor->position;
-    zrv_type_id type = zrv_type_table_find(analyzer->types, name->text, true);
-    for (const type_alias& alias : kTypeAliases) {
-        if (zrv_symbol_name_matches(name->text, zrv_sv(alias.name), true))
-            type = alias.type;
-    }
-    if (type == ZRV_TYPE_ID_UNKNOWN)
-        type = ZRV_TYPE_ID_LONG;  // as for a global whose type does not resolve
-    bool pointer = false;
-    while (cursor->match(ZRV_TOK_KW_PTR) || cursor->match(ZRV_TOK_KW_POINTER))
-        pointer = true;
-    if (cursor->match(ZRV_TOK_STAR))
-        return ZRV_TYPE_ID_STRING;  // fixed-length strings are string handles
-    return pointer ? ZRV_TYPE_ID_LONG : type;
+    *out = shared->type;
+    return ZRV_STATUS_OK;
 }
 
-// One declarator; the cursor ends on the separating ',' or at the end.
-zrv_status declare_one(zrv_analyzer* analyzer, token_cursor* cursor, zrv_node_id node, zrv_type_id fallback) {
-    const zrv_token* name = cursor->peek();
-    if (name == nullptr || !is_name(*name)) {
-        cursor->skip_to_separator();
-        return ZRV_STATUS_OK;
+zrv_status declarator_type(zrv_analyzer* analyzer, const zrv_ast_declarator& declarator, shared_type* shared,
+                           zrv_type_id* out) {
+    if (declarator.type == ZRV_NODE_NONE || declarator.type == shared->node)
+        return resolve_shared(analyzer, shared, out);
+    return written_type(analyzer, declarator.type, out);
+}
+
+zrv_status declare_variables(zrv_analyzer* analyzer, const zrv_ast_node* decl_node) {
+    const zrv_ast_var_decl& decl = decl_node->as.var_decl;
+    shared_type shared{element_type_node(analyzer, decl.type), ZRV_TYPE_ID_LONG, false};
+    if (decl.type_defaulted != 0)
+        shared.resolved = true;  // nothing written: LONG, not the SINGLE the tree records
+    const zrv_node_id id = decl_node->id;
+    for (const zrv_ast_declarator& declarator : zrv_list_of<zrv_ast_declarator>(decl.declarators)) {
+        zrv_type_id type = ZRV_TYPE_ID_LONG;
+        ZRV_TRY(declarator_type(analyzer, declarator, &shared, &type));
+        ZRV_TRY(zrv_analyze_optional_expression(analyzer, declarator.lower));
+        ZRV_TRY(zrv_analyze_optional_expression(analyzer, declarator.upper));
+        zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, id);
+        ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
+        ZRV_TRY(zrv_analyze_optional_expression(analyzer, declarator.init));
     }
-    ++cursor->position;
-    if (cursor->at(ZRV_TOK_LPAREN)) {
-        ++cursor->position;
-        int depth = 1;
-        for (; cursor->peek() != nullptr && depth > 0; ++cursor->position) {
-            if (cursor->at(ZRV_TOK_LPAREN))
-                ++depth;
-            else if (cursor->at(ZRV_TOK_RPAREN))
-                --depth;
-        }
-    }
-    zrv_type_id type = zrv_analyzer_suffix_type(name->text);
-    if (cursor->match(ZRV_TOK_KW_AS))
-        type = written_type(analyzer, cursor);
-    else if (type == ZRV_TYPE_ID_NONE)
-        type = fallback;
-    cursor->skip_to_separator();
-
-    zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, name->text, type, node);
-    return zrv_analyzer_declare(analyzer, &request);
-}
-
-// The first type written with AS outside parentheses, or SINGLE.
-zrv_type_id first_written_type(const zrv_analyzer* analyzer, token_cursor cursor) {
-    if (!cursor.seek_outside_parentheses(ZRV_TOK_KW_AS))
-        return ZRV_TYPE_ID_SINGLE;
-    ++cursor.position;
-    return written_type(analyzer, &cursor);
-}
-
-// Value of the expression that starts at token `first`, parsed into a scratch tree. Parse errors
-// are not reported: the constant simply has no value, as for any value that cannot be computed.
-void evaluate_token_expression(zrv_analyzer* analyzer, const zrv_buffer* tokens, size_t first,
-                               zrv_const_value* out) {
-    *out = zrv_const_value{};
-    if (analyzer->options == nullptr)
-        return;  // the parser needs the build options
-    zrv_ast_module scratch{};
-    zrv_parser parser{};
-    auto cleanup = zrv_scope_guard([&] {
-        zrv_parser_release(&parser);
-        zrv_ast_module_release(&scratch);
-    });
-    if (zrv_parser_init(&parser, analyzer->options, nullptr, tokens, &scratch) != ZRV_STATUS_OK)
-        return;
-    parser.position = static_cast<uint32_t>(zrv_parser_skip_comments_index(&parser, first));
-    zrv_node_id expr = ZRV_NODE_NONE;
-    if (zrv_parser_parse_expression(&parser, &expr) != ZRV_STATUS_OK)
-        return;
-    zrv_buffer* own_nodes = analyzer->nodes;
-    analyzer->nodes = &scratch.nodes;
-    (void)zrv_const_eval_expression(analyzer, expr, out);
-    analyzer->nodes = own_nodes;
-}
-
-zrv_status declare_local_constant(zrv_analyzer* analyzer, const zrv_ast_node* node) {
-    token_cursor cursor{zrv_list_of<zrv_token>(node->as.directive_decl.tokens), 0};
-    const zrv_token* name = cursor.peek();
-    if (name == nullptr || !is_name(*name))
-        return ZRV_STATUS_OK;
-    ++cursor.position;
-    zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_CONSTANT, name->text,
-                                                     zrv_analyzer_suffix_type(name->text), node->id);
-    if (cursor.match(ZRV_TOK_KW_AS))
-        request.type_id = written_type(analyzer, &cursor);
-    if (cursor.match(ZRV_TOK_ASSIGN))
-        evaluate_token_expression(analyzer, &node->as.directive_decl.tokens, cursor.position, &request.value);
-    return zrv_analyzer_declare(analyzer, &request);
+    return ZRV_STATUS_OK;
 }
 
 }  // namespace
@@ -166,21 +91,21 @@ zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id)
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, id);
     if (node == nullptr || node->kind != ZRV_AST_DIRECTIVE_DECL)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_ast_directive_decl& decl = node->as.directive_decl;
     // Only inside a procedure: elsewhere the directive is a module-level line.
     if (analyzer->current_scope == analyzer->symbols->global_scope)
         return ZRV_STATUS_OK;
-    if (decl.directive_kind == ZRV_TOK_KW_CONST)
-        return declare_local_constant(analyzer, node);
-    if (!declares_locals(decl.directive_kind))
+    const zrv_node_id root = node->as.directive_decl.side_root;
+    if (root == ZRV_NODE_NONE)
+        return ZRV_STATUS_OK;  // a declaration kept only as tokens (TYPE, DECLARE, DEFINT, ...)
+    const zrv_ast_node* decl = zrv_ast_is_side_id(root) ? zrv_analyzer_node(analyzer, root) : nullptr;
+    if (decl == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (decl->kind == ZRV_AST_CONST_DECL)
+        return zrv_analyze_declaration(analyzer, root);
+    if (decl->kind != ZRV_AST_VAR_DECL)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    // GLOBAL and SHARED inside a body make no variable of the procedure.
+    if (!declares_locals(decl->as.var_decl.storage_class))
         return ZRV_STATUS_OK;
-    token_cursor cursor{zrv_list_of<zrv_token>(decl.tokens), 0};
-    cursor.match(decl.directive_kind);  // the opening keyword, if it was kept
-    zrv_type_id fallback = first_written_type(analyzer, cursor);
-    while (cursor.peek() != nullptr) {
-        ZRV_TRY(declare_one(analyzer, &cursor, id, fallback));
-        if (!cursor.match(ZRV_TOK_COMMA))
-            break;
-    }
-    return ZRV_STATUS_OK;
+    return declare_variables(analyzer, decl);
 }

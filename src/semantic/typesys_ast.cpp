@@ -35,6 +35,20 @@ constexpr zrv_type_id kBuiltinMapping[] = {
     ZRV_TYPE_ID_BOOLEAN,   // 25 BOOL, BOOLEAN
 };
 
+constexpr size_t kBuiltinCount = sizeof kBuiltinMapping / sizeof kBuiltinMapping[0];
+
+// A user type (TYPE, UNION, ENUM) of exactly that name. The built-in records are not searched:
+// their names label the table, they are not names a program writes.
+zrv_type_id find_user_type(const zrv_type_table* table, zrv_string_view name) {
+    for (zrv_type_id id = ZRV_TYPE_ID_FIRST_USER;; ++id) {
+        const zrv_type_record* record = zrv_type_table_get(table, id);
+        if (record == nullptr)
+            return ZRV_TYPE_ID_UNKNOWN;
+        if (zrv_string_view_equals(record->name, name))
+            return id;
+    }
+}
+
 }  // namespace
 
 zrv_status zrv_type_table_intern_ast_type(zrv_type_table* table, const zrv_buffer* ast_nodes, uint32_t node_id,
@@ -52,12 +66,18 @@ zrv_status zrv_type_table_intern_ast_type(zrv_type_table* table, const zrv_buffe
     const zrv_ast_type_ref& ref = node->as.type_ref;
     switch (ref.type_kind) {
     case ZRV_AST_TYPE_BUILTIN:
-        if (ref.builtin_id >= sizeof kBuiltinMapping / sizeof kBuiltinMapping[0])
+        if (ref.builtin_id >= kBuiltinCount)
             return ZRV_STATUS_INVALID_ARGUMENT;
         *out_id = kBuiltinMapping[ref.builtin_id];
         return ZRV_STATUS_OK;
     case ZRV_AST_TYPE_NAMED: {
-        zrv_type_id id = zrv_type_table_find(table, ref.name, false);
+        // The parser makes built-in names built-in nodes; a hand-made tree may still name one.
+        int32_t builtin = zrv_ast_builtin_from_name(ref.name);
+        if (builtin >= 0) {
+            *out_id = kBuiltinMapping[builtin];
+            return ZRV_STATUS_OK;
+        }
+        zrv_type_id id = find_user_type(table, ref.name);
         if (id == ZRV_TYPE_ID_UNKNOWN)
             return ZRV_STATUS_NOT_FOUND;
         *out_id = id;

@@ -46,4 +46,17 @@ TEST(Analysis, AnalysedProgramReachesTheNextStage) {
     EXPECT_EQ(result.err.find("ZRV_STATUS_NOT_FOUND"), std::string::npos) << result.err;
 }
 
+TEST(Analysis, UnknownLocalTypeIsASemanticError) {
+    zrv_test::temp_dir dir;
+    zrv_test::write_file(dir.file("prog.bas"), "FUNCTION ZRMAIN() AS LONG\n  DIM p AS Pointt\nEND FUNCTION\n");
+    zrv_test::command_result result = zrv_test::run_compiler({"prog.bas"}, dir.path());
+    EXPECT_EQ(result.exit_code, 11);
+    EXPECT_EQ(result.err,
+              "error[semantic] unknown type name 'Pointt' (code 2003, file 1:2:12)\n"
+              "  --> prog.bas:2:12\n"
+              "      DIM p AS Pointt\n"
+              "               ^\n"
+              "zrv_compiler_run: ZRV_STATUS_SEMANTIC_ERROR\n");
+}
+
 }  // namespace

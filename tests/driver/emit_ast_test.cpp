@@ -1,6 +1,9 @@
 // Parsing through the driver: --emit-ast, --emit-ir and the printed diagnostics of a failed parse.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/test_support.h"
 
 namespace {
@@ -41,6 +44,25 @@ TEST(EmitAst, ErrorInsideABodyPointsAtItsColumn) {
               "      y = (1 + \n"
               "               ^\n"
               "zrv_compiler_run: ZRV_STATUS_PARSE_ERROR\n");
+}
+
+TEST(EmitAst, MalformedDeclarationInsideABodyIsAParseError) {
+    for (const char* mode : {"--emit-ast", ""}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> arguments{"prog.bas"};
+        if (*mode != '\0')
+            arguments.push_back(mode);
+        compile_result r =
+            compile_source("FUNCTION ZRMAIN() AS LONG\nDIM x AS\nEND FUNCTION\n", arguments, "a.ast.txt");
+        EXPECT_EQ(r.command.exit_code, 10);
+        EXPECT_EQ(r.command.err,
+                  "error[parser] expected type name (code 1004, file 1:2:9)\n"
+                  "  --> prog.bas:2:9\n"
+                  "    DIM x AS\n"
+                  "            ^\n"
+                  "zrv_compiler_run: ZRV_STATUS_PARSE_ERROR\n");
+        EXPECT_EQ(r.output, "");
+    }
 }
 
 TEST(EmitAst, ArgumentErrorThatKeepsItsStatementStillFailsTheRun) {

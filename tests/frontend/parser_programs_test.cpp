@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,37 @@ TEST(ParserPrograms, EveryCorpusProgramParses) {
         EXPECT_TRUE(parsed.at_end);
         EXPECT_FALSE(parsed.children.empty());
     }
+}
+
+// The --emit-ast text and the node count of each program as recorded in tests/frontend/ast_dumps.
+// The printed tree is fixed node for node: whatever later stages need is recorded off the tree.
+TEST(ParserPrograms, DumpsAndNodeCountsMatchTheRecordedOnes) {
+    const std::filesystem::path dumps = std::filesystem::path(ZIVA32_SOURCE_DIR) / "tests" / "frontend" / "ast_dumps";
+    std::map<std::string, size_t> counts;
+    std::istringstream lines(zrv_test::read_file((dumps / "node_counts.txt").string()));
+    std::string name;
+    size_t count = 0;
+    while (lines >> name >> count)
+        counts[name] = count;
+    ASSERT_GE(counts.size(), 24u);
+    size_t compared = 0;
+    for (const std::string& path : corpus_programs()) {
+        const std::string stem = std::filesystem::path(path).stem().string();
+        if (counts.count(stem) == 0)
+            continue;  // recorded when the program joins the corpus
+        SCOPED_TRACE(stem);
+        zrv_parser_test::fixture f(zrv_test::read_file(path));
+        zrv_node_id root = ZRV_NODE_NONE;
+        ASSERT_EQ(zrv_parser_parse_module(f.parser(), &root), ZRV_STATUS_OK);
+        zrv_owned_string dump{};
+        ASSERT_EQ(zrv_compiler_dump_ast(f.ast(), &dump), ZRV_STATUS_OK);
+        std::string text(dump.data, dump.length);
+        zrv_owned_string_release(&dump);
+        EXPECT_EQ(text, zrv_test::read_file((dumps / (stem + ".ast.txt")).string()));
+        EXPECT_EQ(f.node_count(), counts[stem]);
+        ++compared;
+    }
+    EXPECT_EQ(compared, counts.size());
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(ParserStatements, DispatcherForms) {
         {"PRINT a; b", "builtin25(a, b)"},
         {"INPUT \"Name\"; n$", "builtin30(\"Name\")"},
         {"INPUT #1, a$", "callstmt(__ziva32_file_input_multi, [, a$])"},  // a file-number literal has no text
-        // Declarations inside a body keep only their tokens.
+        // Declarations inside a body keep their tokens (their side trees: parser_body_decl_test.cpp).
         {"DIM x AS LONG", "directive71[x AS LONG]"},
         {"LOCAL a, b AS STRING : STATIC c", "directive89[a , b AS STRING]; directive107[c]"},
         {"CONST k = 3", "directive69[k = 3]"},

@@ -76,6 +76,7 @@ struct analysed_program {
         ZRV_TRY(zrv_symbol_table_init(&context.symbols));
         ZRV_TRY(zrv_analyzer_init(&analyzer, &options, &context.diag, &context.ast.nodes, &context.types,
                                   &context.symbols));
+        analyzer.side_nodes = &context.ast.side_nodes;
         ZRV_TRY(zrv_analyzer_register_builtins(&analyzer));
         return zrv_analyze_module(&analyzer, root);
     }
@@ -85,7 +86,7 @@ struct analysed_program {
         return zrv_symbol_table_get(&context.symbols, id);
     }
 
-    const zrv_ast_node* node(zrv_node_id id) const { return zrv_ast_node_const_ptr(&context.ast.nodes, id); }
+    const zrv_ast_node* node(zrv_node_id id) const { return zrv_ast_node_at(&context.ast, id); }
 
     // The n-th top-level item (namespaces not entered).
     const zrv_ast_node* item(size_t n) const {

@@ -316,7 +316,7 @@ TEST(analyzer, ConstantsInsideBodiesBelongToTheProcedure) {
         "  CONST twice = k * 2\n"
         "  CONST msg$ = \"hi\" & \"!\"\n"
         "  CONST typed AS QUAD = 1\n"
-        "  CONST broken = 1 +\n"
+        "  CONST none = LEN(\"x\")\n"
         "  x = msg$ & twice\n"
         "END SUB\n");
     ASSERT_ANALYSED(program);
@@ -330,7 +330,7 @@ TEST(analyzer, ConstantsInsideBodiesBelongToTheProcedure) {
     const row rows[] = {{"k", ZRV_TOK_INTEGER_LITERAL, 20, 0},
                         {"twice", ZRV_TOK_INTEGER_LITERAL, 40, 0},
                         {"typed", ZRV_TOK_INTEGER_LITERAL, 1, ZRV_TYPE_ID_QUAD},
-                        {"broken", 0, 0, 0}};
+                        {"none", 0, 0, 0}};
     for (const row& r : rows) {
         const zrv_symbol* symbol = program.symbol(r.name, 1);
         ASSERT_NE(symbol, nullptr) << r.name;
@@ -343,7 +343,6 @@ TEST(analyzer, ConstantsInsideBodiesBelongToTheProcedure) {
     const zrv_symbol* msg = program.symbol("msg$", 1);
     EXPECT_EQ(msg->type_id, ZRV_TYPE_ID_STRING);
     EXPECT_EQ(text(msg->value.payload.string), "hi!");
-    // The scratch tree used for the values left the program's own tree untouched.
     EXPECT_EQ(program.context.diag.error_count, 0u);
     const zrv_ast_node* assign = program.statement(5);
     ASSERT_EQ(assign->kind, (uint32_t)ZRV_AST_ASSIGN_STMT);
