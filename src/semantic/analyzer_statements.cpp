@@ -21,7 +21,7 @@ zrv_status analyze_child(zrv_analyzer* analyzer, zrv_node_id child, zrv_ast_chil
 }  // namespace
 
 zrv_status zrv_analyze_children(zrv_analyzer* analyzer, zrv_node_id id) {
-    return zrv_ast_for_each_child(analyzer->nodes, id, [analyzer](zrv_node_id child, zrv_ast_child_role role) {
+    return zrv_ast_for_each_child(zrv_analyzer_pool_of(analyzer, id), id, [analyzer](zrv_node_id child, zrv_ast_child_role role) {
         return analyze_child(analyzer, child, role);
     });
 }

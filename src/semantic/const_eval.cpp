@@ -61,7 +61,7 @@ struct operand_values {
 
 zrv_status evaluate_operands(zrv_analyzer* analyzer, zrv_node_id id, size_t expected, operand_values* out) {
     *out = operand_values{};
-    ZRV_TRY(zrv_ast_for_each_child(analyzer->nodes, id, [&](zrv_node_id child, zrv_ast_child_role) {
+    ZRV_TRY(zrv_ast_for_each_child(zrv_analyzer_pool_of(analyzer, id), id, [&](zrv_node_id child, zrv_ast_child_role) {
         if (out->count == expected)
             return ZRV_STATUS_INVALID_ARGUMENT;
         return zrv_const_eval_expression(analyzer, child, &out->values[out->count++]);
