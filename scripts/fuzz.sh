@@ -17,6 +17,12 @@ for source in tests/fuzz/*_fuzz.cpp; do
   work=$(mktemp -d)
   # New inputs go to a scratch directory; the seed corpus in the repository stays as it is.
   if [ -d "$corpus" ]; then cp -r "$corpus/." "$work/"; fi
+  # The parser also starts from the programs corpus: real programs reach deep into the grammar
+  # and into the analyser behind it.
+  # (Prefixed, so that no seed of the fuzz corpus is overwritten by a program of the same name.)
+  if [ "$name" = parser_fuzz ]; then
+    for program in tests/programs/*.bas; do cp "$program" "$work/program-$(basename "$program")"; done
+  fi
   echo "== $name: ${seconds}s"
   if ! "$build_dir/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$build_dir/$name-" "$work" 2>"$build_dir/$name.log"; then

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "driver/messages.h"
 #include "support/fs_platform.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
@@ -27,6 +28,11 @@ void zrv_compiler_release(zrv_compiler* context) {
     zrv_symbol_table_release(&context->symbols);
     zrv_source_manager_release(&context->sources);
     zrv_diag_engine_release(&context->diag);
+    if (zrv_buffer_holds<zrv_owned_string>(&context->messages)) {
+        for (size_t i = 0; i < context->messages.count; ++i)
+            zrv_owned_string_release(zrv_buffer_at<zrv_owned_string>(&context->messages, i));
+    }
+    zrv_buffer_release(&context->messages);
     *context = zrv_compiler{};
 }
 
@@ -63,7 +69,18 @@ zrv_status executable_directory(zrv_owned_string* out) {
     return zrv_owned_string_assign(out, zrv_path_directory(zrv_sv(normalized)));
 }
 
-zrv_status try_read(zrv_string_view path, zrv_file_data* out, zrv_owned_string* object_path) {
+// Notes the path in the list of places searched (when one is kept).
+zrv_status note_searched(zrv_string_builder* searched, zrv_string_view path) {
+    if (searched == nullptr)
+        return ZRV_STATUS_OK;
+    if (searched->length != 0)
+        ZRV_TRY(zrv_string_builder_append_cstr(searched, ", "));
+    return zrv_string_builder_append(searched, path);
+}
+
+zrv_status try_read(zrv_string_view path, zrv_file_data* out, zrv_owned_string* object_path,
+                    zrv_string_builder* searched) {
+    ZRV_TRY(note_searched(searched, path));
     zrv_status status = zrv_file_read_all(path, out);
     if (status != ZRV_STATUS_OK)
         return status;
@@ -74,7 +91,8 @@ zrv_status try_read(zrv_string_view path, zrv_file_data* out, zrv_owned_string* 
 }
 
 // Beside the compiler itself, so it works from any directory.
-zrv_status try_read_beside_executable(zrv_file_data* out, zrv_owned_string* object_path) {
+zrv_status try_read_beside_executable(zrv_file_data* out, zrv_owned_string* object_path,
+                                      zrv_string_builder* searched) {
     zrv_owned_string directory{};
     zrv_string_builder candidate{};
     auto cleanup = zrv_scope_guard([&] {
@@ -89,7 +107,7 @@ zrv_status try_read_beside_executable(zrv_file_data* out, zrv_owned_string* obje
         candidate.length = 0;
         ZRV_TRY(zrv_string_builder_append(&candidate, zrv_sv(directory)));
         ZRV_TRY(zrv_string_builder_append_cstr(&candidate, suffix));
-        status = try_read(zrv_sv(candidate), out, object_path);
+        status = try_read(zrv_sv(candidate), out, object_path, searched);
         if (status == ZRV_STATUS_OK)
             return status;
     }
@@ -98,17 +116,19 @@ zrv_status try_read_beside_executable(zrv_file_data* out, zrv_owned_string* obje
 
 }  // namespace
 
-zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string* object_path) {
+zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string* object_path,
+                                            zrv_string_builder* searched) {
     if (out == nullptr || object_path == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_status last = ZRV_STATUS_NOT_FOUND;
     for (const char* path : kRuntimeObjectPaths) {
-        last = try_read(zrv_sv(path), out, object_path);
+        last = try_read(zrv_sv(path), out, object_path, searched);
         if (last == ZRV_STATUS_OK)
             return last;
     }
-    if (try_read_beside_executable(out, object_path) == ZRV_STATUS_OK)
+    if (try_read_beside_executable(out, object_path, searched) == ZRV_STATUS_OK)
         return ZRV_STATUS_OK;
+    // The status of the last of the fixed paths, as the search has always ended.
     return last;
 }
 
@@ -128,15 +148,21 @@ static zrv_status parse_tokens(zrv_compiler* context) {
     return ZRV_STATUS_OK;
 }
 
+// A failed write of the run's output names the path.
+static zrv_status write_output(zrv_compiler* context, zrv_status status) {
+    if (status == ZRV_STATUS_OK)
+        return status;
+    return zrv_compiler_fail_on_file(context, ZRV_DRIVER_OUTPUT_UNWRITABLE, "cannot write output file",
+                                     context->options.output_path, status);
+}
+
 // Writes the text a dump function makes to the output path.
 template <typename Dump>
-static zrv_status write_dump(const zrv_compiler* context, Dump dump) {
+static zrv_status write_dump(zrv_compiler* context, Dump dump) {
     zrv_owned_string text{};
-    zrv_status status = dump(&text);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_write_owned_string(context->options.output_path, &text);
-    zrv_owned_string_release(&text);
-    return status;
+    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&text); });
+    ZRV_TRY(dump(&text));
+    return write_output(context, zrv_write_owned_string(context->options.output_path, &text));
 }
 
 static zrv_status write_ast_dump(zrv_compiler* context) {
@@ -152,7 +178,8 @@ static zrv_status write_ir_placeholder(zrv_compiler* context) {
                                "ZIVA32 frontend merge 0.2", context->options.inputs.count, context->ast.root);
     if (length < 0 || static_cast<size_t>(length) >= sizeof report)
         return ZRV_STATUS_INTERNAL_ERROR;
-    return zrv_file_write_all(context->options.output_path, report, static_cast<uint64_t>(length));
+    return write_output(context,
+                        zrv_file_write_all(context->options.output_path, report, static_cast<uint64_t>(length)));
 }
 
 static bool inputs_usable(const zrv_compiler* context) {
@@ -165,7 +192,10 @@ static zrv_status load_main_file_tokens(zrv_compiler* context) {
     ZRV_TRY(zrv_source_manager_init(&context->sources, &context->options));
     uint32_t main_id = 0;
     zrv_string_view main_path = *zrv_buffer_at<zrv_string_view>(&context->options.inputs, 0);
-    ZRV_TRY(zrv_source_manager_add_file(&context->sources, main_path, 1, 0, &main_id));
+    zrv_status added = zrv_source_manager_add_file(&context->sources, main_path, 1, 0, &main_id);
+    if (added != ZRV_STATUS_OK)
+        return zrv_compiler_fail_on_file(context, ZRV_DRIVER_INPUT_UNREADABLE, "cannot read input file", main_path,
+                                         added);
     const zrv_source_file* main_file = zrv_source_manager_get(&context->sources, main_id);
     if (main_file == nullptr)
         return ZRV_STATUS_NOT_FOUND;
@@ -214,5 +244,7 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     ZRV_TRY(analyse_module(context));
 
     // ---- the runtime registry is not wired yet: the lowering stages continue here ----
+    zrv_compiler_report(context, ZRV_DRIVER_STAGE_MISSING,
+                        zrv_sv("the program was analysed, but lowering and code generation are not built yet"));
     return ZRV_STATUS_UNIMPLEMENTED;
 }

@@ -26,6 +26,7 @@ struct zrv_compiler {
     zrv_machine_module machine;
     zrv_object_file object;
     zrv_image image;
+    zrv_buffer messages;  // zrv_owned_string texts of the driver's own diagnostics
 };
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options);
@@ -35,6 +36,8 @@ void zrv_compiler_release(zrv_compiler* context);
 zrv_status zrv_write_owned_string(zrv_string_view path, const zrv_owned_string* text);
 
 // Reads the runtime object from the first readable candidate path; object_path receives it.
-zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string* object_path);
+// searched (may be null) receives every path tried, separated by ", ".
+zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string* object_path,
+                                            zrv_string_builder* searched);
 
 void zrv_stub_hit(const char* component, const char* function);

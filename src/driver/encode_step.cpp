@@ -3,6 +3,7 @@
 #include "asm/asm.h"
 #include "asm/coff_writer.h"
 #include "driver/compiler.h"
+#include "driver/messages.h"
 
 zrv_status zrv_compiler_encode_object(zrv_compiler* context) {
     if (context == nullptr)
@@ -17,5 +18,9 @@ zrv_status zrv_compiler_encode_object(zrv_compiler* context) {
     zrv_string_view path = context->options.output_path;
     if (path.length == 0)
         path = zrv_sv(zrv_emit_mode_default_output(ZRV_EMIT_OBJ));
-    return zrv_asm_write_coff_object(&context->object, path);
+    zrv_status written = zrv_asm_write_coff_object(&context->object, path);
+    if (written != ZRV_STATUS_OK)
+        return zrv_compiler_fail_on_file(context, ZRV_DRIVER_OUTPUT_UNWRITABLE, "cannot write object file", path,
+                                         written);
+    return ZRV_STATUS_OK;
 }

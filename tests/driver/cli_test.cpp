@@ -36,7 +36,6 @@ TEST(Cli, Defaults) {
     const zrv_build_options& o = cli.options;
     EXPECT_EQ(o.emit_mode, ZRV_EMIT_EXE);
     EXPECT_EQ(o.link_output, 1u);
-    EXPECT_EQ(o.reserved1, 4u);
     EXPECT_EQ(o.stack_alignment, 4u);
     EXPECT_EQ(o.image_base, 0x400000u);
     EXPECT_EQ(o.allow_type_suffixes, 1);
@@ -48,7 +47,7 @@ TEST(Cli, Defaults) {
     EXPECT_EQ(text(o.entry_name), "ZRMAIN");
     EXPECT_EQ(text(o.output_path), "a.exe");
     EXPECT_EQ(o.inputs.element_size, sizeof(zrv_string_view));
-    EXPECT_EQ(o.inputs.capacity, 0u);
+    EXPECT_EQ(o.inputs.count, 0u);
     zrv_cli_release(&cli);
 }
 

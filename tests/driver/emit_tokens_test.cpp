@@ -56,6 +56,8 @@ TEST(EmitTokens, MissingInputIsNotFound) {
     zrv_test::temp_dir dir;
     zrv_test::command_result r = zrv_test::run_compiler({"absent.bas", "--emit-tokens"}, dir.path());
     EXPECT_EQ(r.exit_code, 6);
-    EXPECT_EQ(r.err, "zrv_compiler_run: ZRV_STATUS_NOT_FOUND\n");
+    EXPECT_EQ(r.err,
+              "error[driver] cannot read input file 'absent.bas': not found (code 1)\n"
+              "zrv_compiler_run: ZRV_STATUS_NOT_FOUND\n");
     EXPECT_FALSE(zrv_test::file_exists(dir.file("a.tokens.txt")));
 }

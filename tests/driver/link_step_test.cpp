@@ -144,6 +144,51 @@ TEST(EncoderLink, WrittenObjectLoadsBackUnchanged) {
     }
 }
 
+// An image or map the link cannot write (its directory does not exist) is named in a message.
+TEST(EncoderLink, UnwritableImageOrMapNamesItsPath) {
+    zrv_test::temp_dir dir;
+    const std::string good_exe = dir.file("prog.exe");
+    const std::string bad_exe = dir.file("absent/prog.exe");
+    const std::string bad_map = dir.file("absent/prog.map");
+    const struct {
+        const char* name;
+        std::string exe;
+        std::string map;  // "" when no map is asked for
+        std::string message;
+    } cases[] = {
+        {"image", bad_exe, "", "cannot write image file '" + bad_exe + "': input/output error"},
+        {"image with a map", bad_exe, bad_map, "cannot write image file '" + bad_exe + "': input/output error"},
+        {"map", good_exe, bad_map, "cannot write map file '" + bad_map + "': input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zrv_build_options options{};
+        zrv_build_options_init_defaults(&options);
+        options.output_path = zrv_sv(c.exe.c_str());
+        options.emit_map = c.map.empty() ? 0 : 1;
+        options.map_path = zrv_sv(c.map.c_str());
+        auto context = std::make_unique<zrv_compiler>();
+        ASSERT_EQ(zrv_compiler_init(context.get(), &options), ZRV_STATUS_OK);
+        auto cleanup = zrv_scope_guard([&] {
+            zrv_compiler_release(context.get());
+            zrv_build_options_release(&options);
+        });
+        module_builder m;
+        build_program(m);
+        ASSERT_EQ(encode_module(&context->options, &m.module, &context->object), ZRV_STATUS_OK);
+        zrv_status status = ZRV_STATUS_OK;
+        {
+            in_source_directory here;
+            status = zrv_compiler_link_image(context.get());
+        }
+        EXPECT_EQ(status, ZRV_STATUS_IO_ERROR);
+        ASSERT_EQ(context->diag.records.count, 1u);
+        const zrv_diagnostic* record = zrv_buffer_at<zrv_diagnostic>(&context->diag.records, 0);
+        EXPECT_EQ(record->category, ZRV_DIAG_DRIVER);
+        EXPECT_EQ(zrv_test::text(record->message), c.message);
+    }
+}
+
 TEST(EncoderLink, MissingRuntimeObjectEndsTheLink) {
     zrv_build_options options{};
     zrv_build_options_init_defaults(&options);
@@ -157,6 +202,18 @@ TEST(EncoderLink, MissingRuntimeObjectEndsTheLink) {
     zrv_status status = zrv_compiler_link_image(context.get());
     ASSERT_EQ(chdir(previous.c_str()), 0);
     EXPECT_EQ(status, ZRV_STATUS_NOT_FOUND);
+    // The message lists every place searched, the fixed ones first, then the two beside the program.
+    ASSERT_EQ(context->diag.records.count, 1u);
+    const zrv_diagnostic* record = zrv_buffer_at<zrv_diagnostic>(&context->diag.records, 0);
+    EXPECT_EQ(record->category, ZRV_DIAG_DRIVER);
+    const std::string message = zrv_test::text(record->message);
+    const std::string fixed =
+        "cannot read the runtime object: not found; searched: src/runtime/ziva32rt.o, ../src/runtime/ziva32rt.o, "
+        "../../src/runtime/ziva32rt.o, ZIVA32/src/runtime/ziva32rt.o, /";
+    EXPECT_EQ(message.substr(0, fixed.size()), fixed);
+    EXPECT_NE(message.find("/tests/ziva32rt.o, /"), std::string::npos) << message;
+    const std::string last = "/tests/../src/runtime/ziva32rt.o";
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), last.size())), last) << message;
     zrv_compiler_release(context.get());
     zrv_build_options_release(&options);
 }

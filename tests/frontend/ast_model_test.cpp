@@ -20,7 +20,7 @@ zrv_source_span span_at(uint32_t column) { return zrv_source_span{1, 1, column, 
 TEST(AstModel, InitCreatesEmptyModuleWithoutRoot) {
     module_guard g;
     EXPECT_TRUE(zrv_buffer_holds<zrv_ast_node>(&g.module.nodes));
-    EXPECT_EQ(g.module.nodes.capacity, 64u);
+    EXPECT_EQ(g.module.nodes.count, 0u);
     EXPECT_TRUE(zrv_buffer_holds<char*>(&g.module.strings));
     EXPECT_EQ(g.module.root, ZRV_NODE_NONE);
     EXPECT_EQ(zrv_ast_module_init(nullptr), ZRV_STATUS_INVALID_ARGUMENT);
@@ -38,33 +38,31 @@ TEST(AstModel, NodesGetTheirIndexKindSpanAndTheirKindsLists) {
     EXPECT_EQ(node->kind, static_cast<uint32_t>(ZRV_AST_PROC_DECL));
     EXPECT_EQ(node->span.start_column, 3u);
     EXPECT_EQ(node->type_id, ZRV_AST_TYPE_ID_NONE);
-    EXPECT_EQ(node->reserved, 0u);
     EXPECT_TRUE(zrv_buffer_holds<zrv_ast_parameter>(&node->as.proc_decl.params));
     EXPECT_TRUE(zrv_buffer_holds<zrv_node_id>(&node->as.proc_decl.body));
     EXPECT_TRUE(zrv_buffer_holds<zrv_ast_attribute>(&node->as.proc_decl.attributes));
-    EXPECT_EQ(node->as.proc_decl.body.capacity, 0u);
+    EXPECT_EQ(node->as.proc_decl.body.count, 0u);
 
     // One list per kind that owns lists; the built-in statements included.
     const struct {
         uint32_t kind;
         const zrv_buffer* (*list)(const zrv_ast_node*);
         size_t element_size;
-        size_t capacity;
     } cases[] = {
-        {ZRV_AST_SELECT_STMT, [](const zrv_ast_node* n) { return &n->as.select_stmt.arms; }, sizeof(zrv_ast_case_arm), 0},
-        {ZRV_AST_DIRECTIVE_DECL, [](const zrv_ast_node* n) { return &n->as.directive_decl.tokens; }, sizeof(zrv_token), 0},
-        {ZRV_AST_ASM_STMT, [](const zrv_ast_node* n) { return &n->as.asm_stmt.lines; }, sizeof(zrv_string_view), 0},
-        {ZRV_AST_DATA_STMT, [](const zrv_ast_node* n) { return &n->as.data_stmt.items; }, sizeof(zrv_token), 4},
-        {ZRV_AST_PRINT_STMT, [](const zrv_ast_node* n) { return &n->as.print_stmt.separators; }, sizeof(uint32_t), 0},
-        {ZRV_AST_ON_STMT, [](const zrv_ast_node* n) { return &n->as.on_stmt.labels; }, sizeof(zrv_string_view), 0},
-        {ZRV_AST_NET_STMT, [](const zrv_ast_node* n) { return &n->as.call_stmt.args; }, sizeof(zrv_node_id), 0},
-        {ZRV_AST_LAMBDA_EXPR, [](const zrv_ast_node* n) { return &n->as.lambda_expr.params; }, sizeof(zrv_ast_parameter), 0},
-        {ZRV_AST_AGGREGATE_DECL, [](const zrv_ast_node* n) { return &n->as.aggregate_decl.fields; }, sizeof(zrv_ast_field), 0},
+        {ZRV_AST_SELECT_STMT, [](const zrv_ast_node* n) { return &n->as.select_stmt.arms; }, sizeof(zrv_ast_case_arm)},
+        {ZRV_AST_DIRECTIVE_DECL, [](const zrv_ast_node* n) { return &n->as.directive_decl.tokens; }, sizeof(zrv_token)},
+        {ZRV_AST_ASM_STMT, [](const zrv_ast_node* n) { return &n->as.asm_stmt.lines; }, sizeof(zrv_string_view)},
+        {ZRV_AST_DATA_STMT, [](const zrv_ast_node* n) { return &n->as.data_stmt.items; }, sizeof(zrv_token)},
+        {ZRV_AST_PRINT_STMT, [](const zrv_ast_node* n) { return &n->as.print_stmt.separators; }, sizeof(uint32_t)},
+        {ZRV_AST_ON_STMT, [](const zrv_ast_node* n) { return &n->as.on_stmt.labels; }, sizeof(zrv_string_view)},
+        {ZRV_AST_NET_STMT, [](const zrv_ast_node* n) { return &n->as.call_stmt.args; }, sizeof(zrv_node_id)},
+        {ZRV_AST_LAMBDA_EXPR, [](const zrv_ast_node* n) { return &n->as.lambda_expr.params; }, sizeof(zrv_ast_parameter)},
+        {ZRV_AST_AGGREGATE_DECL, [](const zrv_ast_node* n) { return &n->as.aggregate_decl.fields; }, sizeof(zrv_ast_field)},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(zrv_ast_make_node(&g.module.nodes, c.kind, span_at(1), &node, nullptr), ZRV_STATUS_OK);
         EXPECT_EQ(c.list(node)->element_size, c.element_size) << c.kind;
-        EXPECT_EQ(c.list(node)->capacity, c.capacity) << c.kind;
+        EXPECT_EQ(c.list(node)->count, 0u) << c.kind;
     }
     // Outputs are optional.
     EXPECT_EQ(zrv_ast_make_node(&g.module.nodes, ZRV_AST_LABEL_STMT, span_at(1), nullptr, nullptr), ZRV_STATUS_OK);
@@ -129,7 +127,9 @@ TEST(AstModel, InterningCopiesEveryTime) {
     // A zeroed module gets its string list on first use.
     zrv_ast_module zeroed{};
     ASSERT_EQ(zrv_ast_intern_string(&zeroed, zrv_sv("z"), &a), ZRV_STATUS_OK);
-    EXPECT_EQ(zeroed.strings.capacity, 8u);
+    EXPECT_TRUE(zrv_buffer_holds<char*>(&zeroed.strings));
+    EXPECT_EQ(zeroed.strings.count, 1u);
+    EXPECT_EQ(std::string(a.data, a.length), "z");
     zrv_ast_module_release(&zeroed);
 }
 

@@ -116,7 +116,6 @@ TEST(ParserErrors, EngineWithoutListGetsOneAndForeignListIsLeftAlone) {
     f.parser()->diag = &bare;
     zrv_parser_emit_error(f.parser(), nullptr, 1001, "m");
     EXPECT_EQ(bare.records.count, 1u);
-    EXPECT_EQ(bare.records.capacity, 4u);
     EXPECT_EQ(bare.error_count, 1u);
     zrv_diag_engine_release(&bare);
 

@@ -60,13 +60,13 @@ TEST(Errors, VariablesAndSetters) {
 
 TEST(Input, LinesEndAtLfCrLfOrALoneCr) {
     host_win32::reset();
-    host_win32::shim().stdin_text = "12\r\n-7\n 42 x\r5\r\r\n" + std::string(300, '9') + "\n8";
+    host_win32::shim().stdin_text = "12\r\n-7\n 42 x\r5\r\r\n123" + std::string(297, 'x') + "\n8";
     int values[7] = {};
     for (int& v : values)
         __ziva32_input(&v);
-    // Over-long line: its first 255 digits overflow to some value; the rest of it is dropped,
-    // so the next INPUT reads 8.
-    const int expected[] = {12, -7, 42, 5, 0, values[5], 8};
+    // Over-long line: its number is read and the rest of the line is dropped, so the next INPUT
+    // reads 8 (not the line's tail, which would give 0).
+    const int expected[] = {12, -7, 42, 5, 0, 123, 8};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(values[i], expected[i]) << i;
     int v = 77;

@@ -1,6 +1,8 @@
 // The analyser and the type mapping on hand-built trees: malformed input is refused, not trusted.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frontend/ast.h"
 #include "semantic/analyzer.h"
 
@@ -40,24 +42,46 @@ struct hand_built : ::testing::Test {
     }
 };
 
-TEST_F(hand_built, BuiltinTypeNamesMapToFixedIds) {
-    struct row {
+// A written built-in type is the table's type of the same name. The names without a type of their
+// own are 32-bit values: ANY and the interface pointers are LONG handles, BOOL is BOOLEAN.
+TEST_F(hand_built, BuiltinTypeNamesMeanTheTypesOfTheSameName) {
+    const struct {
         uint32_t builtin;
-        zrv_type_id type;
+        const char* type_name;
+    } cases[] = {
+        {ZRV_AST_BUILTIN_VOID, "VOID"},         {ZRV_AST_BUILTIN_INTEGER, "INTEGER"},
+        {ZRV_AST_BUILTIN_LONG, "LONG"},         {ZRV_AST_BUILTIN_QUAD, "QUAD"},
+        {ZRV_AST_BUILTIN_BIT, "BIT"},           {ZRV_AST_BUILTIN_SBIT, "SBIT"},
+        {ZRV_AST_BUILTIN_BYTE, "BYTE"},         {ZRV_AST_BUILTIN_WORD, "WORD"},
+        {ZRV_AST_BUILTIN_DWORD, "DWORD"},       {ZRV_AST_BUILTIN_SINGLE, "SINGLE"},
+        {ZRV_AST_BUILTIN_DOUBLE, "DOUBLE"},     {ZRV_AST_BUILTIN_EXTENDED, "EXTENDED"},
+        {ZRV_AST_BUILTIN_CURRENCY, "CURRENCY"}, {ZRV_AST_BUILTIN_CURRENCYX, "CURRENCYX"},
+        {ZRV_AST_BUILTIN_STRING, "STRING"},     {ZRV_AST_BUILTIN_WSTRING, "WSTRING"},
+        {ZRV_AST_BUILTIN_ASCIIZ, "ASCIZ"},      {ZRV_AST_BUILTIN_VARIANT, "VARIANT"},
+        {ZRV_AST_BUILTIN_GUID, "GUID"},         {ZRV_AST_BUILTIN_BOOL, "BOOLEAN"},
+        {ZRV_AST_BUILTIN_ANY, "LONG"},          {ZRV_AST_BUILTIN_IUNKNOWN, "LONG"},
+        {ZRV_AST_BUILTIN_IDISPATCH, "LONG"},    {ZRV_AST_BUILTIN_IAUTOMATION, "LONG"},
     };
-    const row rows[] = {{0, 1},   {1, 7},   {2, 6},   {3, 7},   {4, 9},   {5, 2},   {6, 3},
-                        {7, 4},   {8, 5},   {9, 8},   {10, 11}, {11, 12}, {12, 13}, {13, 14},
-                        {14, 15}, {15, 16}, {16, 17}, {17, 18}, {18, 19}, {19, 20}, {20, 21},
-                        {21, 7},  {22, 7},  {23, 7},  {24, 7},  {25, 10}};
-    for (const row& r : rows) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type_name);
         zrv_node_id node = ZRV_NODE_NONE;
-        ASSERT_EQ(zrv_ast_make_builtin_type_node(&module.nodes, r.builtin, kNoSpan, &node), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_ast_make_builtin_type_node(&module.nodes, c.builtin, kNoSpan, &node), ZRV_STATUS_OK);
         zrv_type_id type = 0;
-        EXPECT_EQ(intern(node, &type), ZRV_STATUS_OK) << r.builtin;
-        EXPECT_EQ(type, r.type) << r.builtin;
+        ASSERT_EQ(intern(node, &type), ZRV_STATUS_OK);
+        const zrv_type_record* record = zrv_type_table_get(&types, type);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(std::string(record->name.data, record->name.length), c.type_name);
+    }
+    // The two ids without a name still have a type; an id past the last is refused.
+    for (uint32_t unnamed : {18u, 24u}) {
+        zrv_node_id node = ZRV_NODE_NONE;
+        ASSERT_EQ(zrv_ast_make_builtin_type_node(&module.nodes, unnamed, kNoSpan, &node), ZRV_STATUS_OK);
+        zrv_type_id type = 0;
+        EXPECT_EQ(intern(node, &type), ZRV_STATUS_OK) << unnamed;
+        EXPECT_NE(zrv_type_table_get(&types, type), nullptr) << unnamed;
     }
     zrv_node_id bad = ZRV_NODE_NONE;
-    ASSERT_EQ(zrv_ast_make_builtin_type_node(&module.nodes, 26, kNoSpan, &bad), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_ast_make_builtin_type_node(&module.nodes, ZRV_AST_BUILTIN_BOOL + 1, kNoSpan, &bad), ZRV_STATUS_OK);
     zrv_type_id type = 0;
     EXPECT_EQ(intern(bad, &type), ZRV_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(type, ZRV_TYPE_ID_UNKNOWN);

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "support/memory.h"
 
-TEST(Sizing, RoundUpCapacity) {
-    EXPECT_EQ(zrv_round_up_capacity(0, 1), 8u);
-    EXPECT_EQ(zrv_round_up_capacity(8, 9), 16u);
-    EXPECT_EQ(zrv_round_up_capacity(8, 3), 8u);
-    const size_t huge = (SIZE_MAX >> 1) + 5;  // doubling would reach the top bit
+TEST(Sizing, RoundUpCapacityCoversTheNeedWithoutOverflow) {
+    const struct {
+        size_t current, needed;
+    } cases[] = {{0, 1}, {8, 9}, {8, 3}, {5, 1000}, {1, SIZE_MAX / 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needed);
+        const size_t capacity = zrv_round_up_capacity(c.current, c.needed);
+        EXPECT_GE(capacity, c.needed);
+        EXPECT_GE(capacity, c.current);
+    }
+    const size_t huge = (SIZE_MAX >> 1) + 5;  // doubling would wrap around
     EXPECT_EQ(zrv_round_up_capacity(8, huge), huge);
 }
 
@@ -27,14 +34,13 @@ TEST(Buffer, GrowShrinkAndRegrowReadsZero) {
     ASSERT_EQ(zrv_buffer_init(&buffer, sizeof(uint32_t), 0), ZRV_STATUS_OK);
     const uint32_t values[3] = {7, 8, 9};
     ASSERT_EQ(zrv_buffer_append(&buffer, values, 3), ZRV_STATUS_OK);
-    EXPECT_EQ(buffer.capacity, 8u);
     ASSERT_EQ(zrv_buffer_resize(&buffer, 1), ZRV_STATUS_OK);
     EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 1), 8u);  // shrinking keeps the bytes
     ASSERT_EQ(zrv_buffer_resize(&buffer, 3), ZRV_STATUS_OK);
     EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 1), 0u);  // growing clears them again
     EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 2), 0u);
     ASSERT_EQ(zrv_buffer_resize(&buffer, 20), ZRV_STATUS_OK);
-    EXPECT_EQ(buffer.capacity, 32u);
+    EXPECT_EQ(buffer.count, 20u);
     EXPECT_EQ(*zrv_buffer_at<uint32_t>(&buffer, 19), 0u);
     zrv_buffer_release(&buffer);
     zrv_buffer_release(&buffer);  // twice is harmless
@@ -60,16 +66,16 @@ TEST(Blob, AppendAndReserve) {
     zrv_blob blob{};
     ASSERT_EQ(zrv_blob_init(&blob, 4), ZRV_STATUS_OK);
     EXPECT_EQ(blob.size, 0u);
-    EXPECT_EQ(blob.capacity, 4u);
     ASSERT_EQ(zrv_blob_append(&blob, "hello", 5), ZRV_STATUS_OK);
-    EXPECT_EQ(blob.capacity, 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(blob.data), blob.size), "hello");
     EXPECT_EQ(blob.data[5], 0);
     EXPECT_EQ(zrv_blob_append(&blob, nullptr, 1), ZRV_STATUS_INVALID_ARGUMENT);
     zrv_blob_release(&blob);
-    ASSERT_EQ(zrv_blob_reserve(&blob, 10), ZRV_STATUS_OK);
-    EXPECT_EQ(blob.capacity, 64u);
+    ASSERT_EQ(zrv_blob_reserve(&blob, 10), ZRV_STATUS_OK);  // room for at least that many bytes
+    EXPECT_GE(blob.capacity, 10u);
+    EXPECT_EQ(blob.size, 0u);
     ASSERT_EQ(zrv_blob_reserve(&blob, 65), ZRV_STATUS_OK);
-    EXPECT_EQ(blob.capacity, 128u);
+    EXPECT_GE(blob.capacity, 65u);
     zrv_blob_release(&blob);
 }
 

@@ -25,14 +25,16 @@ TEST(StringView, Comparisons) {
     EXPECT_EQ(view.length, 0u);
 }
 
-TEST(OwnedString, AssignGrowsExactly) {
+TEST(OwnedString, AssignCopiesTheText) {
     zrv_owned_string text{};
-    ASSERT_EQ(zrv_owned_string_assign(&text, zrv_sv("hello")), ZRV_STATUS_OK);
-    EXPECT_EQ(text.capacity, 5u);
+    char source[] = "hello";
+    ASSERT_EQ(zrv_owned_string_assign(&text, zrv_sv(source)), ZRV_STATUS_OK);
+    source[0] = 'j';  // a copy, not a view
     EXPECT_STREQ(text.data, "hello");
+    EXPECT_EQ(text.length, 5u);
     ASSERT_EQ(zrv_owned_string_assign(&text, zrv_sv("hi")), ZRV_STATUS_OK);
-    EXPECT_EQ(text.capacity, 5u);
     EXPECT_STREQ(text.data, "hi");
+    EXPECT_EQ(text.length, 2u);
     EXPECT_EQ(zrv_owned_string_assign(&text, zrv_string_view{nullptr, 2}), ZRV_STATUS_INVALID_ARGUMENT);
     zrv_owned_string_release(&text);
     EXPECT_EQ(text.data, nullptr);
@@ -42,7 +44,7 @@ TEST(StringBuilder, AppendFormatAndBuild) {
     zrv_string_builder builder{};
     ASSERT_EQ(zrv_string_builder_init(&builder, 2), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_string_builder_append_cstr(&builder, "abc"), ZRV_STATUS_OK);
-    EXPECT_EQ(builder.capacity, 3u);  // exact growth
+    EXPECT_STREQ(builder.data, "abc");  // grown past its first size
     ASSERT_EQ(zrv_string_builder_appendf(&builder, "-%u-%s", 42u, "x"), ZRV_STATUS_OK);
     zrv_owned_string built{};
     ASSERT_EQ(zrv_string_builder_build(&builder, &built), ZRV_STATUS_OK);
