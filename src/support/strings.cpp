@@ -106,8 +106,11 @@ zrv_status zrv_string_builder_append(zrv_string_builder* builder, zrv_string_vie
     if (view.length >= SIZE_MAX - builder->length)
         return ZRV_STATUS_LIMIT_EXCEEDED;
     uint64_t new_length = builder->length + view.length;
-    if (new_length > builder->capacity || builder->data == nullptr)
-        ZRV_TRY(text_grow(&builder->data, &builder->capacity, new_length));
+    if (new_length > builder->capacity || builder->data == nullptr) {
+        // Doubling keeps a long run of appends linear instead of one reallocation each.
+        uint64_t doubled = builder->capacity <= SIZE_MAX / 4 ? builder->capacity * 2 : new_length;
+        ZRV_TRY(text_grow(&builder->data, &builder->capacity, doubled > new_length ? doubled : new_length));
+    }
     std::memmove(builder->data + builder->length, view.data, static_cast<size_t>(view.length));
     builder->length = new_length;
     builder->data[new_length] = '\0';
