@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ir/ir_global.h"
+#include "ir/ir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "support/memory.h"
-#include "ir/ir_type.h"
+#include "ir/ir.h"
 
 // Record with this id, or (when absent, or the table holds other records) a built-in record
 // written into scratch for ids up to 12: the fixed ids 1 to 10 have kind id - 1, ids 0, 11 and 12

@@ -7,7 +7,7 @@
 #include "codegen/machine.h"
 #include "codegen/machine_context.h"
 #include "codegen/machine_types.h"
-#include "ir/ir_global.h"
+#include "ir/ir.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ir/runtime_table.h"
 #include "linker/imports.h"
 #include "common/test_support.h"
 
@@ -35,31 +36,9 @@ bool is_known_import(const std::string& name) {
            name == export_name;
 }
 
-// Entry points (C names; the object carries each with one more leading underscore).
-const char* const k_entry_points[] = {
-    "__ziva32_sdiv_i32", "__ziva32_udiv_i32", "__ziva32_srem_i32", "__ziva32_pow_i32", "__ziva32_lnot_i32",
-    "__ziva32_abs_i32", "__ziva32_sgn_i32", "__ziva32_max", "__ziva32_min", "__ziva32_iif",
-    "__ziva32_int_i32", "__ziva32_fix_i32", "__ziva32_round_i32", "__ziva32_sqr", "__ziva32_bits_assign",
-    "__divdi3", "__udivdi3", "__moddi3", "__umoddi3", "memcpy", "memset",
-    "__ziva32_print_i32", "__ziva32_print_crlf", "__ziva32_print", "__ziva32_print_str", "__ziva32_print_zone",
-    "__ziva32_memcpy", "__ziva32_memset", "__ziva32_sin", "__ziva32_cos", "__ziva32_tan", "__ziva32_atn",
-    "__ziva32_exp", "__ziva32_log", "__ziva32_rnd_i32", "__ziva32_rnd",
-    "__ziva32_str_concat", "__ziva32_str_compare", "__ziva32_str_len", "__ziva32_str_left", "__ziva32_str_right",
-    "__ziva32_str_mid", "__ziva32_str_mid_assign", "__ziva32_str_mid_assign_len", "__ziva32_str_val",
-    "__ziva32_str_str", "__ziva32_str_chr", "__ziva32_str_asc", "__ziva32_str_ucase", "__ziva32_str_lcase",
-    "__ziva32_str_trim", "__ziva32_str_ltrim", "__ziva32_str_rtrim", "__ziva32_str_instr",
-    "__ziva32_str_instr_start", "__ziva32_str_hex", "__ziva32_str_bin", "__ziva32_str_oct", "__ziva32_str_string",
-    "__ziva32_str_space", "__ziva32_str_format", "__ziva32_command", "__ziva32_timer", "__ziva32_date",
-    "__ziva32_time", "__ziva32_environ", "__ziva32_data_add", "__ziva32_data_read", "__ziva32_data_restore",
-    "__ziva32_error", "__ziva32_errclear", "__ziva32_on_error", "__ziva32_err_code", "__ziva32_is_ex_pending",
-    "__ziva32_input", "__ziva32_redim", "__ziva32_erase", "__ziva32_obj_new", "__ziva32_iunknown_queryinterface",
-    "__ziva32_iunknown_addref", "__ziva32_iunknown_release", "__ziva32_cleanup", "__ziva32_exit",
-};
-
-// Data that generated code reads and writes directly: decorated like functions.
-const char* const k_data_symbols[] = {
-    "__ziva32_err", "__ziva32_erl", "__ziva32_err_handler", "__ziva32_resume_label", "__ziva32_default_vtable",
-};
+// Symbols the runtime needs for itself: the compiler behind the runtime calls them for 64-bit
+// division and block copies. The entry points generated code calls come from the entry table.
+const char* const k_support_symbols[] = {"__divdi3", "__udivdi3", "__moddi3", "__umoddi3", "memcpy", "memset"};
 
 struct nm_symbol {
     char kind;
@@ -100,20 +79,45 @@ TEST(RuntimeObject, IsI386CoffWithPlainSections) {
     }
 }
 
-TEST(RuntimeObject, DefinesEveryEntryPoint) {
+std::set<std::string> defined_symbols() {
     std::set<std::string> defined;
     for (const nm_symbol& symbol : read_symbols(ZIVA32_RUNTIME_OBJECT))
         if (symbol.kind != 'U')
             defined.insert(symbol.name);
-    for (const char* entry : k_entry_points)
-        EXPECT_TRUE(defined.count(std::string("_") + entry)) << "missing _" << entry;
+    return defined;
+}
+
+// Generated code may call only what the runtime defines: a table entry without its definition
+// would surface as an undefined symbol in every program that uses it.
+TEST(RuntimeObject, DefinesEveryEntryOfTheEntryTable) {
+    std::set<std::string> defined = defined_symbols();
+    ASSERT_GT(zrv_runtime_entry_count, 0u);
+    for (const zrv_rt_entry& entry : zrv_runtime_entries)
+        EXPECT_TRUE(defined.count(std::string("_") + entry.name)) << "missing _" << entry.name;
+}
+
+// The other way round: every entry point the object defines is described by the table, so that
+// lowering can call it with its parameter list.
+TEST(RuntimeObject, EveryDefinedEntryIsInTheEntryTable) {
+    std::set<std::string> data(std::begin(zrv_runtime_data_symbols), std::end(zrv_runtime_data_symbols));
+    for (const std::string& symbol : defined_symbols()) {
+        if (symbol.rfind("___ziva32_", 0) != 0 || data.count(symbol.substr(1)))
+            continue;
+        EXPECT_NE(zrv_runtime_entry_lookup(symbol.substr(1)), nullptr) << symbol << " is not in the entry table";
+    }
+}
+
+TEST(RuntimeObject, DefinesTheSymbolsItNeedsItself) {
+    std::set<std::string> defined = defined_symbols();
+    for (const char* symbol : k_support_symbols)
+        EXPECT_TRUE(defined.count(std::string("_") + symbol)) << "missing _" << symbol;
 }
 
 TEST(RuntimeObject, ExportsTheErrorVariablesAsData) {
     std::map<std::string, char> kinds;
     for (const nm_symbol& symbol : read_symbols(ZIVA32_RUNTIME_OBJECT))
         kinds[symbol.name] = symbol.kind;
-    for (const char* data : k_data_symbols) {
+    for (const char* data : zrv_runtime_data_symbols) {
         auto found = kinds.find(std::string("_") + data);
         ASSERT_NE(found, kinds.end()) << "missing _" << data;
         EXPECT_TRUE(found->second == 'B' || found->second == 'D') << data << " is " << found->second;

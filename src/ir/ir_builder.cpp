@@ -1,0 +1,230 @@
+#include "ir/ir_builder.h"
+
+namespace {
+
+bool module_usable(const zrv_ir_builder* builder) {
+    return builder != nullptr && builder->module != nullptr;
+}
+
+zrv_status init_block(zrv_ir_block* block, uint32_t id, zrv_string_view name) {
+    *block = zrv_ir_block{};
+    block->id = id;
+    block->name = name;
+    zrv_status status = zrv_buffer_init_for<zrv_ir_instruction>(&block->instructions, 16);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_init_for<uint32_t>(&block->predecessors, 4);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_init_for<uint32_t>(&block->successors, 4);
+    if (status != ZRV_STATUS_OK)
+        zrv_ir_release_block(block);
+    return status;
+}
+
+// Function record with its parameter list and entry block, not yet in the module.
+zrv_status init_function(zrv_ir_module* module, zrv_ir_function* function, zrv_string_view name,
+                         uint32_t return_type, uint32_t param_count) {
+    *function = zrv_ir_function{};
+    function->id = module->next_function_id++;
+    function->name = name;
+    function->return_type = return_type;
+    zrv_scope_guard guard([&] { zrv_ir_release_function(function); });
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(&function->param_types, param_count > 8 ? param_count : 8));
+    for (uint32_t i = 0; i < param_count; ++i)
+        ZRV_TRY(zrv_buffer_push(&function->param_types, static_cast<uint32_t>(ZRV_IR_TYPE_I32)));
+    ZRV_TRY(zrv_buffer_init_for<zrv_ir_block>(&function->blocks, 4));
+    zrv_ir_block entry{};
+    ZRV_TRY(init_block(&entry, module->next_block_id++, zrv_sv("entry")));
+    zrv_status status = zrv_buffer_push(&function->blocks, entry);
+    if (status != ZRV_STATUS_OK) {
+        zrv_ir_release_block(&entry);
+        return status;
+    }
+    guard.dismiss();
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+zrv_status zrv_ir_builder_init(zrv_ir_builder* builder, const zrv_build_options* options, zrv_ir_module* module) {
+    if (builder == nullptr || module == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *builder = zrv_ir_builder{};
+    builder->options = options;
+    builder->module = module;
+    return ZRV_STATUS_OK;
+}
+
+void zrv_ir_builder_release(zrv_ir_builder* builder) {
+    if (builder == nullptr)
+        return;
+    zrv_buffer_release(&builder->label_targets);
+    *builder = zrv_ir_builder{};
+}
+
+zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, uint32_t return_type,
+                               uint32_t param_count, zrv_ir_function** out) {
+    if (!module_usable(builder))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_ir_module* module = builder->module;
+    if (!zrv_buffer_holds<zrv_ir_function>(&module->functions))
+        ZRV_TRY(zrv_buffer_init_for<zrv_ir_function>(&module->functions, 8));
+    // A zero-filled module counts from 1 like an initialised one: id 0 means none.
+    for (uint32_t* counter : {&module->next_function_id, &module->next_block_id, &module->next_value_id})
+        if (*counter == 0)
+            *counter = 1;
+    if (param_count != 0 && module->next_value_id > UINT32_MAX - param_count)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    zrv_ir_function function{};
+    ZRV_TRY(init_function(module, &function, name, return_type, param_count));
+    zrv_status status = zrv_buffer_push(&module->functions, function);
+    if (status != ZRV_STATUS_OK) {
+        zrv_ir_release_function(&function);
+        return status;
+    }
+    zrv_ir_end_function(builder);
+    builder->function = zrv_buffer_at<zrv_ir_function>(&module->functions, module->functions.count - 1);
+    builder->function_id = builder->function->id;
+    if (param_count != 0) {
+        builder->function->first_param_value = module->next_value_id;
+        module->next_value_id += param_count;
+    }
+    zrv_ir_set_active_block(builder, zrv_buffer_at<zrv_ir_block>(&builder->function->blocks, 0)->id);
+    ZRV_TRY(zrv_buffer_init_for<zrv_ir_label_target>(&builder->label_targets, 8));
+    if (out != nullptr)
+        *out = builder->function;
+    return ZRV_STATUS_OK;
+}
+
+void zrv_ir_end_function(zrv_ir_builder* builder) {
+    if (builder == nullptr)
+        return;
+    zrv_buffer_release(&builder->label_targets);
+    builder->function = nullptr;
+    builder->block = nullptr;
+    builder->function_id = 0;
+    builder->block_id = 0;
+}
+
+zrv_ir_block* zrv_ir_add_block(zrv_ir_builder* builder, zrv_string_view name) {
+    if (!module_usable(builder) || builder->function == nullptr)
+        return nullptr;
+    uint32_t id = builder->module->next_block_id++;
+    zrv_ir_block block{};
+    if (init_block(&block, id, name) != ZRV_STATUS_OK)
+        return nullptr;
+    zrv_buffer* blocks = &builder->function->blocks;
+    if (zrv_buffer_push(blocks, block) != ZRV_STATUS_OK) {
+        zrv_ir_release_block(&block);
+        return nullptr;
+    }
+    zrv_ir_refresh_active_block(builder);  // the block list may have moved
+    return zrv_buffer_at<zrv_ir_block>(blocks, blocks->count - 1);
+}
+
+zrv_ir_block* zrv_ir_lookup_block(zrv_ir_builder* builder, zrv_string_view name) {
+    if (builder == nullptr || builder->function == nullptr ||
+        !zrv_buffer_holds<zrv_ir_block>(&builder->function->blocks))
+        return nullptr;
+    const zrv_buffer* blocks = &builder->function->blocks;
+    for (size_t i = 0; i < blocks->count; ++i) {
+        zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(blocks, i);
+        if (zrv_string_view_equals(block->name, name))
+            return block;
+    }
+    return nullptr;
+}
+
+zrv_ir_block* zrv_ir_lookup_block_by_id(zrv_ir_builder* builder, uint32_t id) {
+    return builder == nullptr ? nullptr : zrv_ir_function_block(builder->function, id);
+}
+
+void zrv_ir_set_active_block_by_name(zrv_ir_builder* builder, zrv_string_view name) {
+    zrv_ir_block* block = zrv_ir_lookup_block(builder, name);
+    if (block != nullptr) {
+        builder->block = block;
+        builder->block_id = block->id;
+    }
+}
+
+void zrv_ir_set_active_block(zrv_ir_builder* builder, uint32_t block_id) {
+    zrv_ir_block* block = zrv_ir_lookup_block_by_id(builder, block_id);
+    if (block != nullptr) {
+        builder->block = block;
+        builder->block_id = block->id;
+    }
+}
+
+void zrv_ir_refresh_current_function(zrv_ir_builder* builder) {
+    if (!module_usable(builder))
+        return;
+    builder->function = zrv_ir_module_function(builder->module, builder->function_id);
+    zrv_ir_refresh_active_block(builder);
+}
+
+void zrv_ir_refresh_active_block(zrv_ir_builder* builder) {
+    if (builder == nullptr)
+        return;
+    builder->block = zrv_ir_function_block(builder->function, builder->block_id);
+}
+
+uint32_t zrv_ir_alloc_value_id(zrv_ir_builder* builder) {
+    if (!module_usable(builder))
+        return 0;
+    if (builder->module->next_value_id == 0)
+        builder->module->next_value_id = 1;
+    return builder->module->next_value_id++;
+}
+
+zrv_ir_instruction* zrv_ir_emit_instr(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, bool has_result) {
+    if (!module_usable(builder) || builder->block == nullptr)
+        return nullptr;
+    zrv_buffer* instructions = &builder->block->instructions;
+    if (!zrv_buffer_holds<zrv_ir_instruction>(instructions))
+        return nullptr;
+    auto* instruction = static_cast<zrv_ir_instruction*>(zrv_buffer_push_zero(instructions));
+    if (instruction == nullptr)
+        return nullptr;
+    instruction->opcode = opcode;
+    instruction->type = type;
+    if (has_result)
+        instruction->result = zrv_ir_alloc_value_id(builder);
+    return instruction;
+}
+
+zrv_ir_instruction* zrv_ir_emit_instr_noresult(zrv_ir_builder* builder, uint32_t opcode, uint32_t type) {
+    return zrv_ir_emit_instr(builder, opcode, type, false);
+}
+
+zrv_status zrv_ir_emit(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, bool has_result,
+                       std::initializer_list<zrv_ir_operand> operands, zrv_ir_emit_fields fields,
+                       uint32_t* out_result) {
+    if (out_result != nullptr)
+        *out_result = 0;
+    if (!module_usable(builder))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (builder->block == nullptr)
+        return ZRV_STATUS_INVALID_STATE;
+    zrv_ir_instruction* instruction = zrv_ir_emit_instr(builder, opcode, type, has_result);
+    if (instruction == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    instruction->symbol = fields.symbol;
+    instruction->immediate = fields.immediate;
+    for (const zrv_ir_operand& operand : operands)
+        ZRV_TRY(zrv_ir_instruction_add_operand(instruction, operand.value, operand.type));
+    if (out_result != nullptr)
+        *out_result = instruction->result;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ir_emit_string_const(zrv_ir_builder* builder, zrv_string_view bytes, uint32_t* out_result) {
+    if (out_result != nullptr)
+        *out_result = 0;
+    if (!module_usable(builder))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (builder->block == nullptr)
+        return ZRV_STATUS_INVALID_STATE;
+    zrv_ir_string_literal literal{};
+    ZRV_TRY(zrv_ir_module_add_string(builder->module, bytes, &literal));
+    return zrv_ir_emit(builder, ZRV_IR_OP_CONST, ZRV_IR_TYPE_PTR, true, {},
+                       {literal.name, zrv_ir_string_immediate(&literal)}, out_result);
+}

@@ -1,0 +1,144 @@
+// The runtime library's entry points as generated code must call them: for each `__ziva32_`
+// function the runtime object defines, its parameter list (one 32-bit word per parameter), its
+// result and its calling convention. Lowering and the code generator call an entry only through
+// this table, and the runtime's tests check the table against the built object and against the
+// runtime's declarations, so an entry the runtime does not define cannot be called unnoticed.
+// An entry is added here together with the runtime code that defines it.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "ir/ir.h"
+
+// What a 32-bit argument or result word holds.
+enum zrv_rt_kind : uint8_t {
+    ZRV_RT_NONE = 0,  // results only: the entry returns nothing
+    ZRV_RT_INT = 1,   // integer, flag or handle
+    ZRV_RT_STR = 2,   // string: pointer to NUL-terminated bytes, null meaning ""; results are new heap strings
+    ZRV_RT_ADDR = 3,  // address of data: a variable, an array slot, a memory block
+    ZRV_RT_CODE = 4,  // address of code: a label or procedure
+};
+
+inline constexpr uint32_t ZRV_RT_MAX_PARAMS = 12;
+
+struct zrv_rt_entry {
+    const char* name;  // C name; the object file carries it with one more leading underscore
+    uint8_t result;    // zrv_rt_kind
+    uint8_t param_count;
+    uint8_t params[ZRV_RT_MAX_PARAMS];  // zrv_rt_kind of each word, left to right
+    uint32_t convention;                // zrv_ir_callconv; always cdecl
+};
+
+constexpr zrv_rt_entry zrv_rt_cdecl(const char* name, uint8_t result, std::initializer_list<uint8_t> params) {
+    zrv_rt_entry entry{name, result, static_cast<uint8_t>(params.size()), {}, ZRV_IR_CALLCONV_CDECL};
+    uint32_t i = 0;
+    for (uint8_t kind : params)
+        entry.params[i++] = kind;
+    return entry;
+}
+
+inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
+    // Integers
+    zrv_rt_cdecl("__ziva32_sdiv_i32", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_udiv_i32", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_srem_i32", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_pow_i32", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_lnot_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_abs_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_sgn_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_max", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_min", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_iif", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_int_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_fix_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_round_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_sqr", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_bits_assign", ZRV_RT_NONE, {ZRV_RT_ADDR, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT}),
+    // Console
+    zrv_rt_cdecl("__ziva32_print_i32", ZRV_RT_NONE, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_print_crlf", ZRV_RT_NONE, {}),
+    zrv_rt_cdecl("__ziva32_print", ZRV_RT_NONE, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_print_str", ZRV_RT_NONE, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_print_zone", ZRV_RT_NONE, {}),
+    zrv_rt_cdecl("__ziva32_input", ZRV_RT_INT, {ZRV_RT_ADDR}),
+    // Maths in fixed point (1.0 is 10000) and random numbers
+    zrv_rt_cdecl("__ziva32_sin", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_cos", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_tan", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_atn", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_exp", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_log", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_rnd_i32", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_rnd", ZRV_RT_INT, {}),
+    // Strings
+    zrv_rt_cdecl("__ziva32_str_concat", ZRV_RT_STR, {ZRV_RT_STR, ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_compare", ZRV_RT_INT, {ZRV_RT_STR, ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_len", ZRV_RT_INT, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_left", ZRV_RT_STR, {ZRV_RT_STR, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_right", ZRV_RT_STR, {ZRV_RT_STR, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_mid", ZRV_RT_STR, {ZRV_RT_STR, ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_mid_assign", ZRV_RT_STR, {ZRV_RT_STR, ZRV_RT_INT, ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_mid_assign_len", ZRV_RT_STR, {ZRV_RT_STR, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_val", ZRV_RT_INT, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_str", ZRV_RT_STR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_chr", ZRV_RT_STR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_asc", ZRV_RT_INT, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_ucase", ZRV_RT_STR, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_lcase", ZRV_RT_STR, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_trim", ZRV_RT_STR, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_ltrim", ZRV_RT_STR, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_rtrim", ZRV_RT_STR, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_instr", ZRV_RT_INT, {ZRV_RT_STR, ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_str_instr_start", ZRV_RT_INT, {ZRV_RT_STR, ZRV_RT_STR, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_hex", ZRV_RT_STR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_bin", ZRV_RT_STR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_oct", ZRV_RT_STR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_string", ZRV_RT_STR, {ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_space", ZRV_RT_STR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_str_format", ZRV_RT_STR, {ZRV_RT_INT, ZRV_RT_STR}),
+    // Process information
+    zrv_rt_cdecl("__ziva32_command", ZRV_RT_STR, {}),
+    zrv_rt_cdecl("__ziva32_timer", ZRV_RT_INT, {}),
+    zrv_rt_cdecl("__ziva32_date", ZRV_RT_STR, {}),
+    zrv_rt_cdecl("__ziva32_time", ZRV_RT_STR, {}),
+    zrv_rt_cdecl("__ziva32_environ", ZRV_RT_STR, {ZRV_RT_STR}),
+    // DATA, errors, arrays, memory and objects
+    zrv_rt_cdecl("__ziva32_data_add", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_data_read", ZRV_RT_INT, {}),
+    zrv_rt_cdecl("__ziva32_data_restore", ZRV_RT_NONE, {}),
+    zrv_rt_cdecl("__ziva32_error", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_errclear", ZRV_RT_NONE, {}),
+    zrv_rt_cdecl("__ziva32_on_error", ZRV_RT_INT, {ZRV_RT_CODE}),
+    zrv_rt_cdecl("__ziva32_err_code", ZRV_RT_INT, {}),
+    zrv_rt_cdecl("__ziva32_is_ex_pending", ZRV_RT_INT, {}),
+    zrv_rt_cdecl("__ziva32_redim", ZRV_RT_ADDR, {ZRV_RT_ADDR, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_erase", ZRV_RT_NONE, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_memcpy", ZRV_RT_ADDR, {ZRV_RT_ADDR, ZRV_RT_ADDR, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_memset", ZRV_RT_ADDR, {ZRV_RT_ADDR, ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_obj_new", ZRV_RT_ADDR, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_iunknown_queryinterface", ZRV_RT_INT, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_iunknown_addref", ZRV_RT_INT, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_iunknown_release", ZRV_RT_INT, {ZRV_RT_ADDR}),
+    // Process end
+    zrv_rt_cdecl("__ziva32_cleanup", ZRV_RT_INT, {}),
+    zrv_rt_cdecl("__ziva32_exit", ZRV_RT_NONE, {ZRV_RT_INT}),
+};
+
+inline constexpr uint32_t zrv_runtime_entry_count = sizeof zrv_runtime_entries / sizeof zrv_runtime_entries[0];
+
+// Runtime data that generated code reads and writes directly (decorated like functions).
+inline constexpr const char* zrv_runtime_data_symbols[] = {
+    "__ziva32_err", "__ziva32_erl", "__ziva32_err_handler", "__ziva32_resume_label", "__ziva32_default_vtable",
+};
+
+// The entry of exactly this name, or null. Usable at compile time.
+constexpr const zrv_rt_entry* zrv_runtime_entry_lookup(std::string_view name) {
+    for (const zrv_rt_entry& entry : zrv_runtime_entries)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
+
+const zrv_rt_entry* zrv_runtime_entry_find(zrv_string_view name);
+const char* zrv_rt_kind_name(uint32_t kind);

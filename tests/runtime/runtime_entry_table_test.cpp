@@ -1,0 +1,165 @@
+// The declarations the runtime tests call the runtime through must agree with the entry table
+// that lowering and the code generator call it through: same entries, same parameter words,
+// same result. A disagreement stops the build of the tests.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <type_traits>
+
+#include "ir/runtime_table.h"
+#include "runtime_entries.h"
+
+namespace {
+
+template <typename T>
+constexpr uint8_t kind_of() {
+    if constexpr (std::is_void_v<T>)
+        return ZRV_RT_NONE;
+    else if constexpr (std::is_pointer_v<T>)
+        return std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ? ZRV_RT_STR : ZRV_RT_ADDR;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 4)
+        return ZRV_RT_INT;
+    else
+        return 0xFF;  // no 32-bit word kind
+}
+
+// A code address travels as an int in the runtime's C declarations.
+constexpr bool compatible(uint8_t table, uint8_t declared) {
+    return table == declared || (table == ZRV_RT_CODE && declared == ZRV_RT_INT);
+}
+
+template <typename F>
+struct signature;
+
+template <typename R, typename... A>
+struct signature<R(A...)> {
+    static constexpr bool matches(const zrv_rt_entry* entry) {
+        if (entry == nullptr || !compatible(entry->result, kind_of<R>()) || entry->param_count != sizeof...(A))
+            return false;
+        constexpr uint8_t declared[] = {kind_of<A>()..., 0};
+        for (size_t i = 0; i < sizeof...(A); ++i)
+            if (!compatible(entry->params[i], declared[i]))
+                return false;
+        return true;
+    }
+};
+
+struct declared_entry {
+    std::string_view name;
+    bool matches;
+};
+
+#define DECLARED(fn) \
+    declared_entry { #fn, signature<decltype(fn)>::matches(zrv_runtime_entry_lookup(#fn)) }
+
+constexpr declared_entry k_declared[] = {
+    DECLARED(__ziva32_sdiv_i32),
+    DECLARED(__ziva32_udiv_i32),
+    DECLARED(__ziva32_srem_i32),
+    DECLARED(__ziva32_pow_i32),
+    DECLARED(__ziva32_lnot_i32),
+    DECLARED(__ziva32_abs_i32),
+    DECLARED(__ziva32_sgn_i32),
+    DECLARED(__ziva32_max),
+    DECLARED(__ziva32_min),
+    DECLARED(__ziva32_iif),
+    DECLARED(__ziva32_int_i32),
+    DECLARED(__ziva32_fix_i32),
+    DECLARED(__ziva32_round_i32),
+    DECLARED(__ziva32_sqr),
+    DECLARED(__ziva32_bits_assign),
+    DECLARED(__ziva32_print_i32),
+    DECLARED(__ziva32_print_crlf),
+    DECLARED(__ziva32_print),
+    DECLARED(__ziva32_print_str),
+    DECLARED(__ziva32_print_zone),
+    DECLARED(__ziva32_input),
+    DECLARED(__ziva32_sin),
+    DECLARED(__ziva32_cos),
+    DECLARED(__ziva32_tan),
+    DECLARED(__ziva32_atn),
+    DECLARED(__ziva32_exp),
+    DECLARED(__ziva32_log),
+    DECLARED(__ziva32_rnd_i32),
+    DECLARED(__ziva32_rnd),
+    DECLARED(__ziva32_str_concat),
+    DECLARED(__ziva32_str_compare),
+    DECLARED(__ziva32_str_len),
+    DECLARED(__ziva32_str_left),
+    DECLARED(__ziva32_str_right),
+    DECLARED(__ziva32_str_mid),
+    DECLARED(__ziva32_str_mid_assign),
+    DECLARED(__ziva32_str_mid_assign_len),
+    DECLARED(__ziva32_str_val),
+    DECLARED(__ziva32_str_str),
+    DECLARED(__ziva32_str_chr),
+    DECLARED(__ziva32_str_asc),
+    DECLARED(__ziva32_str_ucase),
+    DECLARED(__ziva32_str_lcase),
+    DECLARED(__ziva32_str_trim),
+    DECLARED(__ziva32_str_ltrim),
+    DECLARED(__ziva32_str_rtrim),
+    DECLARED(__ziva32_str_instr),
+    DECLARED(__ziva32_str_instr_start),
+    DECLARED(__ziva32_str_hex),
+    DECLARED(__ziva32_str_bin),
+    DECLARED(__ziva32_str_oct),
+    DECLARED(__ziva32_str_string),
+    DECLARED(__ziva32_str_space),
+    DECLARED(__ziva32_str_format),
+    DECLARED(__ziva32_command),
+    DECLARED(__ziva32_timer),
+    DECLARED(__ziva32_date),
+    DECLARED(__ziva32_time),
+    DECLARED(__ziva32_environ),
+    DECLARED(__ziva32_data_add),
+    DECLARED(__ziva32_data_read),
+    DECLARED(__ziva32_data_restore),
+    DECLARED(__ziva32_error),
+    DECLARED(__ziva32_errclear),
+    DECLARED(__ziva32_on_error),
+    DECLARED(__ziva32_err_code),
+    DECLARED(__ziva32_is_ex_pending),
+    DECLARED(__ziva32_redim),
+    DECLARED(__ziva32_erase),
+    DECLARED(__ziva32_memcpy),
+    DECLARED(__ziva32_memset),
+    DECLARED(__ziva32_obj_new),
+    DECLARED(__ziva32_iunknown_queryinterface),
+    DECLARED(__ziva32_iunknown_addref),
+    DECLARED(__ziva32_iunknown_release),
+    DECLARED(__ziva32_cleanup),
+    DECLARED(__ziva32_exit)
+};
+
+constexpr bool all_declarations_match() {
+    for (const declared_entry& entry : k_declared)
+        if (!entry.matches)
+            return false;
+    return true;
+}
+
+static_assert(all_declarations_match(), "a runtime declaration differs from its entry in ir/runtime_table.h");
+
+TEST(RuntimeEntryTable, EveryEntryIsDeclaredForTheTests) {
+    for (const zrv_rt_entry& entry : zrv_runtime_entries) {
+        bool declared = false;
+        for (const declared_entry& candidate : k_declared)
+            declared = declared || candidate.name == entry.name;
+        EXPECT_TRUE(declared) << entry.name << " has no declaration in runtime_entries.h";
+    }
+    EXPECT_EQ(std::size(k_declared), static_cast<size_t>(zrv_runtime_entry_count));
+}
+
+TEST(RuntimeEntryTable, EntriesAreCdeclWithinTheWordLimit) {
+    for (const zrv_rt_entry& entry : zrv_runtime_entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(std::string_view(entry.name).rfind("__ziva32_", 0), 0u);
+        EXPECT_EQ(entry.convention, static_cast<uint32_t>(ZRV_IR_CALLCONV_CDECL));
+        EXPECT_LE(entry.param_count, ZRV_RT_MAX_PARAMS);
+        for (uint32_t i = 0; i < entry.param_count; ++i)
+            EXPECT_NE(entry.params[i], ZRV_RT_NONE) << "parameter " << i;
+    }
+}
+
+}  // namespace
