@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "support/memory.h"
+#include "support/source_manager.h"
 #include "support/status.h"
 #include "semantic/symbols.h"
 #include "semantic/typesys.h"
@@ -36,12 +37,16 @@ inline constexpr uint32_t ZRV_SEM_ERR_UNKNOWN_PROCEDURE = 2005;
 inline constexpr uint32_t ZRV_SEM_ERR_UNKNOWN_LABEL = 2006;
 inline constexpr uint32_t ZRV_SEM_ERR_JUMP_OUTSIDE_LOOP = 2007;   // EXIT or ITERATE outside its loop
 inline constexpr uint32_t ZRV_SEM_ERR_TYPE_NOT_DECLARED_YET = 2008;  // a TYPE used before its declaration
+inline constexpr uint32_t ZRV_SEM_ERR_DUPLICATE_LABEL = 2009;     // two labels of one name in a procedure
 
 // Records a semantic error at the node's span (message formatted like printf) and counts it.
 // Returns OK when the record was kept, so that the analysis can go on and report more; the
 // module's analysis ends with ZRV_STATUS_SEMANTIC_ERROR when any error was counted.
 zrv_status zrv_analyzer_error(zrv_analyzer* analyzer, uint32_t node, uint32_t code, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// The same at a span of its own (a declarator's or a parameter's name, which has no node).
+zrv_status zrv_analyzer_error_at(zrv_analyzer* analyzer, const zrv_source_span* span, uint32_t code,
+                                 const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, const zrv_build_options* options, zrv_diag_engine* diag,
                              zrv_buffer* ast_nodes, zrv_type_table* types, zrv_symbol_table* symbols);
