@@ -41,10 +41,13 @@ void note_expression_type(zrv_analyzer* analyzer, zrv_node_id expr) {
 
 zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     const zrv_ast_var_decl& decl = node->as.var_decl;
+    ZRV_TRY(zrv_analyzer_check_type_names(analyzer, decl.type, nullptr));
     zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_LONG);
     for (const zrv_ast_declarator& declarator : zrv_list_of<zrv_ast_declarator>(decl.declarators)) {
+        if (declarator.type != decl.type)
+            ZRV_TRY(zrv_analyzer_check_type_names(analyzer, declarator.type, nullptr));
         zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, node->id);
-        ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
+        ZRV_TRY(zrv_analyzer_declare_at(analyzer, &request, &declarator.span));
         note_expression_type(analyzer, declarator.init);
     }
     return ZRV_STATUS_OK;
@@ -52,13 +55,16 @@ zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
 
 zrv_status analyze_const_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     const zrv_ast_const_decl& decl = node->as.const_decl;
+    ZRV_TRY(zrv_analyzer_check_type_names(analyzer, decl.type, nullptr));
     zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_NONE);
     if (type == ZRV_TYPE_ID_UNKNOWN)
         type = ZRV_TYPE_ID_NONE;
     zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_CONSTANT, decl.name, type, node->id);
     if (decl.value != ZRV_NODE_NONE) {
-        // A value that cannot be computed leaves the constant without one; that is not an error.
-        (void)zrv_const_eval_expression(analyzer, decl.value, &request.value);
+        // A value that cannot be computed leaves the constant without one; that is not an error,
+        // unless it divides by zero.
+        if (zrv_const_eval_expression(analyzer, decl.value, &request.value) != ZRV_STATUS_OK)
+            ZRV_TRY(zrv_analyzer_check_constant_division(analyzer, decl.value));
         note_expression_type(analyzer, decl.value);
     }
     return zrv_analyzer_declare(analyzer, &request);
@@ -68,11 +74,20 @@ zrv_status analyze_proc_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     const zrv_ast_proc_decl& decl = node->as.proc_decl;
     zrv_type_id type = ZRV_TYPE_ID_VOID;
     if (decl.return_type != ZRV_NODE_NONE) {
-        // An unknown or later-declared type ends the analysis: the lowering cannot return it.
-        ZRV_TRY(zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, decl.return_type, &type));
+        // A type declared later ends the analysis: the lowering cannot return a type it does not
+        // know yet. An unknown type is reported and the analysis goes on.
+        bool declared_later = false;
+        ZRV_TRY(zrv_analyzer_check_type_names(analyzer, decl.return_type, &declared_later));
+        if (declared_later)
+            return ZRV_STATUS_NOT_FOUND;
+        zrv_status status = zrv_type_table_intern_ast_type(analyzer->types, analyzer->nodes, decl.return_type, &type);
+        if (status == ZRV_STATUS_NOT_FOUND)
+            type = zrv_analyzer_resolve_type(analyzer, decl.return_type, ZRV_TYPE_ID_LONG);
+        else
+            ZRV_TRY(status);
     }
     zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_PROCEDURE, decl.name, type, node->id);
-    return zrv_analyzer_declare(analyzer, &request);
+    return zrv_analyzer_declare_procedure(analyzer, node, &request);
 }
 
 // Size a field occupies: 4 bytes, except a nested TYPE or UNION, which keeps its whole size
@@ -101,6 +116,7 @@ zrv_status analyze_aggregate_decl(zrv_analyzer* analyzer, const zrv_ast_node* no
     for (const zrv_ast_field& field : fields) {
         zrv_type_member member{};
         member.name = field.name;
+        ZRV_TRY(zrv_analyzer_check_type_names(analyzer, field.type, nullptr));
         member.type_id = zrv_analyzer_resolve_type(analyzer, field.type, ZRV_TYPE_ID_LONG);
         member.size = member_size(analyzer->types, member.type_id);
         if (offset + member.size > UINT32_MAX)
@@ -130,24 +146,26 @@ zrv_status declare_enum_members(zrv_analyzer* analyzer, const zrv_ast_node* node
         request.value.payload.integer = next;
         if (member.value != ZRV_NODE_NONE) {
             zrv_const_value written{};
-            if (zrv_const_eval_expression(analyzer, member.value, &written) == ZRV_STATUS_OK &&
-                written.value_kind == ZRV_TOK_INTEGER_LITERAL)
+            zrv_status status = zrv_const_eval_expression(analyzer, member.value, &written);
+            if (status == ZRV_STATUS_OK && written.value_kind == ZRV_TOK_INTEGER_LITERAL)
                 request.value.payload.integer = written.payload.integer;
             else
                 request.value = zrv_const_value{};  // not an integer constant: no value
+            if (status != ZRV_STATUS_OK)
+                ZRV_TRY(zrv_analyzer_check_constant_division(analyzer, member.value));
             note_expression_type(analyzer, member.value);
         }
         if (request.value.value_kind != 0)
             next = static_cast<int64_t>(static_cast<uint64_t>(request.value.payload.integer) + 1);
         else
             next = static_cast<int64_t>(static_cast<uint64_t>(next) + 1);
-        ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
+        ZRV_TRY(zrv_analyzer_declare_at(analyzer, &request, &member.span));
         if (decl.name.length == 0)
             continue;
         join_qualified(decl.name, member.name, &qualified);
         ZRV_TRY(zrv_symbol_table_own_name(analyzer->symbols, zrv_sv(qualified.data(), qualified.size()),
                                           &request.name));
-        ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
+        ZRV_TRY(zrv_analyzer_declare_at(analyzer, &request, &member.span));
     }
     return ZRV_STATUS_OK;
 }
@@ -195,16 +213,17 @@ const zrv_ast_node* module_root(const zrv_analyzer* analyzer, uint32_t root) {
 }  // namespace
 
 zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* request) {
-    zrv_status status = zrv_symbol_table_insert(analyzer->symbols, analyzer->current_scope, request, nullptr);
-    return status == ZRV_STATUS_ALREADY_EXISTS ? ZRV_STATUS_OK : status;
+    return zrv_analyzer_declare_at(analyzer, request, nullptr);
 }
 
 zrv_type_id zrv_analyzer_resolve_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_id fallback) {
     zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
-    if (zrv_type_table_intern_ast_type(analyzer->types, zrv_analyzer_pool_of(analyzer, type_node), type_node, &id) !=
+    if (zrv_type_table_intern_ast_type(analyzer->types, zrv_analyzer_pool_of(analyzer, type_node), type_node, &id) ==
         ZRV_STATUS_OK)
-        return fallback;
-    return id;
+        return id;
+    // Type names compare without regard to case, like every other name of the program.
+    id = zrv_analyzer_find_named_type(analyzer, type_node);
+    return id != ZRV_TYPE_ID_UNKNOWN ? id : fallback;
 }
 
 const zrv_symbol* zrv_analyzer_find_symbol(const zrv_analyzer* analyzer, zrv_string_view name) {
@@ -317,12 +336,13 @@ zrv_status zrv_analyze_procedure(zrv_analyzer* analyzer, uint32_t id) {
     });
 
     for (const zrv_ast_parameter& param : zrv_list_of<zrv_ast_parameter>(decl.params)) {
+        ZRV_TRY(zrv_analyzer_check_type_names(analyzer, param.type, nullptr));
         zrv_type_id type = zrv_analyzer_resolve_type(analyzer, param.type, ZRV_TYPE_ID_LONG);
         zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_PARAMETER, param.name, type, 0);
-        (void)zrv_symbol_table_insert(analyzer->symbols, scope, &request, nullptr);
+        ZRV_TRY(zrv_analyzer_declare_at(analyzer, &request, &param.span));
         note_expression_type(analyzer, param.default_value);
     }
     for (zrv_node_id statement : zrv_list_of<zrv_node_id>(decl.body))
         ZRV_TRY(zrv_analyze_statement(analyzer, statement));
-    return ZRV_STATUS_OK;
+    return zrv_analyzer_check_jumps(analyzer, id);
 }

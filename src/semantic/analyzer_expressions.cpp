@@ -199,6 +199,8 @@ zrv_status zrv_analyze_expression(zrv_analyzer* analyzer, uint32_t id, uint32_t*
         return ZRV_STATUS_INVALID_ARGUMENT;
     // Operands, callee and arguments first: the kind's rule reads the types they were given.
     ZRV_TRY(zrv_analyze_children(analyzer, id));
+    if (node->kind == ZRV_AST_CALL_EXPR)
+        ZRV_TRY(zrv_analyzer_check_call(analyzer, id));
     zrv_type_id type = expression_type(analyzer, node);
     node->type_id = type;
     *out_type = type;

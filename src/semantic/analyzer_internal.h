@@ -63,6 +63,33 @@ const zrv_symbol* zrv_analyzer_find_qualified(const zrv_analyzer* analyzer, zrv_
 
 // Inserts a symbol into the current scope; a name already there keeps its first declaration.
 zrv_status zrv_analyzer_declare(zrv_analyzer* analyzer, const zrv_symbol* request);
+// The same, reporting a name already declared in that scope at the span given (the declaring
+// node's span when it is null). A parameter or local may still shadow a global.
+zrv_status zrv_analyzer_declare_at(zrv_analyzer* analyzer, const zrv_symbol* request, const zrv_source_span* span);
+// Enters a SUB or FUNCTION into the global scope. Two definitions of one name and a name taken by
+// a variable or constant are reported; a DECLARE and the definition it announces are one
+// procedure, and a procedure named like a built-in takes the name over.
+zrv_status zrv_analyzer_declare_procedure(zrv_analyzer* analyzer, const zrv_ast_node* node, const zrv_symbol* request);
+
+// Reports every named type in a written type (a type_ref node, possibly absent) that the type
+// table does not know: as declared later in the module (declared_later is then set, when given)
+// or as unknown. Type names compare without regard to case.
+zrv_status zrv_analyzer_check_type_names(zrv_analyzer* analyzer, zrv_node_id type_node, bool* declared_later);
+// The user type a named type_ref names, its spelling compared without regard to case; unknown
+// (all ones) otherwise.
+zrv_type_id zrv_analyzer_find_named_type(const zrv_analyzer* analyzer, zrv_node_id type_node);
+
+// Reports a division by zero inside a constant expression whose value could not be computed.
+zrv_status zrv_analyzer_check_constant_division(zrv_analyzer* analyzer, zrv_node_id expr);
+
+// Reports a call (call_expr or a call statement) of a name that is neither a procedure of the
+// program, a variable (an array element), a built-in nor a runtime entry.
+zrv_status zrv_analyzer_check_call(zrv_analyzer* analyzer, zrv_node_id call);
+
+// Reports, for one procedure, jumps to labels it does not define (GOTO, GOSUB, ON ... GOTO/GOSUB,
+// ON ERROR GOTO, RESUME, RESTORE), duplicate labels, and EXIT or ITERATE outside a loop of their
+// kind.
+zrv_status zrv_analyzer_check_jumps(zrv_analyzer* analyzer, zrv_node_id procedure);
 
 // Variables (DIM, LOCAL, STATIC) and constants declared inside a body, read from the declaration
 // that the parser built in the side pool for the directive node.

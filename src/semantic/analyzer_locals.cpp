@@ -38,6 +38,12 @@ zrv_status written_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_
     }
     if (status != ZRV_STATUS_NOT_FOUND)
         return status;
+    // Type names compare without regard to case.
+    type = zrv_analyzer_find_named_type(analyzer, type_node);
+    if (type != ZRV_TYPE_ID_UNKNOWN) {
+        *out = type;
+        return ZRV_STATUS_OK;
+    }
     zrv_string_view name = zrv_analyzer_node(analyzer, type_node)->as.type_ref.name;
     return zrv_analyzer_error(analyzer, type_node, ZRV_SEM_ERR_UNKNOWN_TYPE, "unknown type name '%.*s'",
                               static_cast<int>(name.length), name.data);
@@ -79,7 +85,7 @@ zrv_status declare_variables(zrv_analyzer* analyzer, const zrv_ast_node* decl_no
         ZRV_TRY(zrv_analyze_optional_expression(analyzer, declarator.lower));
         ZRV_TRY(zrv_analyze_optional_expression(analyzer, declarator.upper));
         zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, id);
-        ZRV_TRY(zrv_analyzer_declare(analyzer, &request));
+        ZRV_TRY(zrv_analyzer_declare_at(analyzer, &request, &declarator.span));
         ZRV_TRY(zrv_analyze_optional_expression(analyzer, declarator.init));
     }
     return ZRV_STATUS_OK;

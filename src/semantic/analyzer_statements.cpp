@@ -34,5 +34,6 @@ zrv_status zrv_analyze_statement(zrv_analyzer* analyzer, uint32_t id) {
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (node->kind == ZRV_AST_DIRECTIVE_DECL)
         return zrv_analyze_local_declaration(analyzer, id);
+    ZRV_TRY(zrv_analyzer_check_call(analyzer, id));  // a call statement names something callable
     return zrv_analyze_children(analyzer, id);
 }
