@@ -28,7 +28,13 @@ TEST(Analysis, ReturnTypeDeclaredLaterEndsTheRun) {
             arguments.push_back(mode);
         zrv_test::command_result result = zrv_test::run_compiler(arguments, dir.path());
         EXPECT_EQ(result.exit_code, 6) << mode;
-        EXPECT_NE(result.err.find("zrv_compiler_run: ZRV_STATUS_NOT_FOUND\n"), std::string::npos) << mode;
+        EXPECT_EQ(result.err,
+                  "error[semantic] type 'Point' is used before its declaration (code 2008, file 1:3:17)\n"
+                  "  --> prog.bas:3:17\n"
+                  "    FUNCTION f() AS Point\n"
+                  "                    ^\n"
+                  "zrv_compiler_run: ZRV_STATUS_NOT_FOUND\n")
+            << mode;
     }
     zrv_test::command_result ir = zrv_test::run_compiler({"prog.bas", "--emit-ir"}, dir.path());
     EXPECT_EQ(ir.exit_code, 0) << ir.err;
@@ -42,8 +48,10 @@ TEST(Analysis, AnalysedProgramReachesTheNextStage) {
                          "FUNCTION f() AS Point\nEND FUNCTION\n"
                          "FUNCTION ZRMAIN() AS LONG\n  PRINT 42\nEND FUNCTION\n");
     zrv_test::command_result result = zrv_test::run_compiler({"prog.bas"}, dir.path());
-    EXPECT_NE(result.exit_code, 6) << result.err;
-    EXPECT_EQ(result.err.find("ZRV_STATUS_NOT_FOUND"), std::string::npos) << result.err;
+    // The analysis finds nothing to report; the run goes on to the stages after it.
+    EXPECT_EQ(result.err.find("error["), std::string::npos) << result.err;
+    for (const char* status : {"ZRV_STATUS_NOT_FOUND", "ZRV_STATUS_SEMANTIC_ERROR"})
+        EXPECT_EQ(result.err.find(status), std::string::npos) << result.err;
 }
 
 TEST(Analysis, UnknownLocalTypeIsASemanticError) {

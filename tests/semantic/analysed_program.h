@@ -4,13 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 #include "semantic/analyzer.h"
+#include "support/diagnostics.h"
 #include "support/options.h"
 
 namespace zrv_test {
+
+// One recorded diagnostic, as a test compares it.
+struct reported {
+    uint32_t code;
+    uint32_t line;
+    uint32_t column;
+    std::string message;
+};
 
 // What the driver's context holds for the front end and the analysis.
 struct analysis_tables {
@@ -84,6 +94,20 @@ struct analysed_program {
     const zrv_symbol* symbol(const char* name, uint32_t scope = 0) const {
         uint32_t id = zrv_symbol_table_lookup(&context.symbols, scope, zrv_sv(name), true);
         return zrv_symbol_table_get(&context.symbols, id);
+    }
+
+    // Every diagnostic recorded while parsing and analysing, in order.
+    std::vector<reported> diagnostics() const {
+        std::vector<reported> out;
+        const zrv_buffer& records = context.diag.records;
+        for (size_t i = 0; i < records.count; ++i) {
+            const zrv_diagnostic* record = zrv_buffer_at<zrv_diagnostic>(&records, i);
+            std::string message;
+            if (record->message.data != nullptr)
+                message.assign(record->message.data, record->message.length);
+            out.push_back({record->code, record->span.start_line, record->span.start_column, message});
+        }
+        return out;
     }
 
     const zrv_ast_node* node(zrv_node_id id) const { return zrv_ast_node_at(&context.ast, id); }

@@ -20,6 +20,24 @@ using zrv_test::text;
     ASSERT_EQ((program).parse_status, ZRV_STATUS_OK);      \
     ASSERT_EQ((program).status, ZRV_STATUS_OK)
 
+// The analysis reported exactly these errors (code, line, column) and ended with the status.
+void expect_errors(const analysed_program& program, zrv_status status,
+                   std::initializer_list<zrv_test::reported> expected) {
+    ASSERT_EQ(program.parse_status, ZRV_STATUS_OK);
+    EXPECT_EQ(program.status, status);
+    std::vector<zrv_test::reported> errors = program.diagnostics();
+    ASSERT_EQ(errors.size(), expected.size());
+    size_t i = 0;
+    for (const zrv_test::reported& want : expected) {
+        SCOPED_TRACE(errors[i].message);
+        EXPECT_EQ(errors[i].code, want.code);
+        EXPECT_EQ(errors[i].line, want.line);
+        EXPECT_EQ(errors[i].column, want.column);
+        EXPECT_NE(errors[i].message.find(want.message), std::string::npos);
+        ++i;
+    }
+}
+
 // A constant of that name whose value is the integer given.
 void expect_integer_constant(const zrv_symbol* symbol, const char* name, int64_t value) {
     ASSERT_NE(symbol, nullptr) << name;
@@ -140,7 +158,10 @@ TEST(analyzer, ConstantsThatCannotBeComputedHaveNoValue) {
         "CONST mix = \"a\" & 1\n"
         "CONST pw = 2 ^ 3\n"
         "CONST c = LEN(\"abc\")\n");
-    ASSERT_ANALYSED(program);
+    // Only the divisions by zero are errors; the other values are simply not computed.
+    expect_errors(program, ZRV_STATUS_SEMANTIC_ERROR,
+                  {{ZRV_SEM_ERR_CONST_DIVISION, 2, 15, "division by zero"},
+                   {ZRV_SEM_ERR_CONST_DIVISION, 3, 18, "division by zero"}});
     for (const char* name : {"z", "zm", "u", "w", "f", "sn", "mix", "pw", "c"}) {
         const zrv_symbol* symbol = program.symbol(name);
         ASSERT_NE(symbol, nullptr) << name;
@@ -188,11 +209,13 @@ TEST(analyzer, RealAndStringConstants) {
 TEST(analyzer, ReturnTypesMustBeDeclaredBeforeTheirFunction) {
     const char* later = "FUNCTION f() AS Point\nEND FUNCTION\nTYPE Point\n  a AS LONG\nEND TYPE\n";
     analysed_program failing(later);
-    ASSERT_EQ(failing.parse_status, ZRV_STATUS_OK);
-    EXPECT_EQ(failing.status, ZRV_STATUS_NOT_FOUND);
+    expect_errors(failing, ZRV_STATUS_NOT_FOUND,
+                  {{ZRV_SEM_ERR_TYPE_NOT_DECLARED_YET, 1, 17, "type 'Point' is used before its declaration"}});
 
-    analysed_program wrong_case("TYPE Point\n  a AS LONG\nEND TYPE\nFUNCTION f() AS point\nEND FUNCTION\n");
-    EXPECT_EQ(wrong_case.status, ZRV_STATUS_NOT_FOUND);
+    // Type names, like every name, compare without regard to case.
+    analysed_program other_case("TYPE Point\n  a AS LONG\nEND TYPE\nFUNCTION f() AS point\nEND FUNCTION\n");
+    ASSERT_ANALYSED(other_case);
+    EXPECT_EQ(other_case.symbol("f")->type_id, 22u);
 
     analysed_program program(
         "TYPE Point\n  a AS LONG\nEND TYPE\n"
@@ -215,7 +238,8 @@ TEST(analyzer, AggregateLayout) {
         "UNION U\n  a AS LONG\n  b AS WORD\n  t AS T\nEND UNION\n"
         "TYPE Empty\nEND TYPE\n"
         "TYPE Outer\n  t AS T\n  z AS Unknown\nEND TYPE\n");
-    ASSERT_ANALYSED(program);
+    // The unknown field type is reported; the field still takes its place as a LONG.
+    expect_errors(program, ZRV_STATUS_SEMANTIC_ERROR, {{ZRV_SEM_ERR_UNKNOWN_TYPE, 14, 8, "'Unknown'"}});
     struct row {
         const char* type;
         uint32_t kind, size;
@@ -376,17 +400,24 @@ TEST(analyzer, FunctionResultHasTheReturnType) {
     EXPECT_EQ(program.analyzer.current_result_type, 0u);
 }
 
-TEST(analyzer, UnknownNamesAndDuplicatesPass) {
+TEST(analyzer, DuplicatesAndUndefinedProceduresAreReported) {
     analysed_program program(
         "GLOBAL g AS STRING\n"
         "GLOBAL g AS LONG\n"
         "FUNCTION MsgBox() AS STRING\nEND FUNCTION\n"
         "SUB s\n  undeclared = nowhere(1, 2) + 3\n  NoSuchSub 1, 2\nEND SUB\n");
-    ASSERT_ANALYSED(program);
-    // The first declaration keeps the name.
+    expect_errors(program, ZRV_STATUS_SEMANTIC_ERROR,
+                  {{ZRV_SEM_ERR_DUPLICATE_NAME, 2, 8, "duplicate variable 'g' (first declared on line 1)"},
+                   {ZRV_SEM_ERR_UNKNOWN_PROCEDURE, 6, 16, "call of undefined procedure 'nowhere'"},
+                   {ZRV_SEM_ERR_UNKNOWN_PROCEDURE, 7, 3, "call of undefined procedure 'NoSuchSub'"}});
+    // The first declaration keeps the name, so that the analysis goes on.
     EXPECT_EQ(program.symbol("g")->type_id, ZRV_TYPE_ID_STRING);
-    EXPECT_EQ(program.symbol("MSGBOX")->id, 1u);
-    EXPECT_EQ(program.symbol("MSGBOX")->type_id, ZRV_TYPE_ID_LONG);
+    // A procedure of the program takes over a built-in's name: its calls reach the program's own.
+    const zrv_symbol* msgbox = program.symbol("MSGBOX");
+    EXPECT_EQ(msgbox->id, 1u);
+    EXPECT_EQ(msgbox->type_id, ZRV_TYPE_ID_STRING);
+    EXPECT_EQ(text(msgbox->name), "MsgBox");
+    EXPECT_EQ(msgbox->decl_node, program.item(2)->id);
 }
 
 // Expression types are stored in the nodes for the lowering.
@@ -416,7 +447,8 @@ TEST(analyzer, ExpressionTypes) {
     // Declared after their use: the declarations pass runs before any body is walked.
     source += "END SUB\nFUNCTION F$()\nEND FUNCTION\nFUNCTION G() AS QUAD\nEND FUNCTION\n";
     analysed_program program(source);
-    ASSERT_ANALYSED(program);
+    // unknown(1) still gets a type after its error is reported.
+    expect_errors(program, ZRV_STATUS_SEMANTIC_ERROR, {{ZRV_SEM_ERR_UNKNOWN_PROCEDURE, 48, 7, "'unknown'"}});
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         const zrv_ast_node* assign = program.statement(i);
         ASSERT_NE(assign, nullptr);
@@ -452,8 +484,11 @@ TEST(analyzer, EveryStatementKindIsWalked) {
         "  THREAD CREATE worker(g) TO h\n"
         "  DIALOG NEW 0, \"t\", 1, 2, 3, 4 TO hd\n"
         "  COLOR 1, 2\n"
+        "a:\n"
+        "b:\n"
         "  RETURN g * 2\n"
-        "END SUB\n");
+        "END SUB\n"
+        "SUB worker(n)\nEND SUB\n");
     ASSERT_ANALYSED(program);
     size_t expressions = 0;
     const zrv_buffer& nodes = program.context.ast.nodes;
