@@ -44,7 +44,7 @@ zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     ZRV_TRY(zrv_analyzer_check_type_names(analyzer, decl.type, nullptr));
     zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_LONG);
     for (const zrv_ast_declarator& declarator : zrv_list_of<zrv_ast_declarator>(decl.declarators)) {
-        if (declarator.type != decl.type)
+        if (!zrv_analyzer_same_written_type(analyzer, declarator.type, decl.type))
             ZRV_TRY(zrv_analyzer_check_type_names(analyzer, declarator.type, nullptr));
         zrv_symbol request = zrv_analyzer_symbol_request(ZRV_SYMBOL_VARIABLE, declarator.name, type, node->id);
         ZRV_TRY(zrv_analyzer_declare_at(analyzer, &request, &declarator.span));

@@ -75,9 +75,11 @@ zrv_status zrv_analyzer_declare_procedure(zrv_analyzer* analyzer, const zrv_ast_
 // table does not know: as declared later in the module (declared_later is then set, when given)
 // or as unknown. Type names compare without regard to case.
 zrv_status zrv_analyzer_check_type_names(zrv_analyzer* analyzer, zrv_node_id type_node, bool* declared_later);
-// The user type a named type_ref names, its spelling compared without regard to case; unknown
-// (all ones) otherwise.
+// The type a named type_ref names, a user type's spelling compared without regard to case;
+// unknown (all ones) otherwise.
 zrv_type_id zrv_analyzer_find_named_type(const zrv_analyzer* analyzer, zrv_node_id type_node);
+// Whether two written types end in the same type_ref (past pointers, arrays, fixed lengths).
+bool zrv_analyzer_same_written_type(const zrv_analyzer* analyzer, zrv_node_id a, zrv_node_id b);
 
 // Reports a division by zero inside a constant expression whose value could not be computed.
 zrv_status zrv_analyzer_check_constant_division(zrv_analyzer* analyzer, zrv_node_id expr);

@@ -33,7 +33,7 @@ bool declared_in_module(const zrv_analyzer* analyzer, zrv_string_view name) {
 zrv_status check_named(zrv_analyzer* analyzer, const zrv_ast_node* node, bool through_pointer,
                        bool* declared_later) {
     zrv_string_view name = node->as.type_ref.name;
-    if (zrv_type_table_find(analyzer->types, name, true) != ZRV_TYPE_ID_UNKNOWN)
+    if (zrv_analyzer_find_named_type(analyzer, node->id) != ZRV_TYPE_ID_UNKNOWN)
         return ZRV_STATUS_OK;
     if (declared_in_module(analyzer, name)) {
         if (through_pointer)
@@ -47,7 +47,37 @@ zrv_status check_named(zrv_analyzer* analyzer, const zrv_ast_node* node, bool th
                               length_of(name), name.data);
 }
 
+// A user type (TYPE, UNION, ENUM) whose name matches ignoring case; the built-in records are not
+// searched, their names label the table and are not names a program writes.
+zrv_type_id find_user_type_ignoring_case(const zrv_type_table* types, zrv_string_view name) {
+    for (zrv_type_id id = ZRV_TYPE_ID_FIRST_USER;; ++id) {
+        const zrv_type_record* record = zrv_type_table_get(types, id);
+        if (record == nullptr)
+            return ZRV_TYPE_ID_UNKNOWN;
+        if (zrv_symbol_name_matches(record->name, name, true))
+            return id;
+    }
+}
+
+// The type_ref a written type ends in, past pointers, arrays and fixed-length strings.
+zrv_node_id innermost_type(const zrv_analyzer* analyzer, zrv_node_id type_node) {
+    for (int depth = 0; depth < 64; ++depth) {
+        const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
+        if (node == nullptr || node->kind != ZRV_AST_TYPE_REF)
+            return type_node;
+        uint32_t kind = node->as.type_ref.type_kind;
+        if (kind != ZRV_AST_TYPE_POINTER && kind != ZRV_AST_TYPE_ARRAY && kind != ZRV_AST_TYPE_FIXED_STRING)
+            return type_node;
+        type_node = node->as.type_ref.target;
+    }
+    return type_node;
+}
+
 }  // namespace
+
+bool zrv_analyzer_same_written_type(const zrv_analyzer* analyzer, zrv_node_id a, zrv_node_id b) {
+    return innermost_type(analyzer, a) == innermost_type(analyzer, b);
+}
 
 zrv_status zrv_analyzer_check_type_names(zrv_analyzer* analyzer, zrv_node_id type_node, bool* declared_later) {
     // Pointers, arrays and fixed-length strings are followed to the type they are made of.
@@ -72,5 +102,9 @@ zrv_type_id zrv_analyzer_find_named_type(const zrv_analyzer* analyzer, zrv_node_
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
     if (node == nullptr || node->kind != ZRV_AST_TYPE_REF || node->as.type_ref.type_kind != ZRV_AST_TYPE_NAMED)
         return ZRV_TYPE_ID_UNKNOWN;
-    return zrv_type_table_find(analyzer->types, node->as.type_ref.name, true);
+    zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
+    if (zrv_type_table_intern_ast_type(analyzer->types, zrv_analyzer_pool_of(analyzer, type_node), type_node, &id) ==
+        ZRV_STATUS_OK)
+        return id;
+    return find_user_type_ignoring_case(analyzer->types, node->as.type_ref.name);
 }
