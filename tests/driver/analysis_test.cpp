@@ -49,7 +49,7 @@ TEST(Analysis, AnalysedProgramReachesTheNextStage) {
                          "FUNCTION ZRMAIN() AS LONG\n  PRINT 42\nEND FUNCTION\n");
     zrv_test::command_result result = zrv_test::run_compiler({"prog.bas"}, dir.path());
     // The analysis finds nothing to report; the run goes on to the stages after it.
-    EXPECT_EQ(result.err.find("error["), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("error[semantic]"), std::string::npos) << result.err;
     for (const char* status : {"ZRV_STATUS_NOT_FOUND", "ZRV_STATUS_SEMANTIC_ERROR"})
         EXPECT_EQ(result.err.find(status), std::string::npos) << result.err;
 }

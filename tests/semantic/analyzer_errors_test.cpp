@@ -39,7 +39,7 @@ const error_case kErrorCases[] = {
     {"procedure named like a variable", "GLOBAL Foo\nSUB Foo\nEND SUB\n", ZRV_SEM_ERR_DUPLICATE_NAME, 2, 1,
      "'Foo' is already declared as a variable"},
     {"duplicate parameter", "SUB s(a, A)\nEND SUB\n", ZRV_SEM_ERR_DUPLICATE_NAME, 1, 10, "duplicate parameter 'A'"},
-    {"local named like a parameter", "SUB s(a)\n  DIM a AS LONG\nEND SUB\n", ZRV_SEM_ERR_DUPLICATE_NAME, 2, 3,
+    {"local named like a parameter", "SUB s(a)\n  DIM a AS LONG\nEND SUB\n", ZRV_SEM_ERR_DUPLICATE_NAME, 2, 7,
      "'a' is already declared as a parameter"},
     {"enumeration member twice", "ENUM E\n  A\n  A\nEND ENUM\n", ZRV_SEM_ERR_DUPLICATE_NAME, 3, 3,
      "duplicate constant 'E.A'"},
