@@ -132,12 +132,19 @@ inline constexpr const char* zrv_runtime_data_symbols[] = {
     "__ziva32_err", "__ziva32_erl", "__ziva32_err_handler", "__ziva32_resume_label", "__ziva32_default_vtable",
 };
 
-// The entry of exactly this name, or null. Usable at compile time.
+// Index of the entry of exactly this name, or -1. Compile-time checks use the index: some
+// compilers do not treat a comparison of a global's address with null as a constant.
+constexpr int zrv_runtime_entry_index(std::string_view name) {
+    for (uint32_t i = 0; i < zrv_runtime_entry_count; ++i)
+        if (name == zrv_runtime_entries[i].name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The entry of exactly this name, or null.
 constexpr const zrv_rt_entry* zrv_runtime_entry_lookup(std::string_view name) {
-    for (const zrv_rt_entry& entry : zrv_runtime_entries)
-        if (name == entry.name)
-            return &entry;
-    return nullptr;
+    int index = zrv_runtime_entry_index(name);
+    return index < 0 ? nullptr : &zrv_runtime_entries[index];
 }
 
 const zrv_rt_entry* zrv_runtime_entry_find(zrv_string_view name);

@@ -33,12 +33,15 @@ struct signature;
 
 template <typename R, typename... A>
 struct signature<R(A...)> {
-    static constexpr bool matches(const zrv_rt_entry* entry) {
-        if (entry == nullptr || !compatible(entry->result, kind_of<R>()) || entry->param_count != sizeof...(A))
+    static constexpr bool matches(int index) {
+        if (index < 0)
+            return false;
+        const zrv_rt_entry& entry = zrv_runtime_entries[index];
+        if (!compatible(entry.result, kind_of<R>()) || entry.param_count != sizeof...(A))
             return false;
         constexpr uint8_t declared[] = {kind_of<A>()..., 0};
         for (size_t i = 0; i < sizeof...(A); ++i)
-            if (!compatible(entry->params[i], declared[i]))
+            if (!compatible(entry.params[i], declared[i]))
                 return false;
         return true;
     }
@@ -50,7 +53,7 @@ struct declared_entry {
 };
 
 #define DECLARED(fn) \
-    declared_entry { #fn, signature<decltype(fn)>::matches(zrv_runtime_entry_lookup(#fn)) }
+    declared_entry { #fn, signature<decltype(fn)>::matches(zrv_runtime_entry_index(#fn)) }
 
 constexpr declared_entry k_declared[] = {
     DECLARED(__ziva32_sdiv_i32),
