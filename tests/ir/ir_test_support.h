@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <deque>
 #include <string>
 
 #include "ir/ir.h"
@@ -12,6 +13,7 @@
 namespace zrv_ir_test {
 
 struct module_fixture {
+    std::deque<std::string> names;
     zrv_ir_module module{};
     zrv_ir_builder builder{};
 
@@ -32,8 +34,10 @@ struct module_fixture {
         EXPECT_EQ(zrv_ir_add_function(&builder, zrv_sv(name), return_type, params, &out), ZRV_STATUS_OK);
         return out;
     }
+    // Block names are views that must outlive the module: the fixture keeps its own copies.
     uint32_t block(const char* name) {
-        zrv_ir_block* added = zrv_ir_add_block(&builder, zrv_sv(name));
+        const std::string& kept = names.emplace_back(name);
+        zrv_ir_block* added = zrv_ir_add_block(&builder, zrv_sv(kept.c_str()));
         EXPECT_NE(added, nullptr);
         return added != nullptr ? added->id : 0;
     }
