@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Compiles one BASIC program with ziva32c, runs it under Wine and compares what it does with what
+# it should do:
+#   NAME.out   the exact bytes expected on standard output (lines end in CR LF)
+#   NAME.in    standard input (optional; empty input otherwise)
+#   NAME.code  the expected exit code (optional; 0 otherwise)
+# The expected files are looked up beside the program, or in the directory given by --expect.
+# Exit status: 0 when everything matches, 1 on a mismatch or a failed compile, and 77 (skipped)
+# while the compiler still stops after analysis (exit 2 with the driver message of code 5).
+#
+# usage: run-program.sh [--expect DIR] path/to/ziva32c path/to/ziva32rt.o path/to/NAME.bas
+set -uo pipefail
+
+expect_dir=""
+if [ "${1:-}" = "--expect" ]; then
+  expect_dir=$2
+  shift 2
+fi
+if [ $# -ne 3 ]; then
+  echo "usage: run-program.sh [--expect DIR] ziva32c ziva32rt.o program.bas" >&2
+  exit 2
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+compiler=$(realpath "$1")
+runtime=$(realpath "$2")
+program=$(realpath "$3")
+name=$(basename "$program" .bas)
+[ -n "$expect_dir" ] || expect_dir=$(dirname "$program")
+expected_out="$expect_dir/$name.out"
+expected_in="$expect_dir/$name.in"
+expected_code_file="$expect_dir/$name.code"
+expected_code=0
+[ -f "$expected_code_file" ] && expected_code=$(tr -d ' \r\n' <"$expected_code_file")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ziva32-prog.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The compiler finds the runtime object at src/runtime/ziva32rt.o below its working directory;
+# compiling inside the scratch directory also keeps any file the compiler writes there.
+mkdir -p "$work/src/runtime"
+ln -s "$runtime" "$work/src/runtime/ziva32rt.o"
+cp "$program" "$work/$name.bas"
+
+(cd "$work" && "$compiler" "$name.bas" -o "$name.exe") >"$work/compile.out" 2>"$work/compile.err"
+compile_status=$?
+if [ $compile_status -eq 2 ] && grep -q '(code 5)' "$work/compile.err"; then
+  echo "skipped: the compiler does not build executables yet"
+  cat "$work/compile.err"
+  exit 77
+fi
+if [ $compile_status -ne 0 ]; then
+  echo "FAIL: $name.bas did not compile (exit $compile_status)"
+  cat "$work/compile.out" "$work/compile.err"
+  exit 1
+fi
+
+input=/dev/null
+[ -f "$expected_in" ] && input=$expected_in
+(cd "$work" && "$here/wine-run.sh" "$name.exe") <"$input" >"$work/actual.out" 2>"$work/run.err"
+code=$?
+
+status=0
+if ! cmp -s "$expected_out" "$work/actual.out"; then
+  status=1
+  echo "FAIL: standard output of $name differs (CR shown as \\r)"
+  echo "--- program $name.bas"
+  cat -n "$program"
+  # Make the line ends visible, so a missing CR is as plain as a wrong word.
+  sed 's/\r/\\r/g' "$expected_out" >"$work/expected.shown"
+  sed 's/\r/\\r/g' "$work/actual.out" >"$work/actual.shown"
+  diff -u --label expected --label actual "$work/expected.shown" "$work/actual.shown"
+fi
+if [ "$code" != "$expected_code" ]; then
+  status=1
+  echo "FAIL: $name exited with $code, expected $expected_code"
+fi
+if [ $status -ne 0 ] && [ -s "$work/run.err" ]; then
+  echo "--- standard error"
+  cat "$work/run.err"
+fi
+[ $status -eq 0 ] && echo "ok: $name"
+exit $status
