@@ -57,8 +57,10 @@ fi
 
 input=/dev/null
 [ -f "$expected_in" ] && input=$expected_in
-(cd "$work" && "$here/wine-run.sh" "$name.exe") <"$input" >"$work/actual.out" 2>"$work/run.err"
+# A program that never ends is stopped after two minutes (exit status 124).
+(cd "$work" && timeout --kill-after=5 120 "$here/wine-run.sh" "$name.exe") <"$input" >"$work/actual.out" 2>"$work/run.err"
 code=$?
+[ $code -eq 124 ] && echo "FAIL: $name did not end within two minutes"
 
 status=0
 if ! cmp -s "$expected_out" "$work/actual.out"; then
