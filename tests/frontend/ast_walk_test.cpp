@@ -35,8 +35,10 @@ bool within(const zrv_source_span& inner, const zrv_source_span& outer) {
     return inner.start_offset >= outer.start_offset && inner.end_offset <= outer.end_offset;
 }
 
-// What the tree format leaves unreferenced: the block a procedure copied its body from, and the
-// type written for a later declarator of DIM a AS T, b AS U (the declaration records one type).
+// What the tree format leaves unreferenced: the block a procedure copied its body from, the
+// type written for a later declarator of DIM a AS T, b AS U (the declaration records one type),
+// and the call expression of a statement written Name(args), whose callee and arguments the call
+// statement took over.
 bool unreferenced_by_design(const zrv_ast_module* module, const zrv_ast_node* node) {
     for (size_t i = 0; i < module->nodes.count; ++i) {
         const zrv_ast_node* other = zrv_buffer_at<zrv_ast_node>(&module->nodes, i);
@@ -44,6 +46,10 @@ bool unreferenced_by_design(const zrv_ast_module* module, const zrv_ast_node* no
             same_ids(node->as.block_stmt.statements, other->as.proc_decl.body))
             return true;
         if (node->kind == ZRV_AST_TYPE_REF && other->kind == ZRV_AST_VAR_DECL && within(node->span, other->span))
+            return true;
+        if (node->kind == ZRV_AST_CALL_EXPR && other->kind == ZRV_AST_CALL_STMT &&
+            node->as.call_expr.callee == other->as.call_stmt.callee &&
+            same_ids(node->as.call_expr.args, other->as.call_stmt.args))
             return true;
     }
     return false;
