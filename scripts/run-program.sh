@@ -30,6 +30,10 @@ name=$(basename "$program" .bas)
 expected_out="$expect_dir/$name.out"
 expected_in="$expect_dir/$name.in"
 expected_code_file="$expect_dir/$name.code"
+if [ ! -f "$expected_out" ]; then
+  echo "no expected output $expected_out" >&2
+  exit 2
+fi
 expected_code=0
 [ -f "$expected_code_file" ] && expected_code=$(tr -d ' \r\n' <"$expected_code_file")
 

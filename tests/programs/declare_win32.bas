@@ -6,13 +6,15 @@ DECLARE SUB SetLastError LIB "kernel32.dll" ALIAS "SetLastError" (BYVAL code AS 
 DECLARE FUNCTION GetLastError LIB "kernel32.dll" ALIAS "GetLastError" () AS DWORD
 
 FUNCTION ZRMAIN() AS LONG
-    DIM first AS LONG, later AS LONG, s AS STRING
+    DIM first AS LONG, later AS LONG, lastError AS LONG, s AS STRING
     first = GetTickCount()
     later = GetTickCount()
     IF later - first >= 0 THEN PRINT "the tick count does not run backwards"
     s = "twelve chars"
     PRINT "lstrlenA: "; StringLength(s); " "; StringLength("abc"); " "; StringLength("")
     IF GetCurrentProcessId() <> 0 THEN PRINT "a process id"
+    ' Read at once: printing calls Win32 functions too.
     SetLastError 1234
-    PRINT "last error: "; GetLastError()
+    lastError = GetLastError()
+    PRINT "last error: "; lastError
 END FUNCTION
