@@ -26,6 +26,11 @@ foreach(program ${example_sources})
   endif()
 endforeach()
 
+# The runner itself, with stand-in compilers: it passes what matches and fails what does not.
+add_test(NAME programs.RunnerComparesOutputAndExitCode
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/runner_check.sh $<TARGET_FILE:ziva32-link> ${program_runtime})
+set_tests_properties(programs.RunnerComparesOutputAndExitCode PROPERTIES TIMEOUT 300)
+
 # The objects of a few programs linked by lld-link give the same output as our own link, and
 # the LLVM tools accept every image and object (skipped while no executable can be built).
 find_program(ZIVA32_LLD_LINK NAMES lld-link lld-link-14 lld-link-15 lld-link-16)
