@@ -62,6 +62,9 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_print_str", ZRV_RT_NONE, {ZRV_RT_STR}),
     zrv_rt_cdecl("__ziva32_print_zone", ZRV_RT_NONE, {}),
     zrv_rt_cdecl("__ziva32_input", ZRV_RT_INT, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_input_str", ZRV_RT_STR, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_line_input", ZRV_RT_STR, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_stdin", ZRV_RT_STR, {}),
     // Maths in fixed point (1.0 is 10000) and random numbers
     zrv_rt_cdecl("__ziva32_sin", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_cos", ZRV_RT_INT, {ZRV_RT_INT}),

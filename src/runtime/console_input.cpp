@@ -56,3 +56,52 @@ ZIVA32_ENTRY int __ziva32_input(int* out) {
     *out = rt_atoi(line);
     return *out;
 }
+
+// The longest line kept by LINE INPUT and string INPUT; the rest of a longer line is dropped.
+#define RT_TEXT_LINE_MAX 4095
+
+// LINE INPUT: one line of standard input becomes a new string, stored into the string variable
+// at target (when given) and returned. "" at the end of input.
+ZIVA32_ENTRY char* __ziva32_line_input(char** target) {
+    char* line = (char*)rt_malloc(RT_TEXT_LINE_MAX + 1);
+    char* text = 0;
+    if (line) {
+        text = rt_str_from(line, rt_stdin_read_line(line, RT_TEXT_LINE_MAX));
+        rt_free(line);
+    }
+    if (target)
+        *target = text;
+    return text;
+}
+
+// INPUT into a string variable: the whole line, as LINE INPUT reads it.
+ZIVA32_ENTRY char* __ziva32_input_str(char** target) { return __ziva32_line_input(target); }
+
+// STDIN$: everything left on standard input as one new string, without one final line end.
+ZIVA32_ENTRY char* __ziva32_stdin(void) {
+    rt_size capacity = 256;
+    rt_size length = 0;
+    char* text = (char*)rt_malloc(capacity + 1);
+    if (!text)
+        return 0;
+    rt_u8 byte = 0;
+    while (rt_stdin_read_byte(&byte)) {
+        if (length == capacity) {
+            char* grown = (char*)rt_malloc(capacity * 2 + 1);
+            if (!grown)
+                break;
+            rt_memcpy(grown, text, length);
+            rt_free(text);
+            text = grown;
+            capacity *= 2;
+        }
+        text[length++] = (char)byte;
+    }
+    if (length > 0 && text[length - 1] == '\n')
+        --length;
+    if (length > 0 && text[length - 1] == '\r')
+        --length;
+    text[length] = 0;
+    rt_console_reset_column();
+    return text;
+}

@@ -27,6 +27,9 @@ void __ziva32_print(int n);
 void __ziva32_print_str(const char* s);
 void __ziva32_print_zone(void);
 int __ziva32_input(int* out);
+char* __ziva32_input_str(char** target);
+char* __ziva32_line_input(char** target);
+char* __ziva32_stdin(void);
 
 // Maths in fixed point (1.0 is 10000) and random numbers
 int __ziva32_sin(int a);

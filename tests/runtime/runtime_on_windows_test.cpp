@@ -37,8 +37,10 @@ TEST(RuntimeOnWindows, CheckProgramPasses) {
                                                     " " + quote(object) + " " + quote(ZIVA32_RUNTIME_OBJECT));
     ASSERT_EQ(linked.exit_code, 0) << linked.out << linked.err;
 
-    // Lines end in CR LF, LF, then an over-long line whose rest INPUT must drop.
-    const std::string input = "12\r\n-7\n 42 \r\n" + std::string(300, '9') + "\n8\n";
+    // Lines end in CR LF, LF, then an over-long line whose rest INPUT must drop; then lines read
+    // as strings, and the rest of the input that STDIN$ takes whole.
+    const std::string input =
+        "12\r\n-7\n 42 \r\n" + std::string(300, '9') + "\n8\nHello, world\r\n  a, b  \none\r\ntwo\r\n";
     zrv_test::command_result ran =
         zrv_test::run("cd " + quote(dir.path()) + " && ZIVA32_CHECK_VAR=wine-value " + quote(runner) +
                           " runtime_check.exe",

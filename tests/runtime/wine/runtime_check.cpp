@@ -209,7 +209,8 @@ void errors_and_objects() {
 }
 
 void input_lines() {
-    // Standard input holds "12\r\n-7\n 42 \r\n", a 300-digit line, then "8\n".
+    // Standard input holds "12\r\n-7\n 42 \r\n", a 300-digit line, "8\n", then the text lines
+    // read as strings and by STDIN$.
     const int expected[] = {12, -7, 42, 0, 8};
     const char* names[] = {"INPUT CR LF", "INPUT LF", "INPUT blanks", "INPUT long line", "INPUT after long"};
     for (int i = 0; i < 5; ++i) {
@@ -221,6 +222,13 @@ void input_lines() {
         }
         check_int(names[i], value, expected[i]);
     }
+    char* line = 0;
+    check_text("LINE INPUT", __ziva32_line_input(&line), "Hello, world");
+    check_text("LINE INPUT stores", line, "Hello, world");
+    char* text = 0;
+    check_text("INPUT string keeps the line", __ziva32_input_str(&text), "  a, b  ");
+    check_text("STDIN$ reads the rest", __ziva32_stdin(), "one\r\ntwo");
+    check_text("LINE INPUT at end", __ziva32_line_input(&line), "");
     int value = -1;
     check_int("INPUT at end", __ziva32_input(&value), 0);
 }
