@@ -8,6 +8,9 @@
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 #include "semantic/analyzer.h"
+#include "ir/ir_builder.h"
+#include "ir/ir_verify.h"
+#include "ir/lower.h"
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options) {
     if (context == nullptr || options == nullptr)
@@ -23,6 +26,7 @@ void zrv_compiler_release(zrv_compiler* context) {
     zrv_object_file_release(&context->object);
     zrv_cg_clear_machine_module(&context->machine);
     zrv_ast_module_release(&context->ast);
+    zrv_ir_module_release(&context->ir);
     zrv_buffer_release(&context->tokens.blocks);
     zrv_type_table_release(&context->types);
     zrv_symbol_table_release(&context->symbols);
@@ -228,6 +232,32 @@ static zrv_status analyse_module(zrv_compiler* context) {
     return status;
 }
 
+// The IR module from the analysed program, checked before any later stage reads it.
+static zrv_status lower_to_ir(zrv_compiler* context) {
+    ZRV_TRY(zrv_ir_module_init(&context->ir));
+    zrv_ir_builder builder{};
+    ZRV_TRY(zrv_ir_builder_init(&builder, &context->options, &context->ir));
+    zrv_lowering lowering{};
+    lowering.options = &context->options;
+    lowering.diagnostics = &context->diag;
+    lowering.ast = &context->ast;
+    lowering.types = &context->types;
+    lowering.symbols = &context->symbols;
+    lowering.builder = &builder;
+    zrv_status status = zrv_ir_lower_module(&lowering, context->ast.root);
+    zrv_ir_builder_release(&builder);
+    ZRV_TRY(status);
+    zrv_ir_verify_report report{};
+    if (zrv_ir_verify_module(&context->ir, &report) != ZRV_STATUS_OK) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the lowered program failed the IR check (%s in function %u, block %u)",
+                      zrv_ir_fault_name(report.fault), report.function_id, report.block_id);
+        zrv_compiler_report(context, ZRV_DRIVER_IR_INVALID, zrv_sv(text));
+        return ZRV_STATUS_INTERNAL_ERROR;
+    }
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context == nullptr || !inputs_usable(context))
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -238,10 +268,10 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     ZRV_TRY(parse_tokens(context));
     if (context->options.emit_mode == ZRV_EMIT_AST)
         return write_ast_dump(context);
+    ZRV_TRY(analyse_module(context));
+    ZRV_TRY(lower_to_ir(context));
     if (context->options.emit_mode == ZRV_EMIT_IR)
         return write_ir_placeholder(context);
-
-    ZRV_TRY(analyse_module(context));
 
     // ---- the runtime registry is not wired yet: the lowering stages continue here ----
     zrv_compiler_report(context, ZRV_DRIVER_STAGE_MISSING,

@@ -14,6 +14,7 @@ enum zrv_driver_code : uint32_t {
     ZRV_DRIVER_RUNTIME_OBJECT_INVALID = 3,
     ZRV_DRIVER_OUTPUT_UNWRITABLE = 4,
     ZRV_DRIVER_STAGE_MISSING = 5,
+    ZRV_DRIVER_IR_INVALID = 6,  // the lowered program failed the IR check: a fault of the compiler
 };
 
 // The cause of a failed file operation in words ("not found", "input/output error", ...).

@@ -38,6 +38,12 @@ inline constexpr uint32_t ZRV_SEM_ERR_UNKNOWN_LABEL = 2006;
 inline constexpr uint32_t ZRV_SEM_ERR_JUMP_OUTSIDE_LOOP = 2007;   // EXIT or ITERATE outside its loop
 inline constexpr uint32_t ZRV_SEM_ERR_TYPE_NOT_DECLARED_YET = 2008;  // a TYPE used before its declaration
 inline constexpr uint32_t ZRV_SEM_ERR_DUPLICATE_LABEL = 2009;     // two labels of one name in a procedure
+// Codes of the lowering, which reports what it cannot compile soundly yet.
+inline constexpr uint32_t ZRV_SEM_ERR_NOT_AVAILABLE = 2010;       // a built-in whose runtime part is not built yet
+inline constexpr uint32_t ZRV_SEM_ERR_FLOATING_POINT = 2011;      // SINGLE, DOUBLE, EXTENDED or a fractional literal
+inline constexpr uint32_t ZRV_SEM_ERR_NOT_ASSIGNABLE = 2012;      // a target that holds no variable
+inline constexpr uint32_t ZRV_SEM_ERR_UNSUPPORTED = 2013;         // a construct the compiler cannot lower yet
+inline constexpr uint32_t ZRV_SEM_ERR_ARGUMENT_COUNT = 2014;      // too few or too many arguments
 
 // Records a semantic error at the node's span (message formatted like printf) and counts it.
 // Returns OK when the record was kept, so that the analysis can go on and report more; the

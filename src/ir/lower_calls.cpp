@@ -1,0 +1,244 @@
+// Calls of the program's procedures, and call statements: program procedures first, then the
+// built-in statements. Arguments follow each parameter's passing mode: BYREF (and arrays and
+// records) pass an address, a temporary's when the argument is no variable; missing OPTIONAL
+// arguments pass their default or 0.
+#include <string_view>
+
+#include "ir/lower_internal.h"
+#include "semantic/analyzer.h"
+#include "semantic/builtin_names.h"
+
+namespace {
+
+constexpr size_t kMaxCallArguments = 32;
+
+const zrv_ast_node* proc_node(const zrv_lowering* ctx, const lower_proc* proc) { return lower_node(ctx, proc->node); }
+
+bool passes_address(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
+    if (param.passing == ZRV_AST_PASS_BYREF || param.is_array)
+        return true;
+    lower_var_type type{};
+    zrv_lowering* mutable_ctx = const_cast<zrv_lowering*>(ctx);
+    uint32_t saved = mutable_ctx->error_count;
+    bool record = lower_resolve_var_type(mutable_ctx, param.type, param.name, 0, nullptr, &type) == ZRV_STATUS_OK &&
+                  type.is_record;
+    mutable_ctx->error_count = saved;
+    return record;
+}
+
+bool is_place_expression(const zrv_lowering* ctx, zrv_node_id arg) {
+    const zrv_ast_node* node = lower_node(ctx, arg);
+    if (node == nullptr)
+        return false;
+    if (node->kind == ZRV_AST_MEMBER_EXPR)
+        return true;
+    zrv_string_view name{};
+    if (node->kind == ZRV_AST_IDENTIFIER_EXPR)
+        name = node->as.identifier_expr.name;
+    else if (node->kind == ZRV_AST_CALL_EXPR) {
+        const zrv_ast_node* callee = lower_node(ctx, node->as.call_expr.callee);
+        if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
+            return false;
+        const lower_var* var = lower_find_var(ctx, callee->as.identifier_expr.name);
+        return var != nullptr && var->type.is_array;
+    } else {
+        return false;
+    }
+    const lower_var* var = lower_find_var(ctx, name);
+    return var != nullptr && var->kind != LOWER_VAR_CONST;
+}
+
+// The address passed for a BYREF parameter.
+zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, uint32_t* out) {
+    const zrv_ast_node* node = lower_node(ctx, arg);
+    if (is_place_expression(ctx, arg)) {
+        lower_place place{};
+        if (node->kind == ZRV_AST_CALL_EXPR && node->as.call_expr.args.count == 0) {
+            const zrv_ast_node* callee = lower_node(ctx, node->as.call_expr.callee);
+            ZRV_TRY(lower_place_of_var(ctx, lower_find_var(ctx, callee->as.identifier_expr.name), &place));
+        } else {
+            ZRV_TRY(lower_place_of(ctx, arg, &place));
+        }
+        return lower_place_address(ctx, &place, out);
+    }
+    // Not a variable: the callee works on a temporary that holds the value.
+    lower_value value{};
+    ZRV_TRY(lower_expr(ctx, arg, &value));
+    uint32_t slot = 0;
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, zrv_sv("argument.temporary")));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
+                       {{value.id, value.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32}, {slot, ZRV_IR_TYPE_PTR}},
+                       nullptr));
+    *out = slot;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status emit_call(zrv_lowering* ctx, const lower_proc* proc, const zrv_ir_operand* operands, size_t count,
+                     bool want_result, lower_value* out) {
+    zrv_ir_instruction* call = zrv_ir_emit_instr(ctx->builder, ZRV_IR_OP_CALL,
+                                                 proc->has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID, proc->has_result);
+    if (call == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    call->symbol = proc->ir_name;
+    uint32_t result = call->result;
+    for (size_t i = 0; i < count; ++i)
+        ZRV_TRY(zrv_ir_instruction_add_operand(call, operands[i].value, operands[i].type));
+    (void)want_result;
+    out->id = result;
+    out->is_string = proc->returns_string;
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
+                           lower_value* out) {
+    const zrv_ast_proc_decl& decl = proc_node(ctx, proc)->as.proc_decl;
+    size_t given = args != nullptr ? args->count : 0;
+    size_t params = decl.params.count;
+    if (given > params || params > kMaxCallArguments)
+        return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "too many arguments for %.*s",
+                           static_cast<int>(proc->name.length), proc->name.data);
+    zrv_ir_operand operands[kMaxCallArguments] = {};
+    for (size_t i = 0; i < params; ++i) {
+        // Re-read each time: lowering an argument never moves the AST, but keep no reference across calls.
+        const zrv_ast_parameter param = *zrv_buffer_at<zrv_ast_parameter>(&proc_node(ctx, proc)->as.proc_decl.params, i);
+        zrv_node_id arg = i < given ? *zrv_buffer_at<zrv_node_id>(args, i) : ZRV_NODE_NONE;
+        if (arg == ZRV_NODE_NONE && !param.is_optional && param.default_value == ZRV_NODE_NONE)
+            return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "missing argument '%.*s' for %.*s",
+                               static_cast<int>(param.name.length), param.name.data,
+                               static_cast<int>(proc->name.length), proc->name.data);
+        uint32_t value = 0;
+        uint32_t type = ZRV_IR_TYPE_I32;
+        if (arg == ZRV_NODE_NONE && param.default_value != ZRV_NODE_NONE && !passes_address(ctx, param)) {
+            lower_value lowered{};
+            ZRV_TRY(lower_expr(ctx, param.default_value, &lowered));
+            value = lowered.id;
+        } else if (arg == ZRV_NODE_NONE) {
+            ZRV_TRY(lower_const(ctx, 0, &value));  // a missing OPTIONAL argument
+        } else if (passes_address(ctx, param)) {
+            ZRV_TRY(address_argument(ctx, arg, &value));
+            type = ZRV_IR_TYPE_PTR;
+        } else {
+            lower_value lowered{};
+            ZRV_TRY(lower_expr(ctx, arg, &lowered));
+            value = lowered.id;
+            type = lowered.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+        }
+        operands[i] = zrv_ir_operand{value, type};
+    }
+    return emit_call(ctx, proc, operands, params, true, out);
+}
+
+// ---- call statements ----------------------------------------------------------------
+
+namespace {
+
+zrv_node_id arg_at(const zrv_buffer* args, size_t i) { return *zrv_buffer_at<zrv_node_id>(args, i); }
+
+zrv_status need_args(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, size_t low, size_t high,
+                     zrv_string_view name) {
+    if (args->count >= low && args->count <= high)
+        return ZRV_STATUS_OK;
+    return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "wrong number of arguments for %.*s",
+                       static_cast<int>(name.length), name.data);
+}
+
+// INCR var [, amount] and DECR var [, amount].
+zrv_status lower_step_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, bool up, zrv_string_view name) {
+    ZRV_TRY(need_args(ctx, node, args, 1, 2, name));
+    lower_place place{};
+    ZRV_TRY(lower_place_of(ctx, arg_at(args, 0), &place));
+    uint32_t old = 0, amount = 0, result = 0;
+    ZRV_TRY(lower_load_place(ctx, &place, &old));
+    if (args->count == 2)
+        ZRV_TRY(lower_number(ctx, arg_at(args, 1), &amount));
+    else
+        ZRV_TRY(lower_const(ctx, 1, &amount));
+    ZRV_TRY(lower_emit(ctx, up ? ZRV_IR_OP_ADD : ZRV_IR_OP_SUB, ZRV_IR_TYPE_I32, true,
+                       {{old, ZRV_IR_TYPE_I32}, {amount, ZRV_IR_TYPE_I32}}, &result));
+    return lower_store_place(ctx, &place, result);
+}
+
+// SWAP a, b exchanges the two words in place.
+zrv_status lower_swap_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
+    ZRV_TRY(need_args(ctx, node, args, 2, 2, name));
+    lower_place first{}, second{};
+    ZRV_TRY(lower_place_of(ctx, arg_at(args, 0), &first));
+    uint32_t first_address = 0;
+    ZRV_TRY(lower_place_address(ctx, &first, &first_address));
+    first.address = first_address;
+    ZRV_TRY(lower_place_of(ctx, arg_at(args, 1), &second));
+    uint32_t a = 0, b = 0;
+    ZRV_TRY(lower_load_place(ctx, &first, &a));
+    ZRV_TRY(lower_load_place(ctx, &second, &b));
+    ZRV_TRY(lower_store_place(ctx, &first, b));
+    return lower_store_place(ctx, &second, a);
+}
+
+zrv_status lower_randomize(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
+    ZRV_TRY(need_args(ctx, node, args, 0, 1, name));
+    uint32_t seed = 0, ignored = 0;
+    if (args->count == 1)
+        ZRV_TRY(lower_number(ctx, arg_at(args, 0), &seed));
+    else
+        ZRV_TRY(lower_builtin_op(ctx, node, ZRV_IR_OP_TIMER, ZRV_IR_TYPE_I32, {}, &seed));
+    return lower_runtime_call(ctx, "__ziva32_rnd_i32", {{seed, ZRV_IR_TYPE_I32}}, &ignored);
+}
+
+zrv_status lower_error_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
+    ZRV_TRY(need_args(ctx, node, args, 1, 1, name));
+    uint32_t code = 0, ignored = 0;
+    ZRV_TRY(lower_number(ctx, arg_at(args, 0), &code));
+    return lower_builtin_op(ctx, node, ZRV_IR_OP_ERROR, ZRV_IR_TYPE_I32, {{code, ZRV_IR_TYPE_I32}}, &ignored);
+}
+
+zrv_status lower_erase_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
+    ZRV_TRY(need_args(ctx, node, args, 1, kMaxCallArguments, name));
+    for (size_t i = 0; i < args->count; ++i) {
+        const zrv_ast_node* arg = lower_node(ctx, arg_at(args, i));
+        if (arg != nullptr && arg->kind == ZRV_AST_CALL_EXPR)
+            arg = lower_node(ctx, arg->as.call_expr.callee);
+        const lower_var* var = arg != nullptr && arg->kind == ZRV_AST_IDENTIFIER_EXPR
+                                   ? lower_find_var(ctx, arg->as.identifier_expr.name)
+                                   : nullptr;
+        if (var == nullptr || !var->type.is_array)
+            return lower_error(ctx, arg_at(args, i), ZRV_SEM_ERR_UNSUPPORTED, "ERASE needs an array");
+        ZRV_TRY(lower_erase_var(ctx, var));
+    }
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node->kind != ZRV_AST_CALL_STMT)
+        return lower_error(ctx, id, ZRV_SEM_ERR_NOT_AVAILABLE, "this statement is not available yet");
+    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt.callee);
+    if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this kind of call is not supported yet");
+    zrv_string_view name = callee->as.identifier_expr.name;
+    const zrv_buffer* args = &node->as.call_stmt.args;
+    lower_value ignored{};
+    if (const lower_proc* proc = lower_find_proc(ctx, name))
+        return lower_user_call(ctx, id, proc, args, &ignored);
+    zrv_string_view plain = lower_name_without_suffix(name);
+    auto is = [&](const char* word) { return lower_names_equal(plain, zrv_sv(word)); };
+    if (is("INCR") || is("DECR"))
+        return lower_step_stmt(ctx, id, args, is("INCR"), name);
+    if (is("SWAP"))
+        return lower_swap_stmt(ctx, id, args, name);
+    if (is("RANDOMIZE"))
+        return lower_randomize(ctx, id, args, name);
+    if (is("ERROR"))
+        return lower_error_stmt(ctx, id, args, name);
+    if (is("ERRCLEAR"))
+        return lower_builtin_op(ctx, id, ZRV_IR_OP_ERRCLEAR, ZRV_IR_TYPE_VOID, {}, nullptr);
+    if (is("ERASE"))
+        return lower_erase_stmt(ctx, id, args, name);
+    if (zrv_builtin_name_is_known(name) || zrv_builtin_name_is_runtime_entry(name))
+        return lower_not_available(ctx, id, name);
+    return lower_error(ctx, id, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "'%.*s' is not a procedure", static_cast<int>(name.length),
+                       name.data);
+}

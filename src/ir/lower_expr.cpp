@@ -1,0 +1,248 @@
+// Expressions. The analyser's type of each node decides between number and string behaviour:
+// strings compare by contents, '+' joins two strings and '&' joins anything, turning numbers into
+// text first. Comparisons give 1 or 0.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ir/lower_internal.h"
+#include "semantic/analyzer.h"
+
+namespace {
+
+struct binary_map {
+    uint32_t token;
+    uint32_t opcode;
+};
+
+constexpr binary_map kNumberOps[] = {
+    {ZRV_TOK_PLUS, ZRV_IR_OP_ADD},       {ZRV_TOK_MINUS, ZRV_IR_OP_SUB},     {ZRV_TOK_STAR, ZRV_IR_OP_MUL},
+    {ZRV_TOK_SLASH, ZRV_IR_OP_SDIV},     {ZRV_TOK_BACKSLASH, ZRV_IR_OP_SDIV}, {ZRV_TOK_CARET, ZRV_IR_OP_POW},
+    {ZRV_TOK_KW_MOD, ZRV_IR_OP_SREM},    {ZRV_TOK_KW_AND, ZRV_IR_OP_AND},    {ZRV_TOK_KW_OR, ZRV_IR_OP_OR},
+    {ZRV_TOK_KW_XOR, ZRV_IR_OP_XOR},     {ZRV_TOK_ASSIGN, ZRV_IR_OP_ICMP_EQ}, {ZRV_TOK_NE, ZRV_IR_OP_ICMP_NE},
+    {ZRV_TOK_LT, ZRV_IR_OP_ICMP_LT},     {ZRV_TOK_LE, ZRV_IR_OP_ICMP_LE},    {ZRV_TOK_GT, ZRV_IR_OP_ICMP_GT},
+    {ZRV_TOK_GE, ZRV_IR_OP_ICMP_GE},
+};
+
+bool is_comparison(uint32_t opcode) { return opcode >= ZRV_IR_OP_ICMP_EQ && opcode <= ZRV_IR_OP_ICMP_GE; }
+
+uint32_t number_opcode(uint32_t token) {
+    for (const binary_map& entry : kNumberOps)
+        if (entry.token == token)
+            return entry.opcode;
+    return 0;
+}
+
+zrv_status real_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_token& token, uint32_t* out) {
+    std::string text(token.text.data, token.text.length);
+    while (!text.empty() && std::strchr("!#@", text.back()) != nullptr)
+        text.pop_back();
+    double value = std::strtod(text.c_str(), nullptr);
+    if (value != std::floor(value) || std::fabs(value) > 2147483647.0)
+        return lower_error(ctx, id, ZRV_SEM_ERR_FLOATING_POINT,
+                           "the real number %.*s has no integer value; floating point is not supported yet",
+                           static_cast<int>(token.text.length), token.text.data);
+    return lower_const(ctx, static_cast<int64_t>(value), out);
+}
+
+zrv_status lower_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_token& token, lower_value* out) {
+    switch (token.kind) {
+    case ZRV_TOK_INTEGER_LITERAL:
+        return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(token.value.integer)), &out->id);
+    case ZRV_TOK_STRING_LITERAL:
+    case ZRV_TOK_WSTRING_LITERAL:
+        out->is_string = 1;
+        return lower_string_const(ctx, token.value.string, &out->id);
+    case ZRV_TOK_REAL_LITERAL:
+        return real_literal(ctx, id, token, &out->id);
+    default:
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this literal is not supported yet");
+    }
+}
+
+zrv_status lower_constant_symbol(zrv_lowering* ctx, zrv_node_id id, const zrv_symbol* symbol, lower_value* out) {
+    switch (symbol->value.value_kind) {
+    case ZRV_TOK_INTEGER_LITERAL:
+        return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(symbol->value.payload.integer)), &out->id);
+    case ZRV_TOK_STRING_LITERAL:
+    case ZRV_TOK_WSTRING_LITERAL:
+        out->is_string = 1;
+        return lower_string_const(ctx, symbol->value.payload.string, &out->id);
+    default:
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "the value of constant '%.*s' is not known",
+                           static_cast<int>(symbol->name.length), symbol->name.data);
+    }
+}
+
+bool is_result_name(const zrv_lowering* ctx, zrv_string_view name) {
+    const lower_proc* proc = ctx->state->proc;
+    return proc != nullptr && proc->has_result &&
+           (lower_names_equal(name, zrv_sv("FUNCTION")) || lower_names_equal(name, proc->name));
+}
+
+zrv_status lower_identifier(zrv_lowering* ctx, zrv_node_id id, zrv_string_view name, lower_value* out) {
+    if (const lower_var* var = lower_find_var(ctx, name)) {
+        if (var->kind == LOWER_VAR_CONST)
+            return lower_expr(ctx, var->value, out);
+        lower_place place{};
+        ZRV_TRY(lower_place_of_var(ctx, var, &place));
+        if (var->type.is_record)
+            return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "a whole TYPE variable cannot be used as a value");
+        out->is_string = var->type.is_string;
+        return lower_load_place(ctx, &place, &out->id);
+    }
+    if (is_result_name(ctx, name) && ctx->state->result_slot != 0) {
+        out->is_string = ctx->state->proc->returns_string;
+        return lower_emit(ctx, ZRV_IR_OP_LOAD, out->is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32, true,
+                          {{ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, &out->id);
+    }
+    if (const zrv_symbol* constant = lower_find_constant(ctx, name))
+        return lower_constant_symbol(ctx, id, constant, out);
+    if (const lower_proc* proc = lower_find_proc(ctx, name))
+        return lower_user_call(ctx, id, proc, nullptr, out);
+    bool handled = false;
+    ZRV_TRY(lower_builtin_call(ctx, id, name, nullptr, out, &handled));
+    if (handled)
+        return ZRV_STATUS_OK;
+    if (std::memchr(name.data, '.', name.length) != nullptr) {
+        lower_place place{};
+        ZRV_TRY(lower_place_of(ctx, id, &place));
+        out->is_string = place.type.is_string;
+        return lower_load_place(ctx, &place, &out->id);
+    }
+    return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "'%.*s' names nothing that has a value",
+                       static_cast<int>(name.length), name.data);
+}
+
+zrv_status lower_unary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_unary_expr& unary, lower_value* out) {
+    uint32_t operand = 0;
+    ZRV_TRY(lower_number(ctx, unary.operand, &operand));
+    if (unary.op == ZRV_TOK_MINUS) {
+        uint32_t zero = 0;
+        ZRV_TRY(lower_const(ctx, 0, &zero));
+        return lower_emit(ctx, ZRV_IR_OP_SUB, ZRV_IR_TYPE_I32, true, {{zero, ZRV_IR_TYPE_I32}, {operand, ZRV_IR_TYPE_I32}},
+                          &out->id);
+    }
+    if (unary.op == ZRV_TOK_KW_NOT)
+        return lower_emit(ctx, ZRV_IR_OP_LNOT, ZRV_IR_TYPE_I32, true, {{operand, ZRV_IR_TYPE_I32}}, &out->id);
+    (void)id;
+    out->id = operand;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status concat(zrv_lowering* ctx, uint32_t left, uint32_t right, uint32_t* out) {
+    return lower_emit(ctx, ZRV_IR_OP_STR_CONCAT, ZRV_IR_TYPE_PTR, true, {{left, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}},
+                      out);
+}
+
+zrv_status lower_string_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value* out) {
+    uint32_t opcode = number_opcode(binary.op);
+    if (binary.op != ZRV_TOK_AMPERSAND && binary.op != ZRV_TOK_PLUS && !is_comparison(opcode))
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this operator does not apply to strings");
+    uint32_t left = 0, right = 0;
+    ZRV_TRY(lower_string(ctx, binary.left, &left));
+    ZRV_TRY(lower_string(ctx, binary.right, &right));
+    if (!is_comparison(opcode)) {
+        out->is_string = 1;
+        return concat(ctx, left, right, &out->id);
+    }
+    uint32_t order = 0, zero = 0;
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STR_COMPARE, ZRV_IR_TYPE_I32, true, {{left, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}},
+                       &order));
+    ZRV_TRY(lower_const(ctx, 0, &zero));
+    return lower_emit(ctx, opcode, ZRV_IR_TYPE_I1, true, {{order, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}}, &out->id);
+}
+
+zrv_status lower_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value* out) {
+    bool strings = lower_node_is_string(ctx, binary.left) || lower_node_is_string(ctx, binary.right);
+    if (strings || binary.op == ZRV_TOK_AMPERSAND)
+        return lower_string_binary(ctx, id, binary, out);
+    uint32_t opcode = number_opcode(binary.op);
+    if (opcode == 0)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this operator is not supported yet");
+    uint32_t left = 0, right = 0;
+    ZRV_TRY(lower_number(ctx, binary.left, &left));
+    ZRV_TRY(lower_number(ctx, binary.right, &right));
+    uint32_t type = is_comparison(opcode) ? ZRV_IR_TYPE_I1 : ZRV_IR_TYPE_I32;
+    return lower_emit(ctx, opcode, type, true, {{left, ZRV_IR_TYPE_I32}, {right, ZRV_IR_TYPE_I32}}, &out->id);
+}
+
+zrv_status lower_call(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr& call, lower_value* out) {
+    const zrv_ast_node* callee = lower_node(ctx, call.callee);
+    if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this kind of call is not supported yet");
+    zrv_string_view name = callee->as.identifier_expr.name;
+    const lower_var* var = lower_find_var(ctx, name);
+    if (var != nullptr && var->type.is_array) {
+        lower_place place{};
+        if (call.args.count == 0) {
+            ZRV_TRY(lower_place_of_var(ctx, var, &place));
+        } else {
+            ZRV_TRY(lower_place_of(ctx, id, &place));
+            if (place.type.is_record)
+                return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "a whole TYPE element cannot be used as a value");
+        }
+        out->is_string = place.type.is_string;
+        return lower_load_place(ctx, &place, &out->id);
+    }
+    if (const lower_proc* proc = lower_find_proc(ctx, name))
+        return lower_user_call(ctx, id, proc, &call.args, out);
+    bool handled = false;
+    ZRV_TRY(lower_builtin_call(ctx, id, name, &call.args, out, &handled));
+    if (handled)
+        return ZRV_STATUS_OK;
+    return lower_error(ctx, id, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "'%.*s' is not a procedure, array or built-in function",
+                       static_cast<int>(name.length), name.data);
+}
+
+}  // namespace
+
+zrv_status lower_expr(zrv_lowering* ctx, zrv_node_id id, lower_value* out) {
+    *out = lower_value{};
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    switch (node->kind) {
+    case ZRV_AST_IDENTIFIER_EXPR:
+        return lower_identifier(ctx, id, node->as.identifier_expr.name, out);
+    case ZRV_AST_LITERAL_EXPR:
+        return lower_literal(ctx, id, node->as.literal_expr.token, out);
+    case ZRV_AST_UNARY_EXPR:
+        return lower_unary(ctx, id, node->as.unary_expr, out);
+    case ZRV_AST_BINARY_EXPR:
+        return lower_binary(ctx, id, node->as.binary_expr, out);
+    case ZRV_AST_CALL_EXPR:
+        return lower_call(ctx, id, node->as.call_expr, out);
+    case ZRV_AST_MEMBER_EXPR: {
+        lower_place place{};
+        ZRV_TRY(lower_place_of(ctx, id, &place));
+        if (place.type.is_record)
+            return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "a whole TYPE member cannot be used as a value");
+        out->is_string = place.type.is_string;
+        return lower_load_place(ctx, &place, &out->id);
+    }
+    default:
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this expression is not supported yet");
+    }
+}
+
+zrv_status lower_number(zrv_lowering* ctx, zrv_node_id node, uint32_t* out) {
+    lower_value value{};
+    ZRV_TRY(lower_expr(ctx, node, &value));
+    if (value.is_string)
+        return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "a number is expected here, not a string");
+    *out = value.id;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status lower_string(zrv_lowering* ctx, zrv_node_id node, uint32_t* out) {
+    lower_value value{};
+    ZRV_TRY(lower_expr(ctx, node, &value));
+    if (value.is_string) {
+        *out = value.id;
+        return ZRV_STATUS_OK;
+    }
+    // A number joined to text reads as STR$ writes it.
+    return lower_builtin_op(ctx, node, ZRV_IR_OP_STR_STR, ZRV_IR_TYPE_PTR, {{value.id, ZRV_IR_TYPE_I32}}, out);
+}

@@ -1,0 +1,215 @@
+// What the lowering files share: the per-module and per-procedure state, the variable map and
+// the helpers every construct uses (emission, blocks, diagnostics, types).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "frontend/ast_walk.h"
+#include "ir/lower.h"
+#include "ir/ir_opcodes.h"
+#include "ir/runtime_table.h"
+
+// ---- variables ------------------------------------------------------------------
+
+enum lower_var_kind : uint32_t {
+    LOWER_VAR_SLOT = 1,    // a frame slot (alloca) holding the value
+    LOWER_VAR_GLOBAL = 2,  // a global symbol holding the value
+    LOWER_VAR_BYREF = 3,   // a frame slot holding the address of the caller's variable
+    LOWER_VAR_CONST = 4,   // a constant declared in the body: its value expression
+};
+
+// What a variable holds. Scalars are one 32-bit word; arrays hold a pointer to their first
+// element; TYPE variables hold their whole record.
+struct lower_var_type {
+    uint32_t type_id;       // analyser type of the value (of one element for arrays)
+    uint8_t is_string;
+    uint8_t is_array;
+    uint8_t is_record;      // TYPE or UNION
+    uint32_t element_size;  // bytes of one element (arrays), of the record (records), else 4
+};
+
+struct lower_var {
+    zrv_string_view name;  // the declaration's spelling
+    uint32_t kind;         // lower_var_kind
+    uint32_t slot;         // alloca result (slots and BYREF parameters)
+    zrv_string_view symbol;  // global's symbol
+    lower_var_type type;
+    zrv_node_id value;  // constants: the value expression
+};
+
+// A procedure of the program as callers see it.
+struct lower_proc {
+    zrv_node_id node;
+    zrv_string_view name;     // the declaration's spelling
+    zrv_string_view ir_name;  // the symbol calls use (the entry procedure: the options' entry name)
+    uint8_t returns_string;
+    uint8_t has_result;
+};
+
+enum lower_loop_kind : uint32_t {
+    LOWER_LOOP_FOR = 1,
+    LOWER_LOOP_DO = 2,
+    LOWER_LOOP_WHILE = 3,
+    LOWER_LOOP_TRY = 4,
+};
+
+// One entry of the context stack of loops and TRY statements, innermost last.
+struct lower_loop {
+    uint32_t kind;
+    uint32_t exit_block;
+    uint32_t continue_block;
+};
+
+// A value and whether it is a string (a char pointer, type 10) or a number (type 5).
+struct lower_value {
+    uint32_t id;
+    uint8_t is_string;
+};
+
+// An address that a store or load works on.
+struct lower_place {
+    uint32_t address;  // value of type 10; 0 when the place is a global named by symbol
+    zrv_string_view symbol;
+    lower_var_type type;
+};
+
+struct lower_data_label {
+    zrv_string_view name;
+    zrv_node_id procedure;
+    uint32_t first_item;  // index of the first DATA item after the label
+};
+
+struct zrv_lowering_state {
+    std::vector<lower_var> module_vars;
+    std::vector<lower_proc> procs;
+    std::vector<lower_data_label> data_labels;
+    std::vector<zrv_node_id> data_statements;  // in source order
+    zrv_string_view entry_name;
+    uint32_t serial;  // of generated block names
+    // The procedure being lowered.
+    zrv_node_id procedure;
+    const lower_proc* proc;
+    uint8_t is_entry;
+    std::vector<lower_var> locals;
+    std::vector<lower_loop> loops;
+    std::vector<zrv_string_view> for_owned;  // counters whose slot their first FOR creates
+    uint32_t result_slot;   // 0: the result is returned directly
+    uint32_t address_slot;  // hidden slot for element addresses chosen on two paths
+    uint32_t scratch_slot;  // where out-of-range element accesses go
+};
+
+// ---- diagnostics and emission -----------------------------------------------------
+
+// Records a semantic error at the node and returns SEMANTIC_ERROR (or the failure to record it).
+zrv_status lower_error(zrv_lowering* ctx, zrv_node_id node, uint32_t code, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+zrv_status lower_error_at(zrv_lowering* ctx, const zrv_source_span* span, uint32_t code, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+const zrv_ast_node* lower_node(const zrv_lowering* ctx, zrv_node_id id);
+
+// Emits one instruction; result (may be null) receives its value id.
+zrv_status lower_emit(zrv_lowering* ctx, uint32_t opcode, uint32_t type, bool has_result,
+                      std::initializer_list<zrv_ir_operand> operands, uint32_t* result,
+                      zrv_string_view symbol = {}, int64_t immediate = 0);
+zrv_status lower_const(zrv_lowering* ctx, int64_t value, uint32_t* result);
+zrv_status lower_string_const(zrv_lowering* ctx, zrv_string_view bytes, uint32_t* result);
+// A call of a runtime entry that the runtime table defines (with operands as its parameters).
+zrv_status lower_runtime_call(zrv_lowering* ctx, const char* entry, std::initializer_list<zrv_ir_operand> operands,
+                              uint32_t* result);
+// A built-in opcode whose runtime entry must exist; the node is reported otherwise.
+zrv_status lower_builtin_op(zrv_lowering* ctx, zrv_node_id node, uint32_t opcode, uint32_t type,
+                            std::initializer_list<zrv_ir_operand> operands, uint32_t* result, int64_t immediate = 0);
+zrv_status lower_not_available(zrv_lowering* ctx, zrv_node_id node, zrv_string_view what);
+
+// ---- blocks ---------------------------------------------------------------------
+
+// "prefix.N" with the run's next serial, kept in the module's text storage.
+zrv_status make_block_name(zrv_lowering* ctx, const char* prefix, zrv_string_view* out);
+zrv_status lower_new_block(zrv_lowering* ctx, const char* prefix, uint32_t* out_id);
+zrv_status lower_activate(zrv_lowering* ctx, uint32_t block_id);
+zrv_status lower_br(zrv_lowering* ctx, uint32_t target);
+zrv_status lower_cond_br(zrv_lowering* ctx, uint32_t condition, uint32_t if_true, uint32_t if_false);
+// Whether the active block still falls through (no terminator yet).
+bool lower_block_open(zrv_lowering* ctx);
+// After a jump: later statements go into a fresh block that nothing reaches.
+zrv_status lower_continue_after_jump(zrv_lowering* ctx);
+
+// ---- names, types and variables -----------------------------------------------------
+
+bool lower_names_equal(zrv_string_view a, zrv_string_view b);
+zrv_string_view lower_name_without_suffix(zrv_string_view name);
+bool lower_type_is_string(const zrv_lowering* ctx, uint32_t type_id);
+bool lower_type_is_float(const zrv_lowering* ctx, uint32_t type_id);
+bool lower_node_is_string(const zrv_lowering* ctx, zrv_node_id node);
+// The type a written type_ref (possibly absent) gives a variable named so (suffix, default LONG).
+zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_string_view name, uint8_t is_array,
+                                  const zrv_source_span* span, lower_var_type* out);
+
+const lower_var* lower_find_var(const zrv_lowering* ctx, zrv_string_view name);
+const lower_proc* lower_find_proc(const zrv_lowering* ctx, zrv_string_view name);
+// A global constant or enumeration member of that name, or null.
+const zrv_symbol* lower_find_constant(const zrv_lowering* ctx, zrv_string_view name);
+
+// Creates a zeroed slot for a local of the current procedure.
+zrv_status lower_add_local(zrv_lowering* ctx, zrv_string_view name, const lower_var_type* type, uint32_t* out_slot);
+zrv_status lower_zero_slot(zrv_lowering* ctx, uint32_t slot, uint32_t size);
+
+// ---- places and values --------------------------------------------------------------
+
+// The address of an assignable expression (variable, element, member). Reports what is not one.
+zrv_status lower_place_of(zrv_lowering* ctx, zrv_node_id node, lower_place* out);
+zrv_status lower_place_of_var(zrv_lowering* ctx, const lower_var* var, lower_place* out);
+zrv_status lower_load_place(zrv_lowering* ctx, const lower_place* place, uint32_t* out);
+zrv_status lower_store_place(zrv_lowering* ctx, const lower_place* place, uint32_t value);
+// The address as a value (a global's address through global_addr).
+zrv_status lower_place_address(zrv_lowering* ctx, const lower_place* place, uint32_t* out);
+// Element address of an array variable after the bounds check.
+zrv_status lower_element_address(zrv_lowering* ctx, zrv_node_id node, const lower_var* array, zrv_node_id index,
+                                 lower_place* out);
+// Calls the runtime to give an array variable the bounds lo..hi.
+zrv_status lower_redim_var(zrv_lowering* ctx, const lower_var* var, uint32_t lower, uint32_t upper, bool preserve);
+
+// ---- expressions, calls and statements --------------------------------------------------
+
+zrv_status lower_expr(zrv_lowering* ctx, zrv_node_id node, lower_value* out);
+// The expression as a number (refuses strings) or as a string (numbers through STR$).
+zrv_status lower_number(zrv_lowering* ctx, zrv_node_id node, uint32_t* out);
+zrv_status lower_string(zrv_lowering* ctx, zrv_node_id node, uint32_t* out);
+// Built-in function call; *handled is false when the name is no built-in function.
+zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                              lower_value* out, bool* handled);
+// A call of a program procedure (statement or expression form).
+zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
+                           lower_value* out);
+zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id node);
+
+zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements);
+zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_while_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_do_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_select_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_on_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_try_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_data_read_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_restore_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_data_prologue(zrv_lowering* ctx);
+zrv_status lower_label_stmt(zrv_lowering* ctx, zrv_node_id node);
+// The block of a label of the current procedure (created by the label pre-pass).
+zrv_status lower_label_block(zrv_lowering* ctx, zrv_node_id node, zrv_string_view label, uint32_t* out);
+// Leaves the procedure: unregisters the TRY statements left and returns the result.
+zrv_status lower_return(zrv_lowering* ctx, uint32_t value);
+zrv_status lower_leave_trys(zrv_lowering* ctx, size_t keep);
+
+// Procedures: the whole procedure, the label pre-pass and the variable map.
+zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc);
+zrv_status collect_labels_in_stmt(zrv_lowering* ctx, zrv_node_id stmt);
+zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t first_param);
+zrv_status lower_make_array_slots(zrv_lowering* ctx);
+zrv_status lower_array_bound(zrv_lowering* ctx, zrv_node_id node, const lower_var* array, bool upper, uint32_t* out);
+zrv_status lower_erase_var(zrv_lowering* ctx, const lower_var* var);
+// The entry procedure's start: module arrays get their bounds, DATA items go to the store.
+zrv_status lower_entry_prologue(zrv_lowering* ctx);

@@ -1,0 +1,202 @@
+// FOR, WHILE and DO. FOR evaluates its end and step once; the loop runs while the counter is
+// <= end for a positive step and >= end for a negative one (known at compile time for a
+// constant step, tested at run time otherwise). An existing variable serves as the counter.
+#include "ir/lower_internal.h"
+#include "semantic/analyzer.h"
+
+namespace {
+
+struct loop_scope {
+    zrv_lowering* ctx;
+    loop_scope(zrv_lowering* c, uint32_t kind, uint32_t exit_block, uint32_t continue_block) : ctx(c) {
+        ctx->state->loops.push_back(lower_loop{kind, exit_block, continue_block});
+    }
+    ~loop_scope() { ctx->state->loops.pop_back(); }
+};
+
+// A literal, or a literal with a sign: its value is known while lowering.
+bool constant_value(const zrv_lowering* ctx, zrv_node_id id, int64_t* out) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr)
+        return false;
+    if (node->kind == ZRV_AST_UNARY_EXPR && node->as.unary_expr.op == ZRV_TOK_MINUS) {
+        if (!constant_value(ctx, node->as.unary_expr.operand, out))
+            return false;
+        *out = -*out;
+        return true;
+    }
+    if (node->kind != ZRV_AST_LITERAL_EXPR || node->as.literal_expr.token.kind != ZRV_TOK_INTEGER_LITERAL)
+        return false;
+    *out = static_cast<int32_t>(static_cast<uint32_t>(node->as.literal_expr.token.value.integer));
+    return true;
+}
+
+bool is_literal(const zrv_lowering* ctx, zrv_node_id id) {
+    int64_t ignored = 0;
+    return constant_value(ctx, id, &ignored);
+}
+
+bool is_for_owned(const zrv_lowering* ctx, zrv_string_view name) {
+    for (zrv_string_view owned : ctx->state->for_owned)
+        if (lower_names_equal(owned, name))
+            return true;
+    return false;
+}
+
+zrv_status counter_place(zrv_lowering* ctx, zrv_node_id id, zrv_string_view name, lower_place* out) {
+    const lower_var* var = lower_find_var(ctx, name);
+    if (var == nullptr && is_for_owned(ctx, name)) {
+        // A counter used nowhere else gets its slot where the loop starts.
+        lower_var counter{};
+        counter.name = name;
+        counter.kind = LOWER_VAR_SLOT;
+        ZRV_TRY(lower_resolve_var_type(ctx, ZRV_NODE_NONE, name, 0, &lower_node(ctx, id)->span, &counter.type));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &counter.slot, name));
+        ctx->state->locals.push_back(counter);
+        var = &ctx->state->locals.back();
+    }
+    if (var == nullptr || var->kind == LOWER_VAR_CONST || var->type.is_array || var->type.is_record ||
+        var->type.is_string)
+        return lower_error(ctx, id, ZRV_SEM_ERR_NOT_ASSIGNABLE, "the FOR counter '%.*s' must be a number variable",
+                           static_cast<int>(name.length), name.data);
+    ZRV_TRY(lower_place_of_var(ctx, var, out));
+    if (out->address == 0)
+        return ZRV_STATUS_OK;  // a global is named by its symbol
+    return ZRV_STATUS_OK;
+}
+
+struct for_blocks {
+    uint32_t init, cond, body, step, exit;
+};
+
+zrv_status for_condition(zrv_lowering* ctx, const zrv_ast_for_stmt& stmt, const lower_place& counter,
+                         uint32_t end_value, bool step_known, int64_t step_constant, uint32_t step_value,
+                         uint32_t* out) {
+    uint32_t current = 0;
+    ZRV_TRY(lower_load_place(ctx, &counter, &current));
+    if (end_value == 0)
+        ZRV_TRY(lower_number(ctx, stmt.end, &end_value));
+    if (step_known)
+        return lower_emit(ctx, step_constant >= 0 ? ZRV_IR_OP_ICMP_LE : ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true,
+                          {{current, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}}, out);
+    uint32_t up = 0, down = 0, zero = 0, rising = 0, falling = 0, a = 0, b = 0;
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LE, ZRV_IR_TYPE_I1, true, {{current, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}},
+                       &up));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true, {{current, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}},
+                       &down));
+    ZRV_TRY(lower_const(ctx, 0, &zero));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true, {{step_value, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}},
+                       &rising));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, true, {{step_value, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}},
+                       &falling));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_AND, ZRV_IR_TYPE_I1, true, {{rising, ZRV_IR_TYPE_I32}, {up, ZRV_IR_TYPE_I32}}, &a));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_AND, ZRV_IR_TYPE_I1, true, {{falling, ZRV_IR_TYPE_I32}, {down, ZRV_IR_TYPE_I32}}, &b));
+    return lower_emit(ctx, ZRV_IR_OP_OR, ZRV_IR_TYPE_I1, true, {{a, ZRV_IR_TYPE_I32}, {b, ZRV_IR_TYPE_I32}}, out);
+}
+
+}  // namespace
+
+zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_for_stmt stmt = lower_node(ctx, id)->as.for_stmt;
+    for_blocks blocks{};
+    ZRV_TRY(lower_new_block(ctx, "for.init", &blocks.init));
+    ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks.cond));
+    ZRV_TRY(lower_new_block(ctx, "for.body", &blocks.body));
+    ZRV_TRY(lower_new_block(ctx, "for.step", &blocks.step));
+    ZRV_TRY(lower_new_block(ctx, "for.exit", &blocks.exit));
+    ZRV_TRY(lower_br(ctx, blocks.init));
+    ZRV_TRY(lower_activate(ctx, blocks.init));
+    lower_place counter{};
+    ZRV_TRY(counter_place(ctx, id, stmt.variable, &counter));
+    if (counter.address == 0 && counter.symbol.length == 0)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    uint32_t start = 0;
+    ZRV_TRY(lower_number(ctx, stmt.start, &start));
+    ZRV_TRY(lower_store_place(ctx, &counter, start));
+    // End and step are evaluated once, here, unless they are literals.
+    uint32_t end_value = 0, step_value = 0;
+    if (!is_literal(ctx, stmt.end))
+        ZRV_TRY(lower_number(ctx, stmt.end, &end_value));
+    int64_t step_constant = 1;
+    bool step_known = stmt.step == ZRV_NODE_NONE || constant_value(ctx, stmt.step, &step_constant);
+    if (!step_known)
+        ZRV_TRY(lower_number(ctx, stmt.step, &step_value));
+    ZRV_TRY(lower_br(ctx, blocks.cond));
+
+    ZRV_TRY(lower_activate(ctx, blocks.cond));
+    uint32_t test = 0;
+    ZRV_TRY(for_condition(ctx, stmt, counter, end_value, step_known, step_constant, step_value, &test));
+    ZRV_TRY(lower_cond_br(ctx, test, blocks.body, blocks.exit));
+
+    ZRV_TRY(lower_activate(ctx, blocks.body));
+    {
+        loop_scope scope(ctx, LOWER_LOOP_FOR, blocks.exit, blocks.step);
+        ZRV_TRY(lower_stmt(ctx, stmt.body));
+    }
+    if (lower_block_open(ctx))
+        ZRV_TRY(lower_br(ctx, blocks.step));
+
+    ZRV_TRY(lower_activate(ctx, blocks.step));
+    uint32_t current = 0, next = 0;
+    ZRV_TRY(lower_load_place(ctx, &counter, &current));
+    if (step_known)
+        ZRV_TRY(lower_const(ctx, step_constant, &step_value));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ADD, ZRV_IR_TYPE_I32, true, {{current, ZRV_IR_TYPE_I32}, {step_value, ZRV_IR_TYPE_I32}},
+                       &next));
+    ZRV_TRY(lower_store_place(ctx, &counter, next));
+    ZRV_TRY(lower_br(ctx, blocks.cond));
+    return lower_activate(ctx, blocks.exit);
+}
+
+zrv_status lower_while_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_while_stmt stmt = lower_node(ctx, id)->as.while_stmt;
+    uint32_t cond = 0, body = 0, exit = 0;
+    ZRV_TRY(lower_new_block(ctx, "while.cond", &cond));
+    ZRV_TRY(lower_new_block(ctx, "while.body", &body));
+    ZRV_TRY(lower_new_block(ctx, "while.exit", &exit));
+    ZRV_TRY(lower_br(ctx, cond));
+    ZRV_TRY(lower_activate(ctx, cond));
+    uint32_t test = 0;
+    ZRV_TRY(lower_number(ctx, stmt.condition, &test));
+    ZRV_TRY(lower_cond_br(ctx, test, body, exit));
+    ZRV_TRY(lower_activate(ctx, body));
+    {
+        loop_scope scope(ctx, LOWER_LOOP_WHILE, exit, cond);
+        ZRV_TRY(lower_stmt(ctx, stmt.body));
+    }
+    if (lower_block_open(ctx))
+        ZRV_TRY(lower_br(ctx, cond));
+    return lower_activate(ctx, exit);
+}
+
+zrv_status lower_do_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_do_stmt stmt = lower_node(ctx, id)->as.do_stmt;
+    bool tested = stmt.condition != ZRV_NODE_NONE;
+    zrv_string_view cond_name{};
+    ZRV_TRY(make_block_name(ctx, "do.cond", &cond_name));
+    uint32_t cond = 0, body = 0, exit = 0;
+    if (tested) {
+        zrv_ir_block* block = zrv_ir_add_block(ctx->builder, cond_name);
+        if (block == nullptr)
+            return ZRV_STATUS_OUT_OF_MEMORY;
+        cond = block->id;
+    }
+    ZRV_TRY(lower_new_block(ctx, "do.body", &body));
+    ZRV_TRY(lower_new_block(ctx, "do.exit", &exit));
+    ZRV_TRY(lower_br(ctx, tested && stmt.test_first ? cond : body));
+    ZRV_TRY(lower_activate(ctx, body));
+    {
+        // ITERATE runs the test, wherever it is written.
+        loop_scope scope(ctx, LOWER_LOOP_DO, exit, tested ? cond : body);
+        ZRV_TRY(lower_stmt(ctx, stmt.body));
+    }
+    if (lower_block_open(ctx))
+        ZRV_TRY(lower_br(ctx, tested ? cond : body));
+    if (tested) {
+        ZRV_TRY(lower_activate(ctx, cond));
+        uint32_t test = 0;
+        ZRV_TRY(lower_number(ctx, stmt.condition, &test));
+        ZRV_TRY(stmt.is_until ? lower_cond_br(ctx, test, exit, body) : lower_cond_br(ctx, test, body, exit));
+    }
+    return lower_activate(ctx, exit);
+}

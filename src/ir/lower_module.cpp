@@ -1,0 +1,243 @@
+// The module pass: fixed types, the program's procedures (so calls resolve in any order),
+// module-level variables as private globals, the DATA items, then each procedure.
+#include <cstring>
+#include <string>
+
+#include "ir/lower_internal.h"
+#include "semantic/analyzer.h"
+
+namespace {
+
+const zrv_buffer* items_of(const zrv_ast_node* node) {
+    if (node->kind == ZRV_AST_MODULE)
+        return &node->as.module.children;
+    if (node->kind == ZRV_AST_NAMESPACE_DECL)
+        return &node->as.namespace_decl.children;
+    return nullptr;
+}
+
+// Every top-level item, namespaces entered, in source order.
+template <typename Visit>
+zrv_status for_each_item(zrv_lowering* ctx, zrv_node_id id, Visit visit) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    const zrv_buffer* items = node != nullptr ? items_of(node) : nullptr;
+    if (items == nullptr)
+        return ZRV_STATUS_OK;
+    for (size_t i = 0; i < items->count; ++i) {
+        zrv_node_id child = *zrv_buffer_at<zrv_node_id>(items, i);
+        const zrv_ast_node* item = lower_node(ctx, child);
+        if (item != nullptr && item->kind == ZRV_AST_NAMESPACE_DECL)
+            ZRV_TRY(for_each_item(ctx, child, visit));
+        else if (item != nullptr)
+            ZRV_TRY(visit(child, item));
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_string_view entry_name(const zrv_lowering* ctx) {
+    if (ctx->options != nullptr && ctx->options->entry_name.length != 0)
+        return ctx->options->entry_name;
+    return zrv_sv("ZRMAIN");
+}
+
+zrv_status import_symbol(zrv_lowering* ctx, const zrv_ast_proc_decl& decl, zrv_string_view* out) {
+    std::string library(decl.library.data, decl.library.length);
+    for (char& c : library)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (library.size() > 4 && library.compare(library.size() - 4, 4, ".dll") == 0)
+        library.resize(library.size() - 4);
+    zrv_string_view name = decl.alias.length != 0 ? decl.alias : decl.name;
+    std::string symbol = "__imp__" + library + ":" + std::string(name.data, name.length);
+    return zrv_ir_module_copy_text(ctx->builder->module, zrv_sv(symbol.data(), symbol.size()), out);
+}
+
+bool has_definition(const zrv_lowering* ctx, zrv_string_view name) {
+    for (const lower_proc& proc : ctx->state->procs)
+        if (lower_names_equal(proc.name, name) && !lower_node(ctx, proc.node)->as.proc_decl.declare_only)
+            return true;
+    return false;
+}
+
+zrv_status collect_procedure(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {
+    const zrv_ast_proc_decl& decl = node->as.proc_decl;
+    lower_proc proc{};
+    proc.node = id;
+    proc.name = decl.name;
+    proc.ir_name = decl.name;
+    proc.has_result = decl.return_type != ZRV_NODE_NONE ? 1 : 0;
+    if (proc.has_result) {
+        lower_var_type type{};
+        ZRV_TRY(lower_resolve_var_type(ctx, decl.return_type, decl.name, 0, &node->span, &type));
+        proc.returns_string = type.is_string;
+    }
+    if (decl.declare_only && decl.library.length != 0)
+        ZRV_TRY(import_symbol(ctx, decl, &proc.ir_name));
+    ctx->state->procs.push_back(proc);
+    return ZRV_STATUS_OK;
+}
+
+// The entry procedure is emitted under the options' entry name; WINMAIN serves when no
+// procedure carries that name.
+void name_entry(zrv_lowering* ctx) {
+    zrv_lowering_state* state = ctx->state;
+    state->entry_name = entry_name(ctx);
+    lower_proc* entry = nullptr;
+    for (lower_proc& proc : state->procs)
+        if (entry == nullptr && lower_names_equal(proc.name, state->entry_name))
+            entry = &proc;
+    for (lower_proc& proc : state->procs)
+        if (entry == nullptr && lower_names_equal(proc.name, zrv_sv("WINMAIN")))
+            entry = &proc;
+    if (entry != nullptr && !lower_node(ctx, entry->node)->as.proc_decl.declare_only)
+        entry->ir_name = state->entry_name;
+}
+
+zrv_status initial_value(zrv_lowering* ctx, zrv_ir_global* global, zrv_node_id init, bool is_string) {
+    zrv_const_value value{};
+    const zrv_ast_node* node = lower_node(ctx, init);
+    if (node == nullptr)
+        return ZRV_STATUS_OK;
+    if (node->kind == ZRV_AST_LITERAL_EXPR) {
+        value.value_kind = node->as.literal_expr.token.kind;
+        if (value.value_kind == ZRV_TOK_INTEGER_LITERAL)
+            value.payload.integer = static_cast<int64_t>(node->as.literal_expr.token.value.integer);
+        else
+            value.payload.string = node->as.literal_expr.token.value.string;
+    } else if (node->kind == ZRV_AST_IDENTIFIER_EXPR) {
+        const zrv_symbol* symbol = lower_find_constant(ctx, node->as.identifier_expr.name);
+        if (symbol != nullptr)
+            value = symbol->value;
+    }
+    if (value.value_kind == ZRV_TOK_INTEGER_LITERAL && !is_string) {
+        uint32_t word = static_cast<uint32_t>(value.payload.integer);
+        std::memcpy(global->bytes.data, &word, 4);
+        global->section = 2;
+        return ZRV_STATUS_OK;
+    }
+    return lower_error(ctx, init, ZRV_SEM_ERR_UNSUPPORTED,
+                       "a global's initial value must be an integer constant for now");
+}
+
+zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {
+    const zrv_ast_var_decl decl = node->as.var_decl;
+    for (size_t i = 0; i < decl.declarators.count; ++i) {
+        const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&decl.declarators, i);
+        zrv_node_id type_node = declarator.type != ZRV_NODE_NONE ? declarator.type
+                                : decl.type_defaulted ? ZRV_NODE_NONE
+                                                      : decl.type;
+        lower_var var{};
+        var.name = declarator.name;
+        var.kind = LOWER_VAR_GLOBAL;
+        var.symbol = declarator.name;
+        var.value = declarator.lower != ZRV_NODE_NONE ? id : ZRV_NODE_NONE;
+        ZRV_TRY(lower_resolve_var_type(ctx, type_node, declarator.name, declarator.is_array, &declarator.span, &var.type));
+        if (zrv_ir_find_global_var(ctx->builder, var.symbol))
+            continue;
+        zrv_ir_global* global = nullptr;
+        uint32_t size = var.type.is_record && !var.type.is_array ? var.type.element_size : 4;
+        ZRV_TRY(zrv_ir_register_global(ctx->builder, var.symbol, size, &global));
+        global->section = 3;  // zero-initialised
+        global->is_public = 0;
+        global->alignment = 4;
+        if (declarator.init != ZRV_NODE_NONE)
+            ZRV_TRY(initial_value(ctx, global, declarator.init, var.type.is_string));
+        ctx->state->module_vars.push_back(var);
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status collect_data(zrv_lowering* ctx, zrv_node_id procedure, zrv_node_id id, uint32_t* items) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr)
+        return ZRV_STATUS_OK;
+    if (node->kind == ZRV_AST_DATA_STMT) {
+        ctx->state->data_statements.push_back(id);
+        *items += static_cast<uint32_t>(node->as.data_stmt.items.count);
+        return ZRV_STATUS_OK;
+    }
+    if (node->kind == ZRV_AST_LABEL_STMT) {
+        ctx->state->data_labels.push_back(lower_data_label{node->as.label_stmt.name, procedure, *items});
+        return ZRV_STATUS_OK;
+    }
+    return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
+        return role == ZRV_AST_CHILD_STATEMENT || role == ZRV_AST_CHILD_ITEM ? collect_data(ctx, procedure, child, items)
+                                                                              : ZRV_STATUS_OK;
+    });
+}
+
+zrv_status collect(zrv_lowering* ctx, zrv_node_id root) {
+    ZRV_TRY(for_each_item(ctx, root, [&](zrv_node_id id, const zrv_ast_node* node) {
+        return node->kind == ZRV_AST_PROC_DECL ? collect_procedure(ctx, id, node) : ZRV_STATUS_OK;
+    }));
+    name_entry(ctx);
+    ZRV_TRY(for_each_item(ctx, root, [&](zrv_node_id id, const zrv_ast_node* node) {
+        return node->kind == ZRV_AST_VAR_DECL ? collect_variables(ctx, id, node) : ZRV_STATUS_OK;
+    }));
+    uint32_t items = 0;
+    return for_each_item(ctx, root, [&](zrv_node_id id, const zrv_ast_node* node) {
+        if (node->kind != ZRV_AST_PROC_DECL)
+            return ZRV_STATUS_OK;
+        const zrv_buffer body = node->as.proc_decl.body;
+        for (size_t i = 0; i < body.count; ++i)
+            ZRV_TRY(collect_data(ctx, id, *zrv_buffer_at<zrv_node_id>(&body, i), &items));
+        return ZRV_STATUS_OK;
+    });
+}
+
+zrv_status lower_procedures(zrv_lowering* ctx) {
+    // By index: the list does not grow while procedures are lowered.
+    for (size_t i = 0; i < ctx->state->procs.size(); ++i) {
+        const lower_proc* proc = &ctx->state->procs[i];
+        const zrv_ast_proc_decl& decl = lower_node(ctx, proc->node)->as.proc_decl;
+        // A DECLARE announcing a procedure of the program adds nothing of its own.
+        if (decl.declare_only && decl.library.length == 0 && has_definition(ctx, proc->name))
+            continue;
+        ZRV_TRY(lower_procedure(ctx, proc));
+    }
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+zrv_status lower_entry_prologue(zrv_lowering* ctx) {
+    for (size_t i = 0; i < ctx->state->module_vars.size(); ++i) {
+        const lower_var var = ctx->state->module_vars[i];
+        if (!var.type.is_array || var.value == ZRV_NODE_NONE)
+            continue;
+        const zrv_ast_node* decl = lower_node(ctx, var.value);
+        for (size_t j = 0; j < decl->as.var_decl.declarators.count; ++j) {
+            const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&decl->as.var_decl.declarators, j);
+            if (!lower_names_equal(declarator.name, var.name) || declarator.lower == ZRV_NODE_NONE)
+                continue;
+            uint32_t lower = 0, upper = 0;
+            if (declarator.upper == ZRV_NODE_NONE) {
+                ZRV_TRY(lower_const(ctx, 0, &lower));
+                ZRV_TRY(lower_number(ctx, declarator.lower, &upper));
+            } else {
+                ZRV_TRY(lower_number(ctx, declarator.lower, &lower));
+                ZRV_TRY(lower_number(ctx, declarator.upper, &upper));
+            }
+            ZRV_TRY(lower_redim_var(ctx, &var, lower, upper, false));
+        }
+    }
+    return lower_data_prologue(ctx);
+}
+
+zrv_status zrv_ir_lower_module(zrv_lowering* ctx, zrv_node_id root) {
+    if (ctx == nullptr || ctx->builder == nullptr || ctx->builder->module == nullptr || ctx->ast == nullptr ||
+        ctx->types == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_ir_module* module = ctx->builder->module;
+    if (module->types.count == 0)
+        ZRV_TRY(zrv_ir_module_add_fixed_types(module));
+    if (root == ZRV_NODE_NONE)
+        return ZRV_STATUS_OK;
+    const zrv_ast_node* node = lower_node(ctx, root);
+    if (node == nullptr || node->kind != ZRV_AST_MODULE)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_lowering_state state{};
+    ctx->state = &state;
+    zrv_scope_guard detach([&] { ctx->state = nullptr; });
+    ZRV_TRY(collect(ctx, root));
+    return lower_procedures(ctx);
+}

@@ -1,0 +1,26 @@
+// PRINT: strings print as text, numbers in decimal; ',' moves to the next print zone, ';' joins,
+// and the line ends with CR LF unless the statement ends with a separator.
+#include "ir/lower_internal.h"
+#include "semantic/analyzer.h"
+
+zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_print_stmt stmt = lower_node(ctx, id)->as.print_stmt;
+    if (stmt.file != ZRV_NODE_NONE)
+        return lower_not_available(ctx, id, zrv_sv("PRINT #"));
+    uint32_t last_separator = ZRV_AST_PRINT_SEP_NONE;
+    for (size_t i = 0; i < stmt.items.count; ++i) {
+        lower_value value{};
+        ZRV_TRY(lower_expr(ctx, *zrv_buffer_at<zrv_node_id>(&stmt.items, i), &value));
+        if (value.is_string)
+            ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_str", {{value.id, ZRV_IR_TYPE_PTR}}, nullptr));
+        else
+            ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_i32", {{value.id, ZRV_IR_TYPE_I32}}, nullptr));
+        last_separator = i < stmt.separators.count ? *zrv_buffer_at<uint32_t>(&stmt.separators, i)
+                                                   : ZRV_AST_PRINT_SEP_NONE;
+        if (last_separator == ZRV_AST_PRINT_SEP_COMMA)
+            ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_zone", {}, nullptr));
+    }
+    if (last_separator != ZRV_AST_PRINT_SEP_NONE)
+        return ZRV_STATUS_OK;
+    return lower_runtime_call(ctx, "__ziva32_print_crlf", {}, nullptr);
+}

@@ -1,0 +1,310 @@
+// The statement dispatcher and the simple statements: assignments (with compound operators),
+// IF, PRINT, INPUT, declarations inside bodies, REDIM, labels and inline assembly.
+#include "ir/lower_internal.h"
+#include "semantic/analyzer.h"
+
+namespace {
+
+// Directive token kind of the breakpoint directive ("int 3").
+constexpr uint32_t kBreakpointDirective = 57;
+
+uint32_t compound_opcode(uint32_t op) {
+    switch (op) {
+    case ZRV_TOK_PLUS_ASSIGN: return ZRV_IR_OP_ADD;
+    case ZRV_TOK_MINUS_ASSIGN: return ZRV_IR_OP_SUB;
+    case ZRV_TOK_STAR_ASSIGN: return ZRV_IR_OP_MUL;
+    case ZRV_TOK_SLASH_ASSIGN:
+    case ZRV_TOK_BACKSLASH_ASSIGN: return ZRV_IR_OP_SDIV;
+    case ZRV_TOK_AND_ASSIGN: return ZRV_IR_OP_AND;
+    case ZRV_TOK_OR_ASSIGN: return ZRV_IR_OP_OR;
+    case ZRV_TOK_XOR_ASSIGN: return ZRV_IR_OP_XOR;
+    case ZRV_TOK_MOD_ASSIGN: return ZRV_IR_OP_SREM;
+    default: return 0;
+    }
+}
+
+bool targets_result(const zrv_lowering* ctx, zrv_node_id target) {
+    const zrv_ast_node* node = lower_node(ctx, target);
+    const lower_proc* proc = ctx->state->proc;
+    if (node == nullptr || node->kind != ZRV_AST_IDENTIFIER_EXPR || proc == nullptr || !proc->has_result)
+        return false;
+    zrv_string_view name = node->as.identifier_expr.name;
+    if (lower_find_var(ctx, name) != nullptr)
+        return false;
+    return lower_names_equal(name, zrv_sv("FUNCTION")) || lower_names_equal(name, proc->name);
+}
+
+zrv_status store_result(zrv_lowering* ctx, zrv_node_id value_node) {
+    lower_value value{};
+    ZRV_TRY(ctx->state->proc->returns_string ? lower_string(ctx, value_node, &value.id)
+                                             : lower_number(ctx, value_node, &value.id));
+    if (ctx->state->result_slot == 0) {
+        // The result's only assignment is the procedure's last statement: it is returned at once.
+        return lower_return(ctx, value.id);
+    }
+    uint32_t type = ctx->state->proc->returns_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+    return lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
+                      {{value.id, type}, {ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, nullptr);
+}
+
+zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_assign_stmt assign = lower_node(ctx, id)->as.assign_stmt;
+    if (targets_result(ctx, assign.target) && assign.op == ZRV_TOK_ASSIGN)
+        return store_result(ctx, assign.value);
+    lower_place place{};
+    ZRV_TRY(lower_place_of(ctx, assign.target, &place));
+    if (place.type.is_record || place.type.is_array)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "whole TYPE variables and arrays cannot be assigned yet");
+    uint32_t value = 0;
+    if (assign.op == ZRV_TOK_ASSIGN) {
+        ZRV_TRY(place.type.is_string ? lower_string(ctx, assign.value, &value) : lower_number(ctx, assign.value, &value));
+        return lower_store_place(ctx, &place, value);
+    }
+    // Compound assignment: the old value combined with the right-hand side.
+    uint32_t address = 0, old = 0, right = 0;
+    ZRV_TRY(lower_place_address(ctx, &place, &address));
+    place.address = address;
+    ZRV_TRY(lower_load_place(ctx, &place, &old));
+    if (place.type.is_string) {
+        if (assign.op != ZRV_TOK_PLUS_ASSIGN)
+            return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this operator does not apply to strings");
+        ZRV_TRY(lower_string(ctx, assign.value, &right));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STR_CONCAT, ZRV_IR_TYPE_PTR, true,
+                           {{old, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}}, &value));
+        return lower_store_place(ctx, &place, value);
+    }
+    uint32_t opcode = compound_opcode(assign.op);
+    if (opcode == 0)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this assignment operator is not supported");
+    ZRV_TRY(lower_number(ctx, assign.value, &right));
+    ZRV_TRY(lower_emit(ctx, opcode, ZRV_IR_TYPE_I32, true, {{old, ZRV_IR_TYPE_I32}, {right, ZRV_IR_TYPE_I32}}, &value));
+    return lower_store_place(ctx, &place, value);
+}
+
+zrv_status lower_if_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_if_stmt stmt = lower_node(ctx, id)->as.if_stmt;
+    uint32_t condition = 0;
+    ZRV_TRY(lower_number(ctx, stmt.condition, &condition));
+    zrv_string_view then_name{}, else_name{}, merge_name{};
+    ZRV_TRY(make_block_name(ctx, "if.then", &then_name));
+    ZRV_TRY(make_block_name(ctx, "if.else", &else_name));
+    ZRV_TRY(make_block_name(ctx, "if.merge", &merge_name));
+    zrv_ir_block* block = zrv_ir_add_block(ctx->builder, then_name);
+    if (block == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    uint32_t then_block = block->id, else_block = 0;
+    if (stmt.else_branch != ZRV_NODE_NONE) {
+        if ((block = zrv_ir_add_block(ctx->builder, else_name)) == nullptr)
+            return ZRV_STATUS_OUT_OF_MEMORY;
+        else_block = block->id;
+    }
+    if ((block = zrv_ir_add_block(ctx->builder, merge_name)) == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    uint32_t merge_block = block->id;
+    ZRV_TRY(lower_cond_br(ctx, condition, then_block, else_block != 0 ? else_block : merge_block));
+    ZRV_TRY(lower_activate(ctx, then_block));
+    ZRV_TRY(lower_stmt(ctx, stmt.then_branch));
+    if (lower_block_open(ctx))
+        ZRV_TRY(lower_br(ctx, merge_block));
+    if (else_block != 0) {
+        ZRV_TRY(lower_activate(ctx, else_block));
+        ZRV_TRY(lower_stmt(ctx, stmt.else_branch));
+        if (lower_block_open(ctx))
+            ZRV_TRY(lower_br(ctx, merge_block));
+    }
+    return lower_activate(ctx, merge_block);
+}
+
+zrv_status lower_input_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_input_stmt stmt = lower_node(ctx, id)->as.input_stmt;
+    if (stmt.prompt != ZRV_NODE_NONE) {
+        uint32_t prompt = 0;
+        ZRV_TRY(lower_string(ctx, stmt.prompt, &prompt));
+        ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_str", {{prompt, ZRV_IR_TYPE_PTR}}, nullptr));
+    }
+    lower_place place{};
+    if (stmt.target != ZRV_NODE_NONE) {
+        ZRV_TRY(lower_place_of(ctx, stmt.target, &place));
+    } else {
+        const lower_var* var = lower_find_var(ctx, stmt.variable);
+        if (var == nullptr || var->kind == LOWER_VAR_CONST)
+            return lower_error(ctx, id, ZRV_SEM_ERR_NOT_ASSIGNABLE, "INPUT needs a variable");
+        ZRV_TRY(lower_place_of_var(ctx, var, &place));
+    }
+    if (place.type.is_string)
+        return lower_not_available(ctx, id, zrv_sv("INPUT into a string variable"));
+    if (place.type.is_record || place.type.is_array)
+        return lower_error(ctx, id, ZRV_SEM_ERR_NOT_ASSIGNABLE, "INPUT needs a number or string variable");
+    uint32_t address = 0;
+    ZRV_TRY(lower_place_address(ctx, &place, &address));
+    uint32_t ignored = 0;
+    return lower_runtime_call(ctx, "__ziva32_input", {{address, ZRV_IR_TYPE_PTR}}, &ignored);
+}
+
+zrv_status lower_bounds_and_redim(zrv_lowering* ctx, const lower_var* var, zrv_node_id low, zrv_node_id high,
+                                  bool preserve) {
+    uint32_t lower = 0, upper = 0;
+    if (high == ZRV_NODE_NONE) {
+        // DIM a(n): elements 0 to n.
+        ZRV_TRY(lower_const(ctx, 0, &lower));
+        ZRV_TRY(lower_number(ctx, low, &upper));
+    } else {
+        ZRV_TRY(lower_number(ctx, low, &lower));
+        ZRV_TRY(lower_number(ctx, high, &upper));
+    }
+    return lower_redim_var(ctx, var, lower, upper, preserve);
+}
+
+zrv_status lower_redim_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_redim_stmt& stmt = lower_node(ctx, id)->as.redim_stmt;
+    const lower_var* var = lower_find_var(ctx, stmt.name);
+    if (var == nullptr || !var->type.is_array)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "REDIM needs an array declared with DIM");
+    if (stmt.bounds.count == 0 || stmt.bounds.count > 2)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "arrays with more than one dimension are not supported yet");
+    zrv_node_id low = *zrv_buffer_at<zrv_node_id>(&stmt.bounds, 0);
+    zrv_node_id high = stmt.bounds.count == 2 ? *zrv_buffer_at<zrv_node_id>(&stmt.bounds, 1) : ZRV_NODE_NONE;
+    return lower_bounds_and_redim(ctx, var, low, high, stmt.preserve != 0);
+}
+
+// A declaration inside a body: its slots exist from the entry on; here arrays get their bounds and
+// initialisers their values.
+zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
+    zrv_node_id root = lower_node(ctx, id)->as.directive_decl.side_root;
+    const zrv_ast_node* decl = lower_node(ctx, root);
+    if (decl == nullptr || decl->kind != ZRV_AST_VAR_DECL)
+        return ZRV_STATUS_OK;
+    const zrv_buffer* declarators = &decl->as.var_decl.declarators;
+    for (size_t i = 0; i < declarators->count; ++i) {
+        const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(declarators, i);
+        const lower_var* var = lower_find_var(ctx, declarator.name);
+        if (var == nullptr)
+            continue;
+        if (var->type.is_array && declarator.lower != ZRV_NODE_NONE) {
+            const lower_var copy = *var;
+            ZRV_TRY(lower_bounds_and_redim(ctx, &copy, declarator.lower, declarator.upper, false));
+        }
+        if (declarator.init != ZRV_NODE_NONE && !var->type.is_array && !var->type.is_record) {
+            lower_place place{};
+            const lower_var copy = *var;
+            ZRV_TRY(lower_place_of_var(ctx, &copy, &place));
+            uint32_t value = 0;
+            ZRV_TRY(place.type.is_string ? lower_string(ctx, declarator.init, &value)
+                                         : lower_number(ctx, declarator.init, &value));
+            ZRV_TRY(lower_store_place(ctx, &place, value));
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status lower_directive(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_directive_decl& directive = lower_node(ctx, id)->as.directive_decl;
+    if (directive.side_root != ZRV_NODE_NONE)
+        return lower_local_declaration(ctx, id);
+    if (directive.directive_kind == kBreakpointDirective) {
+        // The breakpoint directive.
+        zrv_string_view text{};
+        ZRV_TRY(zrv_ir_module_copy_text(ctx->builder->module, zrv_sv("int 3"), &text));
+        return lower_emit(ctx, ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, nullptr, text);
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status lower_asm_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_buffer& lines = lower_node(ctx, id)->as.asm_stmt.lines;
+    if (lines.count == 0)
+        return ZRV_STATUS_OK;
+    zrv_string_builder text{};
+    zrv_scope_guard release([&] { zrv_string_builder_release(&text); });
+    ZRV_TRY(zrv_string_builder_init(&text, 64));
+    for (size_t i = 0; i < lines.count; ++i) {
+        if (i != 0)
+            ZRV_TRY(zrv_string_builder_append_cstr(&text, "\n"));
+        ZRV_TRY(zrv_string_builder_append(&text, *zrv_buffer_at<zrv_string_view>(&lines, i)));
+    }
+    zrv_string_view kept{};
+    ZRV_TRY(zrv_ir_module_copy_text(ctx->builder->module, zrv_sv(text), &kept));
+    return lower_emit(ctx, ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, nullptr, kept);
+}
+
+zrv_status lower_sleep_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    uint32_t duration = 0;
+    zrv_node_id expr = lower_node(ctx, id)->as.sleep_stmt.duration;
+    if (expr != ZRV_NODE_NONE)
+        ZRV_TRY(lower_number(ctx, expr, &duration));
+    else
+        ZRV_TRY(lower_const(ctx, 0, &duration));
+    return lower_emit(ctx, ZRV_IR_OP_SLEEP, ZRV_IR_TYPE_VOID, false, {{duration, ZRV_IR_TYPE_I32}}, nullptr);
+}
+
+}  // namespace
+
+zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements) {
+    for (size_t i = 0; i < statements->count; ++i)
+        ZRV_TRY(lower_stmt(ctx, *zrv_buffer_at<zrv_node_id>(statements, i)));
+    return ZRV_STATUS_OK;
+}
+
+zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr)
+        return ZRV_STATUS_OK;
+    switch (node->kind) {
+    case ZRV_AST_BLOCK_STMT: {
+        const zrv_buffer statements = node->as.block_stmt.statements;
+        return lower_statements(ctx, &statements);
+    }
+    case ZRV_AST_DIRECTIVE_DECL:
+        return lower_directive(ctx, id);
+    case ZRV_AST_LABEL_STMT:
+        return lower_label_stmt(ctx, id);
+    case ZRV_AST_ASSIGN_STMT:
+        return lower_assign_stmt(ctx, id);
+    case ZRV_AST_CALL_STMT:
+    case ZRV_AST_THREAD_STMT:
+    case ZRV_AST_DIALOG_STMT:
+    case ZRV_AST_CONTROL_STMT:
+    case ZRV_AST_GRAPHIC_STMT:
+    case ZRV_AST_NET_STMT:
+        return lower_call_stmt(ctx, id);
+    case ZRV_AST_IF_STMT:
+        return lower_if_stmt(ctx, id);
+    case ZRV_AST_SELECT_STMT:
+        return lower_select_stmt(ctx, id);
+    case ZRV_AST_FOR_STMT:
+        return lower_for_stmt(ctx, id);
+    case ZRV_AST_DO_STMT:
+        return lower_do_stmt(ctx, id);
+    case ZRV_AST_WHILE_STMT:
+        return lower_while_stmt(ctx, id);
+    case ZRV_AST_JUMP_STMT:
+        return lower_jump_stmt(ctx, id);
+    case ZRV_AST_TRY_STMT:
+        return lower_try_stmt(ctx, id);
+    case ZRV_AST_REDIM_STMT:
+        return lower_redim_stmt(ctx, id);
+    case ZRV_AST_ASM_STMT:
+        return lower_asm_stmt(ctx, id);
+    case ZRV_AST_PRINT_STMT:
+        return lower_print_stmt(ctx, id);
+    case ZRV_AST_SLEEP_STMT:
+        return lower_sleep_stmt(ctx, id);
+    case ZRV_AST_INPUT_STMT:
+        return lower_input_stmt(ctx, id);
+    case ZRV_AST_ON_STMT:
+        return lower_on_stmt(ctx, id);
+    case ZRV_AST_DATA_STMT:
+        return ZRV_STATUS_OK;  // its items are added when the program starts
+    case ZRV_AST_READ_STMT:
+        return lower_data_read_stmt(ctx, id);
+    case ZRV_AST_RESTORE_STMT:
+        return lower_restore_stmt(ctx, id);
+    case ZRV_AST_MSGBOX_STMT:
+        return lower_not_available(ctx, id, zrv_sv("MSGBOX"));
+    case ZRV_AST_OPEN_STMT:
+    case ZRV_AST_CLOSE_STMT:
+        return lower_not_available(ctx, id, zrv_sv("file input and output"));
+    default:
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this statement is not supported yet");
+    }
+}
