@@ -22,7 +22,8 @@ const char* const kLaterType =
 TEST(Analysis, ReturnTypeDeclaredLaterEndsTheRun) {
     zrv_test::temp_dir dir;
     zrv_test::write_file(dir.file("prog.bas"), kLaterType);
-    for (const char* mode : {"", "-S", "--dll"}) {
+    // --emit-ir lowers the analysed program, so it stops at the same error.
+    for (const char* mode : {"", "-S", "--dll", "--emit-ir"}) {
         std::vector<std::string> arguments{"prog.bas"};
         if (*mode != '\0')
             arguments.push_back(mode);
@@ -36,9 +37,7 @@ TEST(Analysis, ReturnTypeDeclaredLaterEndsTheRun) {
                   "zrv_compiler_run: ZRV_STATUS_NOT_FOUND\n")
             << mode;
     }
-    zrv_test::command_result ir = zrv_test::run_compiler({"prog.bas", "--emit-ir"}, dir.path());
-    EXPECT_EQ(ir.exit_code, 0) << ir.err;
-    EXPECT_TRUE(zrv_test::file_exists(dir.file("a.ir.txt")));
+    EXPECT_FALSE(zrv_test::file_exists(dir.file("a.ir.txt")));
 }
 
 TEST(Analysis, AnalysedProgramReachesTheNextStage) {

@@ -75,10 +75,9 @@ TEST(EmitAst, ArgumentErrorThatKeepsItsStatementStillFailsTheRun) {
     EXPECT_EQ(r.output, "");
 }
 
-TEST(EmitIr, PlaceholderReportCountsInputsWithoutAnalysing) {
-    // The second input is never read; the FUNCTION's type is declared only later, which the
-    // analyser would reject, but --emit-ir stops before analysis.
-    compile_result r = compile_source("FUNCTION ZRMAIN() AS Later\nEND FUNCTION\nTYPE Later\n  a AS LONG\nEND TYPE\n",
+TEST(EmitIr, FixedReportCountsInputsAfterLowering) {
+    // The second input is never read; the report keeps its fixed text once the program is lowered.
+    compile_result r = compile_source("TYPE Later\n  a AS LONG\nEND TYPE\nFUNCTION ZRMAIN() AS LONG\nEND FUNCTION\n",
                                       {"prog.bas", "missing.bas", "--emit-ir"}, "a.ir.txt");
     EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
     EXPECT_EQ(r.command.err, "");

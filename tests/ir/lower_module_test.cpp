@@ -1,0 +1,112 @@
+// The module pass: the worked example dumps exactly, the corpus lowers to IR the checker accepts,
+// and the small helpers decode literals and built-in names as the lexer and the tables do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ir/lower_internal.h"
+#include "lower_test_support.h"
+
+using zrv_lower_test::lowered_program;
+
+TEST(LowerModule, WorkedExampleDumpsExactly) {
+    lowered_program p("GLOBAL total AS LONG\n"
+                      "FUNCTION ZRMAIN AS LONG\n"
+                      "    FOR i = 1 TO 3\n"
+                      "        total = total + i\n"
+                      "    NEXT\n"
+                      "    FUNCTION = total\n"
+                      "END FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    std::string dump = p.dump();
+    size_t types_end = dump.find("; Globals");
+    ASSERT_NE(types_end, std::string::npos);
+    EXPECT_EQ(dump.substr(0, 44), "; ZRV32 IR Module\n; next_value_id: 15\n\n; Typ");
+    EXPECT_EQ(dump.substr(types_end),
+              "; Globals\n\n; Functions\n"
+              "function @ZRMAIN () -> %5 {\n"
+              "  %entry:\n"
+              "    br\n"
+              "  %for.init.0:\n"
+              "    %1 = alloca %10 ; sym=i\n"
+              "    %2 = const %5 ; imm=1\n"
+              "    store %5, %2, %1\n"
+              "    br\n"
+              "  %for.cond.1:\n"
+              "    %3 = load %5, %1\n"
+              "    %4 = const %5 ; imm=3\n"
+              "    %5 = icmp_le %2, %3, %4\n"
+              "    cond_br %2, %5\n"
+              "  %for.body.2:\n"
+              "    %6 = unknown %10 ; sym=total\n"
+              "    %7 = load %5, %6\n"
+              "    %8 = load %5, %1\n"
+              "    %9 = add %5, %7, %8\n"
+              "    store %5, %9 ; sym=total\n"
+              "    br\n"
+              "  %for.step.3:\n"
+              "    %10 = load %5, %1\n"
+              "    %11 = const %5 ; imm=1\n"
+              "    %12 = add %5, %10, %11\n"
+              "    store %5, %12, %1\n"
+              "    br\n"
+              "  %for.exit.4:\n"
+              "    %13 = unknown %10 ; sym=total\n"
+              "    %14 = load %5, %13\n"
+              "    ret %5, %14\n"
+              "}\n\n");
+    const zrv_ir_global* total = zrv_buffer_at<zrv_ir_global>(&p.module.globals, 0);
+    EXPECT_EQ(total->section, 3u);
+    EXPECT_EQ(total->is_public, 0);
+    EXPECT_EQ(total->bytes.size, 4u);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
+    size_t lowered = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZIVA32_SOURCE_DIR "/tests/programs")) {
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        lowered_program p(text.str());
+        SCOPED_TRACE(entry.path().filename().string());
+        if (p.status == ZRV_STATUS_SEMANTIC_ERROR) {
+            EXPECT_FALSE(p.codes().empty());  // refused, never silently
+            continue;
+        }
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        zrv_ir_verify_report report{};
+        EXPECT_EQ(zrv_ir_verify_module(&p.module, &report), ZRV_STATUS_OK)
+            << zrv_ir_fault_name(report.fault) << " in function " << report.function_id << " block "
+            << report.block_id << " at " << report.instruction_index;
+        ++lowered;
+    }
+    EXPECT_GE(lowered, 8u);
+}
+
+TEST(LowerModule, IntegerLexemesDecodeLikeTheLexer) {
+    struct row {
+        const char* text;
+        uint64_t value;
+    };
+    const row rows[] = {{"007", 7},   {"010", 10},  {"1_000", 1000}, {"&H10", 16},  {"&hff", 255},
+                        {"&O17", 15}, {"&B101", 5}, {"&17", 15},     {"42&", 42},   {"99999999999999999999999", UINT64_MAX}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(parse_int_lexeme(zrv_sv(r.text)), r.value);
+    }
+}
+
+TEST(LowerModule, BuiltinNamesMatchWithoutRegardToCase) {
+    struct row {
+        const char* name;
+        bool matches;
+    };
+    const row rows[] = {{"LEFT$", true}, {"left$", true}, {"Left", true}, {"LEFT$X", true}, {"LEFTX", false}, {"LEF", false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(zrv_is_builtin_name(zrv_sv(r.name), zrv_sv("LEFT")), r.matches);
+    }
+}
