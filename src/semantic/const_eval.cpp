@@ -88,14 +88,16 @@ zrv_status unary_value(uint32_t op, const zrv_const_value& operand, zrv_const_va
     case ZRV_TOK_KW_NOT:
         if (!is_integer(operand))
             return ZRV_STATUS_INVALID_ARGUMENT;
-        *out = integer_value(~static_cast<uint64_t>(operand.payload.integer));
+        // Logical, as the compiled NOT: all ones for 0, else 0.
+        *out = integer_value(operand.payload.integer == 0 ? ~uint64_t{0} : 0);
         return ZRV_STATUS_OK;
     default:
         return ZRV_STATUS_UNIMPLEMENTED;
     }
 }
 
-uint64_t truth(bool condition) { return condition ? ~uint64_t{0} : 0; }
+// Comparisons give 1 or 0, as compiled comparisons do, so folding never changes a result.
+uint64_t truth(bool condition) { return condition ? 1 : 0; }
 
 // Integer operators; false when the operator has no integer meaning or divides by zero.
 bool integer_operation(uint32_t op, int64_t a, int64_t b, uint64_t* out) {

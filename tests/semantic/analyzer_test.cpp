@@ -138,8 +138,8 @@ TEST(analyzer, IntegerConstantsAreEvaluated) {
     };
     const row rows[] = {
         {"a", 5},   {"b", -5},  {"e", 3},     {"p", 7},  {"h", 255}, {"o", 15},  {"t", 1000},
-        {"q", 3},   {"sl", -3}, {"m", -1},    {"an", 2}, {"orr", 7}, {"x", 5},   {"lt", -1},
-        {"eq", 0},  {"ge", -1}, {"ne", 0},    {"n", -1}, {"wrap", INT64_MIN},    {"mn", INT64_MIN},
+        {"q", 3},   {"sl", -3}, {"m", -1},    {"an", 2}, {"orr", 7}, {"x", 5},   {"lt", 1},
+        {"eq", 0},  {"ge", 1}, {"ne", 0},    {"n", -1}, {"wrap", INT64_MIN},    {"mn", INT64_MIN},
         {"mm", 0},  {"pl", 5},
     };
     for (const row& r : rows)
