@@ -10,7 +10,6 @@ namespace {
 constexpr int64_t kLowerBoundOffset = -12;
 constexpr int64_t kUpperBoundOffset = -8;
 constexpr int64_t kSubscriptOutOfRange = 9;
-constexpr uint32_t kScratchSize = 64;
 
 zrv_status load_word_at(zrv_lowering* ctx, uint32_t base, int64_t offset, uint32_t* out) {
     uint32_t delta = 0;
@@ -61,22 +60,22 @@ zrv_status require_hidden_slots(zrv_lowering* ctx, zrv_node_id node) {
 }  // namespace
 
 // The frame slots a checked access needs, made once at the procedure's entry.
-zrv_status lower_make_array_slots(zrv_lowering* ctx) {
+zrv_status lower_make_array_slots(zrv_lowering* ctx, uint32_t element_size) {
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &ctx->state->address_slot,
                        zrv_sv("element.address")));
     ZRV_TRY(lower_zero_slot(ctx, ctx->state->address_slot, 4));
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &ctx->state->scratch_slot,
-                       zrv_sv("element.scratch"), kScratchSize));
-    return lower_zero_slot(ctx, ctx->state->scratch_slot, kScratchSize);
+                       zrv_sv("element.scratch"), element_size > 4 ? element_size : 0));
+    ctx->state->scratch_size = element_size;
+    return lower_zero_slot(ctx, ctx->state->scratch_slot, element_size);
 }
 
 zrv_status lower_element_address(zrv_lowering* ctx, zrv_node_id node, const lower_var* array, zrv_node_id index,
                                  lower_place* out) {
     ZRV_TRY(require_hidden_slots(ctx, node));
     uint32_t element_size = array->type.element_size;
-    if (element_size > kScratchSize)
-        return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "array elements larger than %u bytes are not supported yet",
-                           kScratchSize);
+    if (element_size > ctx->state->scratch_size)
+        return ZRV_STATUS_INTERNAL_ERROR;  // the scratch area is as large as the largest element
     uint32_t position = 0;
     ZRV_TRY(lower_number(ctx, index, &position));
     uint32_t data = 0;

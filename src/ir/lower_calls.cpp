@@ -91,6 +91,19 @@ zrv_status emit_call(zrv_lowering* ctx, const lower_proc* proc, const zrv_ir_ope
 
 }  // namespace
 
+const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id callee) {
+    const zrv_ast_node* node = lower_node(ctx, callee);
+    if (node == nullptr || node->kind != ZRV_AST_MEMBER_EXPR)
+        return nullptr;
+    // Namespace.Procedure: the chain must start at a name that is no variable.
+    const zrv_ast_node* root = lower_node(ctx, node->as.member_expr.object);
+    while (root != nullptr && root->kind == ZRV_AST_MEMBER_EXPR)
+        root = lower_node(ctx, root->as.member_expr.object);
+    if (root == nullptr || root->kind != ZRV_AST_IDENTIFIER_EXPR || lower_find_var(ctx, root->as.identifier_expr.name))
+        return nullptr;
+    return lower_find_proc(ctx, node->as.member_expr.member);
+}
+
 zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
                            lower_value* out) {
     const zrv_ast_proc_decl& decl = proc_node(ctx, proc)->as.proc_decl;
@@ -215,12 +228,14 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* node = lower_node(ctx, id);
     if (node->kind != ZRV_AST_CALL_STMT)
         return lower_error(ctx, id, ZRV_SEM_ERR_NOT_AVAILABLE, "this statement is not available yet");
+    const zrv_buffer* args = &node->as.call_stmt.args;
+    lower_value ignored{};
+    if (const lower_proc* proc = lower_qualified_proc(ctx, node->as.call_stmt.callee))
+        return lower_user_call(ctx, id, proc, args, &ignored);
     const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt.callee);
     if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this kind of call is not supported yet");
     zrv_string_view name = callee->as.identifier_expr.name;
-    const zrv_buffer* args = &node->as.call_stmt.args;
-    lower_value ignored{};
     if (const lower_proc* proc = lower_find_proc(ctx, name))
         return lower_user_call(ctx, id, proc, args, &ignored);
     zrv_string_view plain = lower_name_without_suffix(name);

@@ -169,6 +169,8 @@ zrv_status lower_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_
 }
 
 zrv_status lower_call(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr& call, lower_value* out) {
+    if (const lower_proc* proc = lower_qualified_proc(ctx, call.callee))
+        return lower_user_call(ctx, id, proc, &call.args, out);
     const zrv_ast_node* callee = lower_node(ctx, call.callee);
     if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this kind of call is not supported yet");

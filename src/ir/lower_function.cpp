@@ -245,14 +245,14 @@ bool direct_result(const zrv_lowering* ctx, const zrv_ast_node* proc, const name
            is_result_name(ctx, target->as.identifier_expr.name);
 }
 
-bool needs_array_slots(const zrv_lowering* ctx) {
-    for (const lower_var& var : ctx->state->locals)
-        if (var.type.is_array)
-            return true;
-    for (const lower_var& var : ctx->state->module_vars)
-        if (var.type.is_array)
-            return true;
-    return false;
+// The largest element of the arrays the procedure can reach; 0 when there are none.
+uint32_t largest_element(const zrv_lowering* ctx) {
+    uint32_t largest = 0;
+    for (const std::vector<lower_var>* vars : {&ctx->state->locals, &ctx->state->module_vars})
+        for (const lower_var& var : *vars)
+            if (var.type.is_array && var.type.element_size > largest)
+                largest = var.type.element_size;
+    return largest;
 }
 
 }  // namespace
@@ -271,8 +271,8 @@ zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, 
                            zrv_sv("FUNCTION")));
         ZRV_TRY(lower_zero_slot(ctx, ctx->state->result_slot, 4));
     }
-    if (needs_array_slots(ctx))
-        ZRV_TRY(lower_make_array_slots(ctx));
+    if (uint32_t element_size = largest_element(ctx))
+        ZRV_TRY(lower_make_array_slots(ctx, element_size));
     return ZRV_STATUS_OK;
 }
 
@@ -298,7 +298,7 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     state->locals.clear();
     state->loops.clear();
     state->for_owned.clear();
-    state->result_slot = state->address_slot = state->scratch_slot = 0;
+    state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;
 
     if (!decl.declare_only) {
         for (size_t i = 0; i < decl.body.count; ++i)

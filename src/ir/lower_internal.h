@@ -96,6 +96,7 @@ struct zrv_lowering_state {
     uint32_t result_slot;   // 0: the result is returned directly
     uint32_t address_slot;  // hidden slot for element addresses chosen on two paths
     uint32_t scratch_slot;  // where out-of-range element accesses go
+    uint32_t scratch_size;
 };
 
 // ---- diagnostics and emission -----------------------------------------------------
@@ -183,6 +184,8 @@ zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_vi
 zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
                            lower_value* out);
 zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id node);
+// The procedure a qualified callee (Namespace.Name) names, or null.
+const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id callee);
 
 zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements);
@@ -208,7 +211,8 @@ zrv_status lower_leave_trys(zrv_lowering* ctx, size_t keep);
 zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc);
 zrv_status collect_labels_in_stmt(zrv_lowering* ctx, zrv_node_id stmt);
 zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t first_param);
-zrv_status lower_make_array_slots(zrv_lowering* ctx);
+// The hidden slots of checked element accesses; the scratch area holds the largest element.
+zrv_status lower_make_array_slots(zrv_lowering* ctx, uint32_t element_size);
 zrv_status lower_array_bound(zrv_lowering* ctx, zrv_node_id node, const lower_var* array, bool upper, uint32_t* out);
 zrv_status lower_erase_var(zrv_lowering* ctx, const lower_var* var);
 // The entry procedure's start: module arrays get their bounds, DATA items go to the store.

@@ -58,13 +58,23 @@ bool has_definition(const zrv_lowering* ctx, zrv_string_view name) {
     return false;
 }
 
+// SUBs and PROPERTY SET return nothing whatever type the parser recorded for them.
+bool returns_value(const zrv_lowering* ctx, const zrv_ast_proc_decl& decl) {
+    if (decl.proc_kind == ZRV_AST_PROC_SUB || decl.proc_kind == ZRV_AST_PROC_CALLBACK_SUB ||
+        decl.proc_kind == ZRV_AST_PROC_PROPERTY_SET || decl.return_type == ZRV_NODE_NONE)
+        return false;
+    const zrv_ast_node* type = lower_node(ctx, decl.return_type);
+    return type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref.type_kind != ZRV_AST_TYPE_BUILTIN ||
+           type->as.type_ref.builtin_id != ZRV_AST_BUILTIN_VOID;
+}
+
 zrv_status collect_procedure(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {
     const zrv_ast_proc_decl& decl = node->as.proc_decl;
     lower_proc proc{};
     proc.node = id;
     proc.name = decl.name;
     proc.ir_name = decl.name;
-    proc.has_result = decl.return_type != ZRV_NODE_NONE ? 1 : 0;
+    proc.has_result = returns_value(ctx, decl) ? 1 : 0;
     if (proc.has_result) {
         lower_var_type type{};
         ZRV_TRY(lower_resolve_var_type(ctx, decl.return_type, decl.name, 0, &node->span, &type));
