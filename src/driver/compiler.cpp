@@ -273,8 +273,8 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context->options.emit_mode == ZRV_EMIT_IR)
         return write_ir_placeholder(context);
 
-    // ---- the runtime registry is not wired yet: the lowering stages continue here ----
+    // ---- code generation is not wired yet: the later stages continue here ----
     zrv_compiler_report(context, ZRV_DRIVER_STAGE_MISSING,
-                        zrv_sv("the program was analysed, but lowering and code generation are not built yet"));
+                        zrv_sv("the program was lowered to IR, but code generation is not built yet"));
     return ZRV_STATUS_UNIMPLEMENTED;
 }

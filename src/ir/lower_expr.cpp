@@ -198,6 +198,22 @@ zrv_status lower_call(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr
                        static_cast<int>(name.length), name.data);
 }
 
+// Enum.Member or Namespace.Name when the name before the dot is no variable.
+const zrv_symbol* qualified_constant(const zrv_lowering* ctx, const zrv_ast_node* node) {
+    const zrv_ast_node* object = lower_node(ctx, node->as.member_expr.object);
+    if (object == nullptr || object->kind != ZRV_AST_IDENTIFIER_EXPR ||
+        lower_find_var(ctx, object->as.identifier_expr.name) != nullptr)
+        return nullptr;
+    zrv_string_view outer = object->as.identifier_expr.name;
+    zrv_string_view member = node->as.member_expr.member;
+    std::string qualified(outer.data, outer.length);
+    qualified += '.';
+    qualified.append(member.data, member.length);
+    if (const zrv_symbol* symbol = lower_find_constant(ctx, zrv_sv(qualified.data(), qualified.size())))
+        return symbol;
+    return lower_find_constant(ctx, member);
+}
+
 }  // namespace
 
 zrv_status lower_expr(zrv_lowering* ctx, zrv_node_id id, lower_value* out) {
@@ -217,6 +233,8 @@ zrv_status lower_expr(zrv_lowering* ctx, zrv_node_id id, lower_value* out) {
     case ZRV_AST_CALL_EXPR:
         return lower_call(ctx, id, node->as.call_expr, out);
     case ZRV_AST_MEMBER_EXPR: {
+        if (const zrv_symbol* constant = qualified_constant(ctx, node))
+            return lower_constant_symbol(ctx, id, constant, out);
         lower_place place{};
         ZRV_TRY(lower_place_of(ctx, id, &place));
         if (place.type.is_record)

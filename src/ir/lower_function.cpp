@@ -107,6 +107,14 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
         }
         return scan_children(ctx, scan, id);
     }
+    case ZRV_AST_MEMBER_EXPR: {
+        // The name before a dot is a declared record, an enumeration or a namespace, never an
+        // implicit variable.
+        const zrv_ast_node* object = lower_node(ctx, node->as.member_expr.object);
+        return object != nullptr && object->kind == ZRV_AST_IDENTIFIER_EXPR
+                   ? ZRV_STATUS_OK
+                   : scan_node(ctx, scan, node->as.member_expr.object);
+    }
     case ZRV_AST_FOR_STMT:
         return scan_for(ctx, scan, id);
     case ZRV_AST_INPUT_STMT:
@@ -282,8 +290,11 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     zrv_ir_function* function = nullptr;
     ZRV_TRY(zrv_ir_add_function(ctx->builder, proc->ir_name, proc->has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID,
                                 static_cast<uint32_t>(decl.params.count), &function));
+    // Imported procedures clean up their own arguments unless CDECL is written.
+    bool imported = decl.declare_only && decl.library.length != 0;
     function->callconv = decl.callconv == ZRV_AST_CALLCONV_STDCALL ? ZRV_IR_CALLCONV_STDCALL
                          : decl.callconv == ZRV_AST_CALLCONV_CDECL ? ZRV_IR_CALLCONV_CDECL
+                         : imported                                ? ZRV_IR_CALLCONV_STDCALL
                                                                    : ZRV_IR_CALLCONV_DEFAULT;
     function->alias = decl.alias;
     function->library = decl.library;

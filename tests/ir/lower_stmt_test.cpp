@@ -1,0 +1,349 @@
+// Statements and variables: each behaviour is checked on the instructions it must produce, so a
+// test fails when the behaviour is taken back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "lower_test_support.h"
+
+using zrv_lower_test::lowered_program;
+
+namespace {
+
+std::string sym(const zrv_ir_instruction* in) { return std::string(in->symbol.data, in->symbol.length); }
+
+const zrv_ir_global* global(const lowered_program& p, const std::string& name) {
+    for (size_t i = 0; i < p.module.globals.count; ++i) {
+        const zrv_ir_global* g = zrv_buffer_at<zrv_ir_global>(&p.module.globals, i);
+        if (std::string(g->name.data, g->name.length) == name)
+            return g;
+    }
+    return nullptr;
+}
+
+// The block of the function whose id is given.
+std::string block_name(const lowered_program& p, const std::string& function, uint64_t id) {
+    const zrv_ir_function* f = p.function(function);
+    for (size_t b = 0; f != nullptr && b < f->blocks.count; ++b) {
+        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&f->blocks, b);
+        if (block->id == id)
+            return std::string(block->name.data, block->name.length);
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(LowerStmt, NamesMatchWithoutRegardToCase) {
+    lowered_program p("GLOBAL Total AS LONG\n"
+                      "FUNCTION Twice(BYVAL v AS LONG) AS LONG\n  twice = V * 2\nEND FUNCTION\n"
+                      "Function zrmain() As Long\n  DIM Count AS LONG\n  count = TWICE(3)\n  TOTAL = count\n"
+                      "  GOTO Done\n  PRINT 1\n done:\n  FUNCTION = 0\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    ASSERT_NE(p.function("ZRMAIN"), nullptr);  // the entry under the options' spelling
+    EXPECT_NE(p.find("ZRMAIN", ZRV_IR_OP_CALL, "Twice"), nullptr);
+    EXPECT_NE(p.find("ZRMAIN", ZRV_IR_OP_STORE, "Total"), nullptr);
+    EXPECT_EQ(p.count("ZRMAIN", ZRV_IR_OP_ALLOCA, "count"), 0u);  // no second variable
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, LocalsAreZeroedAndStaticsAreGlobals) {
+    lowered_program p("DIM gTable AS LONG\nGLOBAL gLimit AS LONG = 100\n"
+                      "SUB s()\n  STATIC hits AS LONG\n  DIM n AS LONG, t AS STRING\n  hits = hits + 1\n"
+                      "  implicitOne = n\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    for (const char* name : {"n", "t", "implicitOne"}) {
+        SCOPED_TRACE(name);
+        const zrv_ir_instruction* slot = p.find("s", ZRV_IR_OP_ALLOCA, name);
+        ASSERT_NE(slot, nullptr);
+        bool zeroed = false;
+        for (const zrv_ir_instruction* in : p.instructions("s"))
+            if (in->opcode == ZRV_IR_OP_STORE && in->operands.count == 2 &&
+                zrv_ir_instruction_operand(in, 1)->value == slot->result)
+                zeroed = zeroed || p.definition("s", zrv_ir_instruction_operand(in, 0)->value)->immediate == 0;
+        EXPECT_TRUE(zeroed);
+    }
+    for (const char* name : {"s.hits", "gTable", "gLimit"}) {
+        SCOPED_TRACE(name);
+        const zrv_ir_global* g = global(p, name);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->is_public, 0);
+        EXPECT_EQ(g->bytes.size, 4u);
+    }
+    EXPECT_EQ(global(p, "gLimit")->section, 2u);
+    EXPECT_EQ(global(p, "gLimit")->bytes.data[0], 100);
+    EXPECT_EQ(global(p, "gTable")->section, 3u);
+}
+
+TEST(LowerStmt, ParametersAreCopiedAndByrefPassesAddresses) {
+    lowered_program p("SUB Bump(BYREF a AS LONG, BYVAL b AS LONG)\n  a = a + b\nEND SUB\n"
+                      "FUNCTION ZRMAIN() AS LONG\n  DIM x AS LONG\n  Bump x, 2\n  Bump 5, 1\n  FUNCTION = x\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_function* bump = p.function("Bump");
+    ASSERT_NE(bump, nullptr);
+    ASSERT_NE(bump->first_param_value, 0u);
+    const zrv_ir_instruction* copy = p.find("Bump", ZRV_IR_OP_STORE);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(zrv_ir_instruction_operand(copy, 0)->value, bump->first_param_value);
+    for (size_t n = 0; n < 2; ++n) {
+        const zrv_ir_instruction* call = p.find("ZRMAIN", ZRV_IR_OP_CALL, "Bump", n);
+        ASSERT_NE(call, nullptr);
+        ASSERT_EQ(call->operands.count, 2u);
+        const zrv_ir_instruction* first = p.definition("ZRMAIN", zrv_ir_instruction_operand(call, 0)->value);
+        EXPECT_EQ(first->opcode, ZRV_IR_OP_ALLOCA) << n;  // x itself, then a temporary holding 5
+        EXPECT_EQ(sym(first), n == 0 ? "x" : "argument.temporary");
+    }
+}
+
+TEST(LowerStmt, OptionalArgumentsPassTheirDefaultOrZero) {
+    lowered_program p("FUNCTION Scale(BYVAL v AS LONG, factor = 3, OPTIONAL extra AS LONG) AS LONG\n"
+                      "  FUNCTION = v * factor + extra\nEND FUNCTION\n"
+                      "FUNCTION ZRMAIN() AS LONG\n  FUNCTION = Scale(5)\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* call = p.find("ZRMAIN", ZRV_IR_OP_CALL, "Scale");
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call->operands.count, 3u);
+    EXPECT_EQ(p.definition("ZRMAIN", zrv_ir_instruction_operand(call, 1)->value)->immediate, 3);
+    EXPECT_EQ(p.definition("ZRMAIN", zrv_ir_instruction_operand(call, 2)->value)->immediate, 0);
+}
+
+TEST(LowerStmt, ConstantsAndEnumMembersAreConstants) {
+    lowered_program p("CONST Max = 10\nCONST Title$ = \"inv\"\nENUM Hue\n  Red\n  Green = 5\n  Blue\nEND ENUM\n"
+                      "FUNCTION f() AS LONG\n  PRINT Title$\n  FUNCTION = Max + Blue + Hue.Green\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    std::vector<int64_t> immediates;
+    for (const zrv_ir_instruction* in : p.instructions("f"))
+        if (in->opcode == ZRV_IR_OP_CONST && in->type == ZRV_IR_TYPE_I32)
+            immediates.push_back(in->immediate);
+    EXPECT_EQ(immediates, (std::vector<int64_t>{10, 6, 5}));
+    const zrv_ir_instruction* title = p.find("f", ZRV_IR_OP_CONST, "@.str.0");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->type, (uint32_t)ZRV_IR_TYPE_PTR);
+}
+
+TEST(LowerStmt, ResultAssignedOnSeveralPathsLivesInASlot) {
+    lowered_program p("FUNCTION Sign(BYVAL n AS LONG) AS LONG\n  IF n < 0 THEN\n    Sign = -1\n  ELSE\n"
+                      "    FUNCTION = 1\n  END IF\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* slot = p.find("Sign", ZRV_IR_OP_ALLOCA, "FUNCTION");
+    ASSERT_NE(slot, nullptr);
+    size_t stores = 0;
+    for (const zrv_ir_instruction* in : p.instructions("Sign"))
+        if (in->opcode == ZRV_IR_OP_STORE && in->operands.count == 2 && zrv_ir_instruction_operand(in, 1)->value == slot->result)
+            ++stores;
+    EXPECT_EQ(stores, 3u);  // zero at entry, then each branch
+    const zrv_ir_instruction* ret = p.find("Sign", ZRV_IR_OP_RET);
+    ASSERT_NE(ret, nullptr);
+    const zrv_ir_instruction* value = p.definition("Sign", zrv_ir_instruction_operand(ret, 0)->value);
+    EXPECT_EQ(value->opcode, ZRV_IR_OP_LOAD);
+    EXPECT_EQ(zrv_ir_instruction_operand(value, 0)->value, slot->result);
+}
+
+TEST(LowerStmt, ArraysLiveOnTheHeapWithCheckedElements) {
+    lowered_program p("FUNCTION f() AS LONG\n  DIM a(1 TO 3) AS LONG\n  a(2) = 7\n  REDIM PRESERVE a(0 TO 9)\n"
+                      "  FUNCTION = a(2) + LBOUND(a) + UBOUND(a)\n  ERASE a\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    ASSERT_EQ(p.count("f", ZRV_IR_OP_REDIM), 2u);
+    const zrv_ir_instruction* redim = p.find("f", ZRV_IR_OP_REDIM, "", 1);
+    ASSERT_EQ(redim->operands.count, 5u);
+    EXPECT_EQ(p.definition("f", zrv_ir_instruction_operand(redim, 4)->value)->immediate, 1);  // PRESERVE
+    EXPECT_EQ(p.definition("f", zrv_ir_instruction_operand(redim, 3)->value)->immediate, 4);  // element size
+    // Two element accesses and two bounds reads, each with its error 9 path.
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_CALL, "__ziva32_error"), 4u);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_ERASE), 1u);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, TypeMembersUseTheirOffsets) {
+    lowered_program p("TYPE Point\n  x AS LONG\n  y AS LONG\nEND TYPE\n"
+                      "FUNCTION f() AS LONG\n  DIM p AS Point\n  p.y = 4\n  FUNCTION = p.y\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* slot = p.find("f", ZRV_IR_OP_ALLOCA, "p");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->immediate, 8);
+    const zrv_ir_instruction* member = nullptr;
+    for (const zrv_ir_instruction* in : p.instructions("f"))
+        if (in->opcode == ZRV_IR_OP_GEP && zrv_ir_instruction_operand(in, 0)->value == slot->result &&
+            p.definition("f", zrv_ir_instruction_operand(in, 1)->value)->immediate == 4)
+            member = in;
+    EXPECT_NE(member, nullptr);
+}
+
+TEST(LowerStmt, CompoundAssignmentsCombineWithTheOldValue) {
+    struct row {
+        const char* op;
+        uint32_t opcode;
+    };
+    const row rows[] = {{"+=", ZRV_IR_OP_ADD}, {"-=", ZRV_IR_OP_SUB},   {"*=", ZRV_IR_OP_MUL}, {"\\=", ZRV_IR_OP_SDIV},
+                        {"AND=", ZRV_IR_OP_AND}, {"OR=", ZRV_IR_OP_OR}, {"XOR=", ZRV_IR_OP_XOR}, {"MOD=", ZRV_IR_OP_SREM}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.op);
+        lowered_program p(std::string("SUB s()\n  DIM x AS LONG\n  x ") + r.op + " 3\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        const zrv_ir_instruction* combine = p.find("s", r.opcode);
+        ASSERT_NE(combine, nullptr);
+        EXPECT_EQ(p.definition("s", zrv_ir_instruction_operand(combine, 0)->value)->opcode, ZRV_IR_OP_LOAD);
+    }
+}
+
+TEST(LowerStmt, PrintUsesTextNumbersZonesAndLineEnds) {
+    struct row {
+        const char* statement;
+        std::vector<std::string> calls;
+    };
+    const row rows[] = {
+        {"PRINT", {"__ziva32_print_crlf"}},
+        {"PRINT 1; \"a\"", {"__ziva32_print_i32", "__ziva32_print_str", "__ziva32_print_crlf"}},
+        {"PRINT 1, 2", {"__ziva32_print_i32", "__ziva32_print_zone", "__ziva32_print_i32", "__ziva32_print_crlf"}},
+        {"PRINT \"x\";", {"__ziva32_print_str"}},
+        {"PRINT 1,", {"__ziva32_print_i32", "__ziva32_print_zone"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.statement);
+        lowered_program p(std::string("SUB s()\n  ") + r.statement + "\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        std::vector<std::string> calls;
+        for (const zrv_ir_instruction* in : p.instructions("s"))
+            if (in->opcode == ZRV_IR_OP_CALL)
+                calls.push_back(sym(in));
+        EXPECT_EQ(calls, r.calls);
+    }
+}
+
+TEST(LowerStmt, ForTestsByTheSignOfItsStep) {
+    struct row {
+        const char* loop;
+        size_t le, ge;  // comparisons in the loop test
+    };
+    const row rows[] = {{"FOR i = 1 TO n", 1, 0}, {"FOR i = 10 TO 1 STEP -1", 0, 1}, {"FOR i = 1 TO n STEP k", 1, 2}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.loop);
+        lowered_program p(std::string("SUB s(BYVAL n AS LONG, BYVAL k AS LONG)\n  ") + r.loop + "\n    PRINT i\n  NEXT\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        EXPECT_EQ(p.count("s", ZRV_IR_OP_ICMP_LE), r.le);
+        EXPECT_EQ(p.count("s", ZRV_IR_OP_ICMP_GE), r.ge);
+        EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+    }
+    // An existing variable is the counter: no slot of its own in the loop.
+    lowered_program existing("SUB s()\n  DIM i AS LONG\n  FOR i = 1 TO 2\n  NEXT\n  PRINT i\nEND SUB\n");
+    ASSERT_EQ(existing.status, ZRV_STATUS_OK);
+    EXPECT_EQ(existing.count("s", ZRV_IR_OP_ALLOCA, "i"), 1u);
+}
+
+TEST(LowerStmt, ExitAndIterateFindTheInnermostLoopOfTheirKind) {
+    lowered_program p("SUB s()\n  FOR i = 1 TO 3\n    DO\n      EXIT FOR\n    LOOP\n  NEXT\n"
+                      "  DO\n    ITERATE DO\n  LOOP WHILE 0\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    std::vector<std::string> targets;
+    for (const zrv_ir_instruction* in : p.instructions("s"))
+        if (in->opcode == ZRV_IR_OP_BR)
+            targets.push_back(block_name(p, "s", static_cast<uint64_t>(in->immediate)));
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "for.exit.4"), targets.end());
+    // ITERATE in a loop tested at the bottom runs the test.
+    std::string iterate_target;
+    for (const std::string& t : targets)
+        if (t.rfind("do.cond", 0) == 0)
+            iterate_target = t;
+    EXPECT_FALSE(iterate_target.empty());
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, ReturnAndGosubWork) {
+    lowered_program p("FUNCTION f() AS LONG\n  GOSUB sub1\n  ON 2 GOSUB sub1, sub1\n  RETURN 7\n sub1:\n  RETURN\n"
+                      "END FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_GOSUB), 3u);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_GOSUB_RETURN), 1u);
+    bool returns_seven = false;
+    for (const zrv_ir_instruction* in : p.instructions("f"))
+        if (in->opcode == ZRV_IR_OP_RET && in->operands.count == 1 &&
+            p.definition("f", zrv_ir_instruction_operand(in, 0)->value)->immediate == 7)
+            returns_seven = true;
+    EXPECT_TRUE(returns_seven);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, SelectComparesEveryValueRangeAndIsTest) {
+    lowered_program p("SUB s(BYVAL n AS LONG)\n  SELECT CASE n\n  CASE 2, 3\n    PRINT 1\n  CASE 5 TO 7\n    PRINT 2\n"
+                      "  CASE IS > 9\n    PRINT 3\n  CASE ELSE\n    PRINT 4\n  END SELECT\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_ICMP_EQ), 2u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_ICMP_GE), 1u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_ICMP_LE), 1u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_ICMP_GT), 1u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_CALL, "__ziva32_print_i32"), 4u);  // TO is no call
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, LabelsInsideStructuresAreKnownBeforehand) {
+    lowered_program p("SUB s(BYVAL n AS LONG)\n  GOTO inner\n  IF n THEN\n inner:\n    PRINT n\n  END IF\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* jump = p.find("s", ZRV_IR_OP_BR);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(block_name(p, "s", static_cast<uint64_t>(jump->immediate)), "inner");
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, DeclaredLibraryProceduresAreCalledThroughTheirImport) {
+    lowered_program p("DECLARE FUNCTION Box LIB \"User32.dll\" ALIAS \"MessageBoxA\" (BYVAL h AS DWORD, t AS ASCIIZ, "
+                      "c AS ASCIIZ, BYVAL u AS DWORD) AS LONG\n"
+                      "DECLARE FUNCTION Add CDECL LIB \"my.dll\" (BYVAL a AS LONG, BYVAL b AS LONG) AS LONG\n"
+                      "FUNCTION ZRMAIN() AS LONG\n  FUNCTION = Box(0, \"t\", \"c\", 0) + Add(1, 2)\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* box = p.find("ZRMAIN", ZRV_IR_OP_CALL, "__imp__user32:MessageBoxA");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->operands.count, 4u);
+    const zrv_ir_function* record = p.function("__imp__user32:MessageBoxA");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->external, 1);
+    EXPECT_EQ(record->callconv, (uint32_t)ZRV_IR_CALLCONV_STDCALL);
+    const zrv_ir_function* add = p.function("__imp__my:Add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->callconv, (uint32_t)ZRV_IR_CALLCONV_CDECL);
+}
+
+TEST(LowerStmt, DataItemsAreAddedAtTheEntryAndRestoreSkipsToTheLabel) {
+    lowered_program p("FUNCTION ZRMAIN() AS LONG\n  DATA 1, \"two\"\n second:\n  DATA 3\n  READ a\n  READ b$\n"
+                      "  RESTORE second\n  FUNCTION = a\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    EXPECT_EQ(p.count("ZRMAIN", ZRV_IR_OP_CALL, "__ziva32_data_add"), 3u);
+    // Two READs, then RESTORE reads past the two items before the label.
+    EXPECT_EQ(p.count("ZRMAIN", ZRV_IR_OP_CALL, "__ziva32_data_read"), 4u);
+    EXPECT_EQ(p.count("ZRMAIN", ZRV_IR_OP_CALL, "__ziva32_data_restore"), 1u);
+}
+
+TEST(LowerStmt, InputStoresIntoAnyNumberVariable) {
+    lowered_program p("GLOBAL g AS LONG\nSUB s()\n  DIM a(3) AS LONG\n  INPUT \"n\"; a(1)\n  INPUT g\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    ASSERT_EQ(p.count("s", ZRV_IR_OP_CALL, "__ziva32_input"), 2u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_CALL, "__ziva32_print_str"), 1u);
+    const zrv_ir_instruction* second = p.find("s", ZRV_IR_OP_CALL, "__ziva32_input", 1);
+    EXPECT_EQ(p.definition("s", zrv_ir_instruction_operand(second, 0)->value)->opcode, ZRV_IR_OP_GLOBAL_ADDR);
+}
+
+TEST(LowerStmt, RandomizeSeedsTheGenerator) {
+    lowered_program p("SUB s()\n  RANDOMIZE 7\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* seed = p.find("s", ZRV_IR_OP_CALL, "__ziva32_rnd_i32");
+    ASSERT_NE(seed, nullptr);
+    EXPECT_EQ(p.definition("s", zrv_ir_instruction_operand(seed, 0)->value)->immediate, 7);
+}
+
+TEST(LowerStmt, WhatCannotBeLoweredIsReported) {
+    struct row {
+        const char* body;
+        uint32_t code;
+    };
+    const row rows[] = {
+        {"TRY\n  PRINT 1\nCATCH\nEND TRY", 2010},
+        {"OPEN \"f\" FOR OUTPUT AS #1", 2010},
+        {"DIM q AS QUAD", 2013},
+        {"DIM s AS STRING\n  INPUT s", 2010},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.body);
+        lowered_program p(std::string("SUB s()\n  ") + r.body + "\nEND SUB\n");
+        EXPECT_EQ(p.status, ZRV_STATUS_SEMANTIC_ERROR);
+        EXPECT_EQ(p.codes(), std::vector<uint32_t>{r.code});
+    }
+}
