@@ -47,10 +47,81 @@ zrv_status store_result(zrv_lowering* ctx, zrv_node_id value_node) {
                       {{value.id, type}, {ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, nullptr);
 }
 
+// The built-in a call-form target names (MID$ or BITS), when it is no array.
+zrv_string_view assigned_builtin(const zrv_lowering* ctx, zrv_node_id target) {
+    const zrv_ast_node* node = lower_node(ctx, target);
+    if (node == nullptr || node->kind != ZRV_AST_CALL_EXPR)
+        return {};
+    const zrv_ast_node* callee = lower_node(ctx, node->as.call_expr.callee);
+    if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
+        return {};
+    zrv_string_view name = callee->as.identifier_expr.name;
+    const lower_var* var = lower_find_var(ctx, name);
+    if (var != nullptr && var->type.is_array)
+        return {};
+    zrv_string_view plain = lower_name_without_suffix(name);
+    if (lower_names_equal(plain, zrv_sv("MID")) || lower_names_equal(plain, zrv_sv("BITS")))
+        return plain;
+    return {};
+}
+
+// MID$(s, start[, length]) = text builds a new string and stores it back into s (the old text,
+// perhaps a literal, is never written).
+zrv_status lower_mid_assign(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr& call, zrv_node_id value_node) {
+    if (call.args.count < 2 || call.args.count > 3)
+        return lower_error(ctx, id, ZRV_SEM_ERR_ARGUMENT_COUNT, "MID$ assignment takes two or three arguments");
+    lower_place place{};
+    ZRV_TRY(lower_place_of(ctx, *zrv_buffer_at<zrv_node_id>(&call.args, 0), &place));
+    if (!place.type.is_string)
+        return lower_error(ctx, id, ZRV_SEM_ERR_NOT_ASSIGNABLE, "MID$ assignment needs a string variable");
+    uint32_t address = 0, old = 0, start = 0, text = 0, result = 0;
+    ZRV_TRY(lower_place_address(ctx, &place, &address));
+    place.address = address;
+    ZRV_TRY(lower_load_place(ctx, &place, &old));
+    ZRV_TRY(lower_number(ctx, *zrv_buffer_at<zrv_node_id>(&call.args, 1), &start));
+    if (call.args.count == 3) {
+        uint32_t length = 0;
+        ZRV_TRY(lower_number(ctx, *zrv_buffer_at<zrv_node_id>(&call.args, 2), &length));
+        ZRV_TRY(lower_string(ctx, value_node, &text));
+        ZRV_TRY(lower_runtime_call(ctx, "__ziva32_str_mid_assign_len",
+                                   {{old, ZRV_IR_TYPE_PTR}, {start, ZRV_IR_TYPE_I32}, {length, ZRV_IR_TYPE_I32},
+                                    {text, ZRV_IR_TYPE_PTR}},
+                                   &result));
+    } else {
+        ZRV_TRY(lower_string(ctx, value_node, &text));
+        ZRV_TRY(lower_builtin_op(ctx, id, ZRV_IR_OP_STR_MID_ASSIGN, ZRV_IR_TYPE_PTR,
+                                 {{old, ZRV_IR_TYPE_PTR}, {start, ZRV_IR_TYPE_I32}, {text, ZRV_IR_TYPE_PTR}}, &result));
+    }
+    return lower_store_place(ctx, &place, result);
+}
+
+// BITS(var, start, count) = value changes the bits of var in place.
+zrv_status lower_bits_assign(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr& call, zrv_node_id value_node) {
+    if (call.args.count != 3)
+        return lower_error(ctx, id, ZRV_SEM_ERR_ARGUMENT_COUNT, "BITS assignment takes three arguments");
+    lower_place place{};
+    ZRV_TRY(lower_place_of(ctx, *zrv_buffer_at<zrv_node_id>(&call.args, 0), &place));
+    uint32_t address = 0, start = 0, count = 0, value = 0;
+    ZRV_TRY(lower_place_address(ctx, &place, &address));
+    ZRV_TRY(lower_number(ctx, *zrv_buffer_at<zrv_node_id>(&call.args, 1), &start));
+    ZRV_TRY(lower_number(ctx, *zrv_buffer_at<zrv_node_id>(&call.args, 2), &count));
+    ZRV_TRY(lower_number(ctx, value_node, &value));
+    return lower_builtin_op(ctx, id, ZRV_IR_OP_BITS_ASSIGN, ZRV_IR_TYPE_VOID,
+                            {{address, ZRV_IR_TYPE_PTR}, {start, ZRV_IR_TYPE_I32}, {count, ZRV_IR_TYPE_I32},
+                             {value, ZRV_IR_TYPE_I32}},
+                            nullptr);
+}
+
 zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_assign_stmt assign = lower_node(ctx, id)->as.assign_stmt;
     if (targets_result(ctx, assign.target) && assign.op == ZRV_TOK_ASSIGN)
         return store_result(ctx, assign.value);
+    zrv_string_view builtin = assigned_builtin(ctx, assign.target);
+    if (builtin.length != 0 && assign.op == ZRV_TOK_ASSIGN) {
+        const zrv_ast_call_expr call = lower_node(ctx, assign.target)->as.call_expr;
+        return lower_names_equal(builtin, zrv_sv("MID")) ? lower_mid_assign(ctx, id, call, assign.value)
+                                                         : lower_bits_assign(ctx, id, call, assign.value);
+    }
     lower_place place{};
     ZRV_TRY(lower_place_of(ctx, assign.target, &place));
     if (place.type.is_record || place.type.is_array)

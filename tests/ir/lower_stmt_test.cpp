@@ -347,3 +347,39 @@ TEST(LowerStmt, WhatCannotBeLoweredIsReported) {
         EXPECT_EQ(p.codes(), std::vector<uint32_t>{r.code});
     }
 }
+
+TEST(LowerStmt, MidAssignmentStoresANewString) {
+    struct row {
+        const char* statement;
+        uint32_t opcode;
+        const char* symbol;
+        size_t operands;
+    };
+    const row rows[] = {{"MID$(s, 2) = \"x\"", ZRV_IR_OP_STR_MID_ASSIGN, "", 3},
+                        {"MID$(s, 2, 1) = \"x\"", ZRV_IR_OP_CALL, "__ziva32_str_mid_assign_len", 4}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.statement);
+        lowered_program p(std::string("SUB t()\n  DIM s AS STRING\n  s = \"abc\"\n  ") + r.statement + "\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        const zrv_ir_instruction* mid = p.find("t", r.opcode, r.symbol);
+        ASSERT_NE(mid, nullptr);
+        EXPECT_EQ(mid->operands.count, r.operands);
+        const zrv_ir_instruction* last_store = nullptr;
+        for (const zrv_ir_instruction* in : p.instructions("t"))
+            if (in->opcode == ZRV_IR_OP_STORE)
+                last_store = in;
+        EXPECT_EQ(zrv_ir_instruction_operand(last_store, 0)->value, mid->result);
+    }
+}
+
+TEST(LowerStmt, OnErrorHandsTheHandlerToTheRuntime) {
+    lowered_program p("SUB s()\n  ON ERROR GOTO failed\n  ERROR 5\n  ON ERROR GOTO 0\n  EXIT SUB\n failed:\n  PRINT ERR\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* handler = p.find("s", ZRV_IR_OP_ON_ERROR);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(block_name(p, "s", static_cast<uint64_t>(handler->immediate)), "failed");
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_CALL, "__ziva32_on_error"), 1u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_ERROR), 1u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_LOAD, "__ziva32_err"), 1u);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
