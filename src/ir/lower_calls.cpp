@@ -26,6 +26,18 @@ bool passes_address(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
     return record;
 }
 
+// Whether a parameter holds a string, read without reporting anything (its procedure reports
+// a faulty declaration when it is lowered).
+bool param_is_string(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
+    const zrv_ast_node* type = lower_node(ctx, param.type);
+    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF)
+        return param.name.length != 0 && param.name.data[param.name.length - 1] == '$';
+    if (type->as.type_ref.type_kind != ZRV_AST_TYPE_BUILTIN)
+        return false;
+    uint32_t builtin = type->as.type_ref.builtin_id;
+    return builtin == ZRV_AST_BUILTIN_STRING || builtin == ZRV_AST_BUILTIN_WSTRING || builtin == ZRV_AST_BUILTIN_ASCIIZ;
+}
+
 bool is_place_expression(const zrv_lowering* ctx, zrv_node_id arg) {
     const zrv_ast_node* node = lower_node(ctx, arg);
     if (node == nullptr)
@@ -135,6 +147,12 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
         } else {
             lower_value lowered{};
             ZRV_TRY(lower_expr(ctx, arg, &lowered));
+            // A string may go to a numeric parameter as its address (pointers, handles of
+            // imported procedures); a number is never taken for a string.
+            if (!lowered.is_string && param_is_string(ctx, param))
+                return lower_error(ctx, arg, ZRV_SEM_ERR_UNSUPPORTED, "argument '%.*s' of %.*s needs a string, not a number",
+                                   static_cast<int>(param.name.length), param.name.data,
+                                   static_cast<int>(proc->name.length), proc->name.data);
             value = lowered.id;
             type = lowered.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
         }

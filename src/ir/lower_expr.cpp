@@ -136,36 +136,48 @@ zrv_status concat(zrv_lowering* ctx, uint32_t left, uint32_t right, uint32_t* ou
                       out);
 }
 
-zrv_status lower_string_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value* out) {
+// Turns a number into text for '&'.
+zrv_status as_text(zrv_lowering* ctx, zrv_node_id node, lower_value* value) {
+    if (value->is_string)
+        return ZRV_STATUS_OK;
+    value->is_string = 1;
+    return lower_builtin_op(ctx, node, ZRV_IR_OP_STR_STR, ZRV_IR_TYPE_PTR, {{value->id, ZRV_IR_TYPE_I32}}, &value->id);
+}
+
+zrv_status lower_string_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value left,
+                               lower_value right, lower_value* out) {
     uint32_t opcode = number_opcode(binary.op);
-    if (binary.op != ZRV_TOK_AMPERSAND && binary.op != ZRV_TOK_PLUS && !is_comparison(opcode))
+    if (binary.op == ZRV_TOK_AMPERSAND) {
+        ZRV_TRY(as_text(ctx, binary.left, &left));
+        ZRV_TRY(as_text(ctx, binary.right, &right));
+    } else if (binary.op != ZRV_TOK_PLUS && !is_comparison(opcode)) {
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this operator does not apply to strings");
-    uint32_t left = 0, right = 0;
-    ZRV_TRY(lower_string(ctx, binary.left, &left));
-    ZRV_TRY(lower_string(ctx, binary.right, &right));
+    } else if (!left.is_string || !right.is_string) {
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED,
+                           "a string and a number cannot be combined with this operator; use STR$ or VAL");
+    }
     if (!is_comparison(opcode)) {
         out->is_string = 1;
-        return concat(ctx, left, right, &out->id);
+        return concat(ctx, left.id, right.id, &out->id);
     }
     uint32_t order = 0, zero = 0;
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STR_COMPARE, ZRV_IR_TYPE_I32, true, {{left, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}},
-                       &order));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STR_COMPARE, ZRV_IR_TYPE_I32, true,
+                       {{left.id, ZRV_IR_TYPE_PTR}, {right.id, ZRV_IR_TYPE_PTR}}, &order));
     ZRV_TRY(lower_const(ctx, 0, &zero));
     return lower_emit(ctx, opcode, ZRV_IR_TYPE_I1, true, {{order, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}}, &out->id);
 }
 
 zrv_status lower_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value* out) {
-    bool strings = lower_node_is_string(ctx, binary.left) || lower_node_is_string(ctx, binary.right);
-    if (strings || binary.op == ZRV_TOK_AMPERSAND)
-        return lower_string_binary(ctx, id, binary, out);
+    lower_value left{}, right{};
+    ZRV_TRY(lower_expr(ctx, binary.left, &left));
+    ZRV_TRY(lower_expr(ctx, binary.right, &right));
+    if (left.is_string || right.is_string || binary.op == ZRV_TOK_AMPERSAND)
+        return lower_string_binary(ctx, id, binary, left, right, out);
     uint32_t opcode = number_opcode(binary.op);
     if (opcode == 0)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this operator is not supported yet");
-    uint32_t left = 0, right = 0;
-    ZRV_TRY(lower_number(ctx, binary.left, &left));
-    ZRV_TRY(lower_number(ctx, binary.right, &right));
     uint32_t type = is_comparison(opcode) ? ZRV_IR_TYPE_I1 : ZRV_IR_TYPE_I32;
-    return lower_emit(ctx, opcode, type, true, {{left, ZRV_IR_TYPE_I32}, {right, ZRV_IR_TYPE_I32}}, &out->id);
+    return lower_emit(ctx, opcode, type, true, {{left.id, ZRV_IR_TYPE_I32}, {right.id, ZRV_IR_TYPE_I32}}, &out->id);
 }
 
 zrv_status lower_call(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr& call, lower_value* out) {

@@ -299,7 +299,8 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     function->alias = decl.alias;
     function->library = decl.library;
     function->exported = decl.exported;
-    function->external = decl.exported || decl.declare_only ? 1 : 0;
+    // An EXPORTed procedure keeps its body; only declarations without one are external.
+    function->external = decl.declare_only ? 1 : 0;
     uint32_t first_param = function->first_param_value;
 
     zrv_lowering_state* state = ctx->state;
