@@ -231,9 +231,20 @@ zrv_status add_implicit_locals(zrv_lowering* ctx, const name_scan& scan) {
         ZRV_TRY(lower_resolve_var_type(ctx, ZRV_NODE_NONE, name, 0, nullptr, &type));
         ZRV_TRY(lower_add_local(ctx, name, &type, nullptr));
     }
-    for (zrv_string_view name : scan.claimed)
-        if (!names_something(ctx, name) && !contains(scan.used, name))
+    // A label inside the loop would put code that reads the counter into a block placed before
+    // the loop's own blocks; with labels about, every counter is made at the entry.
+    bool has_labels = ctx->builder->label_targets.count != 0;
+    for (zrv_string_view name : scan.claimed) {
+        if (names_something(ctx, name) || contains(scan.used, name))
+            continue;
+        if (!has_labels) {
             ctx->state->for_owned.push_back(name);
+            continue;
+        }
+        lower_var_type type{};
+        ZRV_TRY(lower_resolve_var_type(ctx, ZRV_NODE_NONE, name, 0, nullptr, &type));
+        ZRV_TRY(lower_add_local(ctx, name, &type, nullptr));
+    }
     return ZRV_STATUS_OK;
 }
 

@@ -383,3 +383,17 @@ TEST(LowerStmt, OnErrorHandsTheHandlerToTheRuntime) {
     EXPECT_EQ(p.count("s", ZRV_IR_OP_LOAD, "__ziva32_err"), 1u);
     EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
 }
+
+TEST(LowerStmt, ValuesAreDefinedBeforeTheirUseWhenLabelsSitInLoops) {
+    const char* sources[] = {
+        "SUB s(BYVAL n AS LONG)\n  FOR i = 1 TO n\n again:\n    PRINT i\n  NEXT\nEND SUB\n",
+        "SUB s(BYVAL n AS LONG)\n  SELECT CASE n\n  CASE 1\n inside:\n    PRINT n\n  CASE 2\n    GOTO inside\n  END SELECT\nEND SUB\n",
+        "SUB s(BYVAL n AS LONG)\n  DO WHILE n > 0\n    n = n - 1\n    IF n = 5 THEN GOTO skip\n    PRINT n\n skip:\n  LOOP\nEND SUB\n",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        lowered_program p(source);
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+    }
+}
