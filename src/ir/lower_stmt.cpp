@@ -238,6 +238,24 @@ zrv_status lower_redim_stmt(zrv_lowering* ctx, zrv_node_id id) {
     return lower_bounds_and_redim(ctx, var, low, high, stmt.preserve != 0);
 }
 
+// A STATIC array keeps its elements between calls: it gets its bounds on the first call only.
+zrv_status lower_static_array(zrv_lowering* ctx, const lower_var* var, const zrv_ast_declarator& declarator) {
+    lower_place place{};
+    ZRV_TRY(lower_place_of_var(ctx, var, &place));
+    uint32_t data = 0, zero = 0, empty = 0, create = 0, done = 0;
+    ZRV_TRY(lower_load_place(ctx, &place, &data));
+    ZRV_TRY(lower_const(ctx, 0, &zero));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_EQ, ZRV_IR_TYPE_I1, true, {{data, ZRV_IR_TYPE_PTR}, {zero, ZRV_IR_TYPE_I32}},
+                       &empty));
+    ZRV_TRY(lower_new_block(ctx, "static.dim", &create));
+    ZRV_TRY(lower_new_block(ctx, "static.done", &done));
+    ZRV_TRY(lower_cond_br(ctx, empty, create, done));
+    ZRV_TRY(lower_activate(ctx, create));
+    ZRV_TRY(lower_bounds_and_redim(ctx, var, declarator.lower, declarator.upper, false));
+    ZRV_TRY(lower_br(ctx, done));
+    return lower_activate(ctx, done);
+}
+
 // A declaration inside a body: its slots exist from the entry on; here arrays get their bounds and
 // initialisers their values.
 zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
@@ -253,7 +271,10 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
             continue;
         if (var->type.is_array && declarator.lower != ZRV_NODE_NONE) {
             const lower_var copy = *var;
-            ZRV_TRY(lower_bounds_and_redim(ctx, &copy, declarator.lower, declarator.upper, false));
+            if (decl->as.var_decl.storage_class == ZRV_AST_STORAGE_STATIC)
+                ZRV_TRY(lower_static_array(ctx, &copy, declarator));
+            else
+                ZRV_TRY(lower_bounds_and_redim(ctx, &copy, declarator.lower, declarator.upper, false));
         }
         if (declarator.init != ZRV_NODE_NONE && !var->type.is_array && !var->type.is_record) {
             lower_place place{};

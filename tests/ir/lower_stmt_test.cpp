@@ -397,3 +397,23 @@ TEST(LowerStmt, ValuesAreDefinedBeforeTheirUseWhenLabelsSitInLoops) {
         EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
     }
 }
+
+TEST(LowerStmt, StaticArraysGetTheirBoundsOnlyOnce) {
+    lowered_program p("FUNCTION f() AS LONG\n  STATIC a(3) AS LONG\n  a(1) = a(1) + 1\n  FUNCTION = a(1)\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    ASSERT_NE(global(p, "f.a"), nullptr);
+    const zrv_ir_instruction* redim = p.find("f", ZRV_IR_OP_REDIM);
+    ASSERT_NE(redim, nullptr);
+    // The block that dimensions the array is entered only when it has no elements yet.
+    const zrv_ir_function* f = p.function("f");
+    const zrv_ir_block* dim_block = nullptr;
+    for (size_t b = 0; b < f->blocks.count; ++b) {
+        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&f->blocks, b);
+        for (size_t i = 0; i < block->instructions.count; ++i)
+            if (zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i) == redim)
+                dim_block = block;
+    }
+    ASSERT_NE(dim_block, nullptr);
+    EXPECT_EQ(std::string(dim_block->name.data, dim_block->name.length).rfind("static.dim", 0), 0u);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
