@@ -167,6 +167,18 @@ zrv_status lower_redim_var(zrv_lowering* ctx, const lower_var* var, uint32_t low
     return lower_store_place(ctx, &place, data);
 }
 
+zrv_status lower_bounds_and_redim(zrv_lowering* ctx, const lower_var* var, zrv_node_id low, zrv_node_id high,
+                                  bool preserve) {
+    uint32_t lower = 0, upper = 0;
+    // a(n) has the elements 0 to n.
+    if (low == ZRV_NODE_NONE)
+        ZRV_TRY(lower_const(ctx, 0, &lower));
+    else
+        ZRV_TRY(lower_number(ctx, low, &lower));
+    ZRV_TRY(lower_number(ctx, high, &upper));
+    return lower_redim_var(ctx, var, lower, upper, preserve);
+}
+
 zrv_status lower_erase_var(zrv_lowering* ctx, const lower_var* var) {
     lower_place place{};
     ZRV_TRY(lower_place_of_var(ctx, var, &place));

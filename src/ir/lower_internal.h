@@ -169,6 +169,9 @@ zrv_status lower_place_address(zrv_lowering* ctx, const lower_place* place, uint
 zrv_status lower_element_address(zrv_lowering* ctx, zrv_node_id node, const lower_var* array, zrv_node_id index,
                                  lower_place* out);
 // Calls the runtime to give an array variable the bounds lo..hi.
+// Bounds from expressions: low may be absent (the array then starts at 0).
+zrv_status lower_bounds_and_redim(zrv_lowering* ctx, const lower_var* var, zrv_node_id low, zrv_node_id high,
+                                  bool preserve);
 zrv_status lower_redim_var(zrv_lowering* ctx, const lower_var* var, uint32_t lower, uint32_t upper, bool preserve);
 
 // ---- expressions, calls and statements --------------------------------------------------

@@ -139,7 +139,7 @@ zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_no
         var.name = declarator.name;
         var.kind = LOWER_VAR_GLOBAL;
         var.symbol = declarator.name;
-        var.value = declarator.lower != ZRV_NODE_NONE ? id : ZRV_NODE_NONE;
+        var.value = declarator.upper != ZRV_NODE_NONE ? id : ZRV_NODE_NONE;  // bounds to give at the start
         ZRV_TRY(lower_resolve_var_type(ctx, type_node, declarator.name, declarator.is_array, &declarator.span, &var.type));
         if (zrv_ir_find_global_var(ctx->builder, var.symbol))
             continue;
@@ -217,17 +217,8 @@ zrv_status lower_entry_prologue(zrv_lowering* ctx) {
         const zrv_ast_node* decl = lower_node(ctx, var.value);
         for (size_t j = 0; j < decl->as.var_decl.declarators.count; ++j) {
             const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&decl->as.var_decl.declarators, j);
-            if (!lower_names_equal(declarator.name, var.name) || declarator.lower == ZRV_NODE_NONE)
-                continue;
-            uint32_t lower = 0, upper = 0;
-            if (declarator.upper == ZRV_NODE_NONE) {
-                ZRV_TRY(lower_const(ctx, 0, &lower));
-                ZRV_TRY(lower_number(ctx, declarator.lower, &upper));
-            } else {
-                ZRV_TRY(lower_number(ctx, declarator.lower, &lower));
-                ZRV_TRY(lower_number(ctx, declarator.upper, &upper));
-            }
-            ZRV_TRY(lower_redim_var(ctx, &var, lower, upper, false));
+            if (lower_names_equal(declarator.name, var.name) && declarator.upper != ZRV_NODE_NONE)
+                ZRV_TRY(lower_bounds_and_redim(ctx, &var, declarator.lower, declarator.upper, false));
         }
     }
     return lower_data_prologue(ctx);

@@ -212,19 +212,6 @@ zrv_status lower_input_stmt(zrv_lowering* ctx, zrv_node_id id) {
     return lower_runtime_call(ctx, "__ziva32_input", {{address, ZRV_IR_TYPE_PTR}}, &ignored);
 }
 
-zrv_status lower_bounds_and_redim(zrv_lowering* ctx, const lower_var* var, zrv_node_id low, zrv_node_id high,
-                                  bool preserve) {
-    uint32_t lower = 0, upper = 0;
-    if (high == ZRV_NODE_NONE) {
-        // DIM a(n): elements 0 to n.
-        ZRV_TRY(lower_const(ctx, 0, &lower));
-        ZRV_TRY(lower_number(ctx, low, &upper));
-    } else {
-        ZRV_TRY(lower_number(ctx, low, &lower));
-        ZRV_TRY(lower_number(ctx, high, &upper));
-    }
-    return lower_redim_var(ctx, var, lower, upper, preserve);
-}
 
 zrv_status lower_redim_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_redim_stmt& stmt = lower_node(ctx, id)->as.redim_stmt;
@@ -233,9 +220,11 @@ zrv_status lower_redim_stmt(zrv_lowering* ctx, zrv_node_id id) {
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "REDIM needs an array declared with DIM");
     if (stmt.bounds.count == 0 || stmt.bounds.count > 2)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "arrays with more than one dimension are not supported yet");
-    zrv_node_id low = *zrv_buffer_at<zrv_node_id>(&stmt.bounds, 0);
-    zrv_node_id high = stmt.bounds.count == 2 ? *zrv_buffer_at<zrv_node_id>(&stmt.bounds, 1) : ZRV_NODE_NONE;
-    return lower_bounds_and_redim(ctx, var, low, high, stmt.preserve != 0);
+    // REDIM a(n) has the one bound n; REDIM a(lo TO hi) two.
+    zrv_node_id first = *zrv_buffer_at<zrv_node_id>(&stmt.bounds, 0);
+    if (stmt.bounds.count == 1)
+        return lower_bounds_and_redim(ctx, var, ZRV_NODE_NONE, first, stmt.preserve != 0);
+    return lower_bounds_and_redim(ctx, var, first, *zrv_buffer_at<zrv_node_id>(&stmt.bounds, 1), stmt.preserve != 0);
 }
 
 // A STATIC array keeps its elements between calls: it gets its bounds on the first call only.
@@ -269,7 +258,7 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
         const lower_var* var = lower_find_var(ctx, declarator.name);
         if (var == nullptr)
             continue;
-        if (var->type.is_array && declarator.lower != ZRV_NODE_NONE) {
+        if (var->type.is_array && declarator.upper != ZRV_NODE_NONE) {
             const lower_var copy = *var;
             if (decl->as.var_decl.storage_class == ZRV_AST_STORAGE_STATIC)
                 ZRV_TRY(lower_static_array(ctx, &copy, declarator));

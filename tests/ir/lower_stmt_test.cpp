@@ -417,3 +417,28 @@ TEST(LowerStmt, StaticArraysGetTheirBoundsOnlyOnce) {
     EXPECT_EQ(std::string(dim_block->name.data, dim_block->name.length).rfind("static.dim", 0), 0u);
     EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
 }
+
+TEST(LowerStmt, ArrayBoundsAsWritten) {
+    struct row {
+        const char* statements;
+        int64_t lower, upper;
+    };
+    const row rows[] = {{"DIM a(3) AS LONG", 0, 3},
+                        {"DIM a(2 TO 5) AS LONG", 2, 5},
+                        {"DIM a() AS LONG\n  REDIM a(7)", 0, 7},
+                        {"DIM a() AS LONG\n  REDIM a(-1 TO 1)", -1, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.statements);
+        lowered_program p(std::string("SUB s()\n  ") + r.statements + "\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        ASSERT_EQ(p.count("s", ZRV_IR_OP_REDIM), 1u);
+        const zrv_ir_instruction* redim = p.find("s", ZRV_IR_OP_REDIM);
+        auto value = [&](size_t i) {
+            const zrv_ir_instruction* def = p.definition("s", zrv_ir_instruction_operand(redim, i)->value);
+            return def->opcode == ZRV_IR_OP_CONST ? def->immediate
+                                                  : -p.definition("s", zrv_ir_instruction_operand(def, 1)->value)->immediate;
+        };
+        EXPECT_EQ(value(1), r.lower);
+        EXPECT_EQ(value(2), r.upper);
+    }
+}
