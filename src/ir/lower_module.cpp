@@ -124,8 +124,23 @@ zrv_status initial_value(zrv_lowering* ctx, zrv_ir_global* global, zrv_node_id i
         global->section = 2;
         return ZRV_STATUS_OK;
     }
+    if ((value.value_kind == ZRV_TOK_STRING_LITERAL || value.value_kind == ZRV_TOK_WSTRING_LITERAL) && is_string) {
+        // The global starts out holding the address of the literal's bytes.
+        zrv_ir_string_literal literal{};
+        ZRV_TRY(zrv_ir_module_add_string(ctx->builder->module, value.payload.string, &literal));
+        zrv_ir_reloc reloc{};
+        reloc.kind = 1;
+        ZRV_TRY(zrv_owned_string_assign(&reloc.symbol, literal.name));
+        zrv_status status = zrv_buffer_push(&global->relocations, reloc);
+        if (status != ZRV_STATUS_OK) {
+            zrv_ir_release_reloc(&reloc);
+            return status;
+        }
+        global->section = 2;
+        return ZRV_STATUS_OK;
+    }
     return lower_error(ctx, init, ZRV_SEM_ERR_UNSUPPORTED,
-                       "a global's initial value must be an integer constant for now");
+                       "a global's initial value must be a constant of its type");
 }
 
 zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {

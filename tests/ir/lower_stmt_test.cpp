@@ -442,3 +442,21 @@ TEST(LowerStmt, ArrayBoundsAsWritten) {
         EXPECT_EQ(value(2), r.upper);
     }
 }
+
+TEST(LowerStmt, GlobalInitialValuesAreInTheData) {
+    lowered_program p("GLOBAL n AS LONG = 258\nGLOBAL s AS STRING = \"hi\"\nSUB t()\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_global* n = global(p, "n");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->section, 2u);
+    EXPECT_EQ(n->bytes.data[0], 2);
+    EXPECT_EQ(n->bytes.data[1], 1);
+    const zrv_ir_global* s = global(p, "s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->section, 2u);
+    ASSERT_EQ(s->relocations.count, 1u);
+    const zrv_ir_reloc* reloc = zrv_buffer_at<zrv_ir_reloc>(&s->relocations, 0);
+    EXPECT_EQ(reloc->offset, 0u);
+    EXPECT_EQ(reloc->kind, 1u);
+    EXPECT_EQ(std::string(reloc->symbol.data, reloc->symbol.length), "@.str.0");
+}
