@@ -218,9 +218,16 @@ zrv_status add_declaration(zrv_lowering* ctx, zrv_node_id root) {
     return ZRV_STATUS_OK;
 }
 
+// A TYPE or UNION of the program, as SIZEOF names it.
+bool is_user_type(const zrv_lowering* ctx, zrv_string_view name) {
+    zrv_type_id type = zrv_type_table_find(ctx->types, name, true);
+    return type != ZRV_TYPE_ID_UNKNOWN && type >= ZRV_TYPE_ID_FIRST_USER;
+}
+
 bool names_something(zrv_lowering* ctx, zrv_string_view name) {
     return lower_find_var(ctx, name) != nullptr || lower_find_constant(ctx, name) != nullptr ||
-           lower_find_proc(ctx, name) != nullptr || is_builtin_word(name);
+           lower_find_proc(ctx, name) != nullptr || is_builtin_word(name) ||
+           is_user_type(ctx, name);
 }
 
 zrv_status add_implicit_locals(zrv_lowering* ctx, const name_scan& scan) {

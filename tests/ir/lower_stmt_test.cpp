@@ -460,3 +460,50 @@ TEST(LowerStmt, GlobalInitialValuesAreInTheData) {
     EXPECT_EQ(reloc->kind, 1u);
     EXPECT_EQ(std::string(reloc->symbol.data, reloc->symbol.length), "@.str.0");
 }
+
+TEST(LowerStmt, EachDeclaratorKeepsItsOwnType) {
+    lowered_program p("SUB s()\n  DIM a AS LONG, b AS STRING\n  DIM c, d AS LONG\n  b = \"x\"\n  PRINT b; a; c; d\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    std::vector<std::string> calls;
+    for (const zrv_ir_instruction* in : p.instructions("s"))
+        if (in->opcode == ZRV_IR_OP_CALL)
+            calls.push_back(sym(in));
+    EXPECT_EQ(calls, (std::vector<std::string>{"__ziva32_print_str", "__ziva32_print_i32", "__ziva32_print_i32",
+                                               "__ziva32_print_i32", "__ziva32_print_crlf"}));
+}
+
+TEST(LowerStmt, AddressesAndSizesOfAnyVariable) {
+    lowered_program p("TYPE Pair\n  a AS LONG\n  b AS LONG\nEND TYPE\nGLOBAL g AS LONG\n"
+                      "SUB s()\n  DIM v(3) AS LONG\n  PRINT VARPTR(g); VARPTR(v(1)); SIZEOF(Pair)\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    ASSERT_EQ(p.count("s", ZRV_IR_OP_VARPTR), 2u);
+    const zrv_ir_instruction* of_global = p.find("s", ZRV_IR_OP_VARPTR);
+    EXPECT_EQ(p.definition("s", zrv_ir_instruction_operand(of_global, 0)->value)->opcode, ZRV_IR_OP_GLOBAL_ADDR);
+    const zrv_ir_instruction* size = p.find("s", ZRV_IR_OP_SIZEOF);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->immediate, 8);
+}
+
+TEST(LowerStmt, OnGosubContinuesAfterTheStatement) {
+    lowered_program p("SUB s(BYVAL k AS LONG)\n  ON k GOSUB a\n  PRINT 1\n  EXIT SUB\n a:\n  RETURN\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_function* f = p.function("s");
+    for (size_t b = 0; b < f->blocks.count; ++b) {
+        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&f->blocks, b);
+        if (block->instructions.count == 0 ||
+            zrv_buffer_at<zrv_ir_instruction>(&block->instructions, 0)->opcode != ZRV_IR_OP_GOSUB)
+            continue;
+        ASSERT_EQ(block->instructions.count, 2u);
+        const zrv_ir_instruction* next = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, 1);
+        EXPECT_EQ(next->opcode, ZRV_IR_OP_BR);
+        EXPECT_EQ(block_name(p, "s", static_cast<uint64_t>(next->immediate)).rfind("on.merge", 0), 0u);
+        return;
+    }
+    ADD_FAILURE() << "no block starts with the gosub";
+}
+
+TEST(LowerStmt, SelectOnStringsComparesContents) {
+    lowered_program p("SUB s(BYVAL w AS STRING)\n  SELECT CASE w\n  CASE \"a\", \"b\"\n    PRINT 1\n  END SELECT\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_STR_COMPARE), 2u);
+}
