@@ -6,7 +6,8 @@
 #   NAME.code  the expected exit code (optional; 0 otherwise)
 # The expected files are looked up beside the program, or in the directory given by --expect.
 # Exit status: 0 when everything matches, 1 on a mismatch or a failed compile, and 77 (skipped)
-# while the compiler still stops after analysis (exit 2 with the driver message of code 5).
+# while the compiler still stops before code generation (exit 2 with the driver message of code
+# 5) or the program uses a built-in that is not available yet (only errors of code 2010).
 #
 # usage: run-program.sh [--expect DIR] path/to/ziva32c path/to/ziva32rt.o path/to/NAME.bas
 set -uo pipefail
@@ -50,6 +51,14 @@ cp "$program" "$work/$name.bas"
 compile_status=$?
 if [ $compile_status -eq 2 ] && grep -q '(code 5)' "$work/compile.err"; then
   echo "skipped: the compiler does not build executables yet"
+  cat "$work/compile.err"
+  exit 77
+fi
+# A program that uses a built-in whose runtime part is not built yet (diagnostic code 2010) waits
+# for that part, like a program waits for the unbuilt stages.
+if [ $compile_status -eq 11 ] && grep -q '(code 2010,' "$work/compile.err" &&
+   [ "$(grep -c '^error\[' "$work/compile.err")" = "$(grep -c '(code 2010,' "$work/compile.err")" ]; then
+  echo "skipped: the program uses a built-in that is not available yet"
   cat "$work/compile.err"
   exit 77
 fi

@@ -98,6 +98,19 @@ zrv_status for_condition(zrv_lowering* ctx, const zrv_ast_for_stmt& stmt, const 
 
 zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_for_stmt stmt = lower_node(ctx, id)->as.for_stmt;
+    int64_t step_constant = 1;
+    bool step_known = stmt.step == ZRV_NODE_NONE || constant_value(ctx, stmt.step, &step_constant);
+    // End and step are evaluated once. When they are not literals, start, end and step (in that
+    // order) are evaluated before the loop's blocks exist, so that blocks their evaluation needs
+    // (array bounds checks) come before the blocks that use the values.
+    bool evaluate_first = !is_literal(ctx, stmt.end) || !step_known;
+    uint32_t start = 0, end_value = 0, step_value = 0;
+    if (evaluate_first) {
+        ZRV_TRY(lower_number(ctx, stmt.start, &start));
+        ZRV_TRY(lower_number(ctx, stmt.end, &end_value));
+        if (!step_known)
+            ZRV_TRY(lower_number(ctx, stmt.step, &step_value));
+    }
     for_blocks blocks{};
     ZRV_TRY(lower_new_block(ctx, "for.init", &blocks.init));
     ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks.cond));
@@ -110,17 +123,9 @@ zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
     ZRV_TRY(counter_place(ctx, id, stmt.variable, &counter));
     if (counter.address == 0 && counter.symbol.length == 0)
         return ZRV_STATUS_INTERNAL_ERROR;
-    uint32_t start = 0;
-    ZRV_TRY(lower_number(ctx, stmt.start, &start));
+    if (!evaluate_first)
+        ZRV_TRY(lower_number(ctx, stmt.start, &start));
     ZRV_TRY(lower_store_place(ctx, &counter, start));
-    // End and step are evaluated once, here, unless they are literals.
-    uint32_t end_value = 0, step_value = 0;
-    if (!is_literal(ctx, stmt.end))
-        ZRV_TRY(lower_number(ctx, stmt.end, &end_value));
-    int64_t step_constant = 1;
-    bool step_known = stmt.step == ZRV_NODE_NONE || constant_value(ctx, stmt.step, &step_constant);
-    if (!step_known)
-        ZRV_TRY(lower_number(ctx, stmt.step, &step_value));
     ZRV_TRY(lower_br(ctx, blocks.cond));
 
     ZRV_TRY(lower_activate(ctx, blocks.cond));

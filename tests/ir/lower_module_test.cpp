@@ -67,6 +67,8 @@ TEST(LowerModule, WorkedExampleDumpsExactly) {
 TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
     size_t lowered = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ZIVA32_SOURCE_DIR "/tests/programs")) {
+        if (entry.path().extension() != ".bas")
+            continue;
         std::ifstream file(entry.path());
         std::stringstream text;
         text << file.rdbuf();

@@ -384,11 +384,12 @@ TEST(LowerStmt, OnErrorHandsTheHandlerToTheRuntime) {
     EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
 }
 
-TEST(LowerStmt, ValuesAreDefinedBeforeTheirUseWhenLabelsSitInLoops) {
+TEST(LowerStmt, ValuesAreDefinedBeforeTheBlocksThatUseThem) {
     const char* sources[] = {
         "SUB s(BYVAL n AS LONG)\n  FOR i = 1 TO n\n again:\n    PRINT i\n  NEXT\nEND SUB\n",
         "SUB s(BYVAL n AS LONG)\n  SELECT CASE n\n  CASE 1\n inside:\n    PRINT n\n  CASE 2\n    GOTO inside\n  END SELECT\nEND SUB\n",
         "SUB s(BYVAL n AS LONG)\n  DO WHILE n > 0\n    n = n - 1\n    IF n = 5 THEN GOTO skip\n    PRINT n\n skip:\n  LOOP\nEND SUB\n",
+        "SUB s()\n  DIM a(3) AS LONG\n  FOR i = LBOUND(a) TO UBOUND(a) STEP a(0) + 1\n    PRINT a(i)\n  NEXT\nEND SUB\n",
     };
     for (const char* source : sources) {
         SCOPED_TRACE(source);

@@ -34,7 +34,9 @@ clang --target=i686-w64-windows-gnu -O1 -ffreestanding -fno-builtin -nostdinc -f
 printf '#!/bin/sh\ncp %s "$3"\n' "$work/prog.exe" >"$work/builds"
 printf '#!/bin/sh\necho "error[semantic] something is wrong" >&2\nexit 11\n' >"$work/fails"
 printf '#!/bin/sh\necho "error[driver] not built yet (code 5)" >&2\nexit 2\n' >"$work/unbuilt"
-chmod +x "$work/builds" "$work/fails" "$work/unbuilt"
+printf '#!/bin/sh\necho "error[semantic] '"'"'X'"'"' is not available yet (code 2010, file 1:1:1)" >&2\nexit 11\n' >"$work/waits"
+printf '#!/bin/sh\necho "error[semantic] a (code 2010, file 1:1:1)" >&2\necho "error[semantic] b (code 2013, file 1:2:1)" >&2\nexit 11\n' >"$work/mixed"
+chmod +x "$work/builds" "$work/fails" "$work/unbuilt" "$work/waits" "$work/mixed"
 echo "' any program" >"$work/p.bas"
 
 failures=0
@@ -59,4 +61,6 @@ expect 1 "$work/builds" 'answer 42\nend\r\n' 3           # a missing CR is a dif
 expect 1 "$work/builds" 'answer 42\r\nend\r\nmore\r\n' 3 # a missing line too
 expect 1 "$work/fails" 'answer 42\r\nend\r\n' 3
 expect 77 "$work/unbuilt" 'answer 42\r\nend\r\n' 3
+expect 77 "$work/waits" 'answer 42\r\nend\r\n' 3
+expect 1 "$work/mixed" 'answer 42\r\nend\r\n' 3
 exit $((failures != 0))
