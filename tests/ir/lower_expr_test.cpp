@@ -157,3 +157,13 @@ TEST(LowerExpr, BuiltinsWithoutRuntimeEntryAreReportedByName) {
     EXPECT_NE(errors[0].message.find("PEEK"), std::string::npos) << errors[0].message;
     EXPECT_NE(errors[0].message.find("not available yet"), std::string::npos);
 }
+
+TEST(LowerExpr, ProgramProceduresWinOverBuiltins) {
+    lowered_program p("FUNCTION Max(BYVAL a AS LONG, BYVAL b AS LONG, BYVAL c AS LONG) AS LONG\n  Max = a\nEND FUNCTION\n"
+                      "SUB Incr(BYVAL n AS LONG)\nEND SUB\n"
+                      "FUNCTION f() AS LONG\n  Incr 1\n  f = MAX(1, 2, 3)\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_CALL, "Max"), 1u);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_CALL, "Incr"), 1u);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_MAX), 0u);
+}
