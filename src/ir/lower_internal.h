@@ -142,7 +142,6 @@ bool lower_names_equal(zrv_string_view a, zrv_string_view b);
 zrv_string_view lower_name_without_suffix(zrv_string_view name);
 bool lower_type_is_string(const zrv_lowering* ctx, uint32_t type_id);
 bool lower_type_is_float(const zrv_lowering* ctx, uint32_t type_id);
-bool lower_node_is_string(const zrv_lowering* ctx, zrv_node_id node);
 // The type a written type_ref (possibly absent) gives a variable named so (suffix, default LONG).
 zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_string_view name, uint8_t is_array,
                                   const zrv_source_span* span, lower_var_type* out);
@@ -206,9 +205,8 @@ zrv_status lower_data_prologue(zrv_lowering* ctx);
 zrv_status lower_label_stmt(zrv_lowering* ctx, zrv_node_id node);
 // The block of a label of the current procedure (created by the label pre-pass).
 zrv_status lower_label_block(zrv_lowering* ctx, zrv_node_id node, zrv_string_view label, uint32_t* out);
-// Leaves the procedure: unregisters the TRY statements left and returns the result.
+// Leaves the procedure with the value, or with the result recorded so far when value is 0.
 zrv_status lower_return(zrv_lowering* ctx, uint32_t value);
-zrv_status lower_leave_trys(zrv_lowering* ctx, size_t keep);
 
 // Procedures: the whole procedure, the label pre-pass and the variable map.
 zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc);

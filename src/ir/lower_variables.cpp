@@ -74,11 +74,6 @@ bool lower_type_is_float(const zrv_lowering* ctx, uint32_t type_id) {
                                  record->type_kind == ZRV_TYPE_KIND_EXTENDED);
 }
 
-bool lower_node_is_string(const zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_node* node = lower_node(ctx, id);
-    return node != nullptr && lower_type_is_string(ctx, node->type_id);
-}
-
 zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_string_view name, uint8_t is_array,
                                   const zrv_source_span* span, lower_var_type* out) {
     *out = lower_var_type{};
