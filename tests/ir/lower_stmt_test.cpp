@@ -508,3 +508,15 @@ TEST(LowerStmt, SelectOnStringsComparesContents) {
     ASSERT_EQ(p.status, ZRV_STATUS_OK);
     EXPECT_EQ(p.count("s", ZRV_IR_OP_STR_COMPARE), 2u);
 }
+
+TEST(LowerStmt, AssemblyLinesStayInPlaceAsOneText) {
+    lowered_program p("SUB s()\n  PRINT 1\n  ASM\n    push eax\n    pop eax\n  END ASM\n  PRINT 2\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    std::vector<uint32_t> order;
+    for (const zrv_ir_instruction* in : p.instructions("s"))
+        if (in->opcode == ZRV_IR_OP_INLINEASM || in->opcode == ZRV_IR_OP_CALL)
+            order.push_back(in->opcode);
+    EXPECT_EQ(order, (std::vector<uint32_t>{ZRV_IR_OP_CALL, ZRV_IR_OP_CALL, ZRV_IR_OP_INLINEASM, ZRV_IR_OP_CALL,
+                                            ZRV_IR_OP_CALL}));
+    EXPECT_EQ(sym(p.find("s", ZRV_IR_OP_INLINEASM)), "push eax\npop eax");
+}
