@@ -80,6 +80,7 @@ constexpr builtin_function kBuiltins[] = {
     {"TIME", ZRV_IR_OP_TIME, "", 's', BUILTIN_PLAIN},
     {"TIMER", ZRV_IR_OP_TIMER, "", 'i', BUILTIN_PLAIN},
     {"ENVIRON", ZRV_IR_OP_ENVIRON, "s", 's', BUILTIN_PLAIN},
+    {"STDIN", ZRV_IR_OP_STDIN, "", 's', BUILTIN_PLAIN},
     {"BIT", ZRV_IR_OP_BIT, "ii", 'i', BUILTIN_PLAIN},
     {"BITS", ZRV_IR_OP_BITS, "iii", 'i', BUILTIN_PLAIN},
     {"ROL", ZRV_IR_OP_ROL, "ii", 'i', BUILTIN_PLAIN},

@@ -259,6 +259,22 @@ zrv_status lower_on_error(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer*
     return lower_runtime_call(ctx, "__ziva32_on_error", {{none, ZRV_IR_TYPE_I32}}, &ignored);
 }
 
+// LINE INPUT var: the whole line into a string variable.
+zrv_status lower_line_input(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
+    ZRV_TRY(need_args(ctx, node, args, 0, 1, name));
+    uint32_t address = 0, ignored = 0;
+    if (args->count == 0) {
+        ZRV_TRY(lower_const(ctx, 0, &address));  // the line is read and dropped
+    } else {
+        lower_place place{};
+        ZRV_TRY(lower_place_of(ctx, arg_at(args, 0), &place));
+        if (!place.type.is_string || place.type.is_array)
+            return lower_error(ctx, arg_at(args, 0), ZRV_SEM_ERR_NOT_ASSIGNABLE, "LINE INPUT needs a string variable");
+        ZRV_TRY(lower_place_address(ctx, &place, &address));
+    }
+    return lower_builtin_op(ctx, node, ZRV_IR_OP_LINE_INPUT, ZRV_IR_TYPE_PTR, {{address, ZRV_IR_TYPE_PTR}}, &ignored);
+}
+
 }  // namespace
 
 zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
@@ -298,6 +314,8 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
         return lower_on_error(ctx, id, args, name);
     if (is("ERRCLEAR"))
         return lower_builtin_op(ctx, id, ZRV_IR_OP_ERRCLEAR, ZRV_IR_TYPE_VOID, {}, nullptr);
+    if (lower_names_equal(name, zrv_sv("__ziva32_line_input")))
+        return lower_line_input(ctx, id, args, name);
     if (is("ERASE"))
         return lower_erase_stmt(ctx, id, args, name);
     if (zrv_builtin_name_is_known(name) || zrv_builtin_name_is_runtime_entry(name))

@@ -202,14 +202,14 @@ zrv_status lower_input_stmt(zrv_lowering* ctx, zrv_node_id id) {
             return lower_error(ctx, id, ZRV_SEM_ERR_NOT_ASSIGNABLE, "INPUT needs a variable");
         ZRV_TRY(lower_place_of_var(ctx, var, &place));
     }
-    if (place.type.is_string)
-        return lower_not_available(ctx, id, zrv_sv("INPUT into a string variable"));
     if (place.type.is_record || place.type.is_array)
         return lower_error(ctx, id, ZRV_SEM_ERR_NOT_ASSIGNABLE, "INPUT needs a number or string variable");
     uint32_t address = 0;
     ZRV_TRY(lower_place_address(ctx, &place, &address));
     uint32_t ignored = 0;
-    return lower_runtime_call(ctx, "__ziva32_input", {{address, ZRV_IR_TYPE_PTR}}, &ignored);
+    // The runtime stores into the variable: a number, or the line as a new string.
+    return lower_runtime_call(ctx, place.type.is_string ? "__ziva32_input_str" : "__ziva32_input",
+                              {{address, ZRV_IR_TYPE_PTR}}, &ignored);
 }
 
 

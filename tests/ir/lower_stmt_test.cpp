@@ -338,7 +338,6 @@ TEST(LowerStmt, WhatCannotBeLoweredIsReported) {
         {"TRY\n  PRINT 1\nCATCH\nEND TRY", 2010},
         {"OPEN \"f\" FOR OUTPUT AS #1", 2010},
         {"DIM q AS QUAD", 2013},
-        {"DIM s AS STRING\n  INPUT s", 2010},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.body);
@@ -519,4 +518,24 @@ TEST(LowerStmt, AssemblyLinesStayInPlaceAsOneText) {
     EXPECT_EQ(order, (std::vector<uint32_t>{ZRV_IR_OP_CALL, ZRV_IR_OP_CALL, ZRV_IR_OP_INLINEASM, ZRV_IR_OP_CALL,
                                             ZRV_IR_OP_CALL}));
     EXPECT_EQ(sym(p.find("s", ZRV_IR_OP_INLINEASM)), "push eax\npop eax");
+}
+
+TEST(LowerStmt, StringInputReadsWholeLines) {
+    struct row {
+        const char* statement;
+        uint32_t opcode;
+        const char* symbol;
+    };
+    const row rows[] = {{"INPUT s", ZRV_IR_OP_CALL, "__ziva32_input_str"},
+                        {"LINE INPUT s", ZRV_IR_OP_LINE_INPUT, ""},
+                        {"s = STDIN$", ZRV_IR_OP_STDIN, ""}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.statement);
+        lowered_program p(std::string("SUB t()\n  DIM s AS STRING\n  ") + r.statement + "\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        const zrv_ir_instruction* read = p.find("t", r.opcode, r.symbol);
+        ASSERT_NE(read, nullptr);
+        if (read->operands.count == 1)
+            EXPECT_EQ(sym(p.definition("t", zrv_ir_instruction_operand(read, 0)->value)), "s");
+    }
 }
