@@ -383,8 +383,9 @@ zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id id) {
     case ZRV_AST_MSGBOX_STMT:
         return lower_not_available(ctx, id, zrv_sv("MSGBOX"));
     case ZRV_AST_OPEN_STMT:
+        return lower_not_available(ctx, id, zrv_sv("OPEN"));
     case ZRV_AST_CLOSE_STMT:
-        return lower_not_available(ctx, id, zrv_sv("file input and output"));
+        return lower_not_available(ctx, id, zrv_sv("CLOSE"));
     default:
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this statement is not supported yet");
     }
