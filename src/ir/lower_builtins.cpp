@@ -320,10 +320,16 @@ zrv_status lower_special(zrv_lowering* ctx, zrv_node_id node, zrv_string_view na
         return lower_codeptr(ctx, node, name, args, out);
     case BUILTIN_SIZEOF:
         return lower_sizeof(ctx, node, name, args, out);
-    case BUILTIN_RND:
-        if (arg_count(args) != 0)
-            return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "RND with an argument is not supported yet");
-        return lower_builtin_op(ctx, node, ZRV_IR_OP_RND, ZRV_IR_TYPE_I32, {}, &out->id);
+    case BUILTIN_RND: {
+        if (arg_count(args) > 1)
+            return wrong_count(ctx, node, name);
+        if (arg_count(args) == 0)
+            return lower_builtin_op(ctx, node, ZRV_IR_OP_RND, ZRV_IR_TYPE_I32, {}, &out->id);
+        // RND(seed): a seed of 0 or more restarts the sequence there; a negative one continues it.
+        uint32_t seed = 0;
+        ZRV_TRY(lower_number(ctx, arg_at(args, 0), &seed));
+        return lower_runtime_call(ctx, "__ziva32_rnd_i32", {{seed, ZRV_IR_TYPE_I32}}, &out->id);
+    }
     case BUILTIN_ERR:
     case BUILTIN_ERL:
         if (arg_count(args) != 0)
