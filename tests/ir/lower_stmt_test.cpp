@@ -539,3 +539,46 @@ TEST(LowerStmt, StringInputReadsWholeLines) {
             EXPECT_EQ(sym(p.definition("t", zrv_ir_instruction_operand(read, 0)->value)), "s");
     }
 }
+
+TEST(LowerStmt, LoopsNestWithoutADepthLimit) {
+    std::string source = "SUB s()\n";
+    const int depth = 20;
+    for (int i = 0; i < depth; ++i)
+        source += "  FOR i" + std::to_string(i) + " = 1 TO 2\n";
+    source += "  EXIT FOR\n";
+    for (int i = 0; i < depth; ++i)
+        source += "  NEXT\n";
+    source += "END SUB\n";
+    lowered_program p(source);
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    // The innermost loop's exit is the last for.exit block created.
+    std::string innermost_exit = "for.exit." + std::to_string((depth - 1) * 5 + 4);
+    bool found = false;
+    for (const zrv_ir_instruction* in : p.instructions("s"))
+        if (in->opcode == ZRV_IR_OP_BR && block_name(p, "s", static_cast<uint64_t>(in->immediate)) == innermost_exit)
+            found = true;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
+
+TEST(LowerStmt, DoLoopsTestWhereTheyAreWritten) {
+    struct row {
+        const char* loop;
+        bool exit_when_true;  // UNTIL leaves when the condition holds
+    };
+    const row rows[] = {{"DO WHILE n > 0\n    n = n - 1\n  LOOP", false},
+                        {"DO UNTIL n = 0\n    n = n - 1\n  LOOP", true},
+                        {"DO\n    n = n - 1\n  LOOP WHILE n > 0", false},
+                        {"DO\n    n = n - 1\n  LOOP UNTIL n = 0", true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.loop);
+        lowered_program p(std::string("SUB s(BYVAL n AS LONG)\n  ") + r.loop + "\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        const zrv_ir_instruction* test = p.find("s", ZRV_IR_OP_COND_BR);
+        ASSERT_NE(test, nullptr);
+        uint64_t targets = static_cast<uint64_t>(test->immediate);
+        std::string if_true = block_name(p, "s", targets & 0xFFFFFFFFu);
+        EXPECT_EQ(if_true.rfind(r.exit_when_true ? "do.exit" : "do.body", 0), 0u) << if_true;
+        EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+    }
+}
