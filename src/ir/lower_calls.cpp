@@ -14,16 +14,16 @@ constexpr size_t kMaxCallArguments = 32;
 
 const zrv_ast_node* proc_node(const zrv_lowering* ctx, const lower_proc* proc) { return lower_node(ctx, proc->node); }
 
+// Records travel by address like BYREF parameters and arrays; read without reporting anything.
 bool passes_address(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
     if (param.passing == ZRV_AST_PASS_BYREF || param.is_array)
         return true;
-    lower_var_type type{};
-    zrv_lowering* mutable_ctx = const_cast<zrv_lowering*>(ctx);
-    uint32_t saved = mutable_ctx->error_count;
-    bool record = lower_resolve_var_type(mutable_ctx, param.type, param.name, 0, nullptr, &type) == ZRV_STATUS_OK &&
-                  type.is_record;
-    mutable_ctx->error_count = saved;
-    return record;
+    const zrv_ast_node* type = lower_node(ctx, param.type);
+    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref.type_kind != ZRV_AST_TYPE_NAMED)
+        return false;
+    const zrv_type_record* record =
+        zrv_type_table_get(ctx->types, zrv_type_table_find(ctx->types, type->as.type_ref.name, true));
+    return record != nullptr && (record->type_kind == ZRV_TYPE_KIND_TYPE || record->type_kind == ZRV_TYPE_KIND_UNION);
 }
 
 // Whether a parameter holds a string, read without reporting anything (its procedure reports

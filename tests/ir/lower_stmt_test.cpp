@@ -582,3 +582,25 @@ TEST(LowerStmt, DoLoopsTestWhereTheyAreWritten) {
         EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
     }
 }
+
+TEST(LowerStmt, RecordsAndArraysArePassedByAddress) {
+    lowered_program p("TYPE Point\n  x AS LONG\nEND TYPE\n"
+                      "FUNCTION Gx(q AS Point) AS LONG\n  Gx = q.x\nEND FUNCTION\n"
+                      "FUNCTION Sum(v() AS LONG) AS LONG\n  Sum = v(0)\nEND FUNCTION\n"
+                      "FUNCTION ZRMAIN() AS LONG\n  DIM pt AS Point\n  DIM a(2) AS LONG\n"
+                      "  FUNCTION = Gx(pt) + Sum(a())\nEND FUNCTION\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    struct row {
+        const char* callee;
+        const char* variable;
+    };
+    const row rows[] = {{"Gx", "pt"}, {"Sum", "a"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.callee);
+        const zrv_ir_instruction* call = p.find("ZRMAIN", ZRV_IR_OP_CALL, r.callee);
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(zrv_ir_instruction_operand(call, 0)->type, (uint32_t)ZRV_IR_TYPE_PTR);
+        EXPECT_EQ(sym(p.definition("ZRMAIN", zrv_ir_instruction_operand(call, 0)->value)), r.variable);
+    }
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+}
