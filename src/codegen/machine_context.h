@@ -39,6 +39,10 @@ struct zrv_cg_function_ctx {
     zrv_buffer locations;     // zrv_value_location, indexed by IR value id
     uint32_t locals_size;
     uint32_t temp_label_counter;
+    // Hidden slots, handed out when the function first needs them (0: none yet): the GOSUB
+    // depth (zeroed at entry) and the stack pointer saved around indirect calls.
+    uint32_t gosub_depth_offset;
+    uint32_t saved_esp_offset;
 };
 
 // The IR module's type table and next value id are passed in by the caller, which owns the IR.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "driver/backend_step.h"
 #include "driver/messages.h"
 #include "support/fs_platform.h"
 #include "frontend/lexer.h"
@@ -22,6 +23,7 @@ void zrv_compiler_release(zrv_compiler* context) {
         return;
     zrv_object_file_release(&context->object);
     zrv_cg_clear_machine_module(&context->machine);
+    zrv_ir_module_release(&context->ir);
     zrv_ast_module_release(&context->ast);
     zrv_buffer_release(&context->tokens.blocks);
     zrv_type_table_release(&context->types);
@@ -228,6 +230,13 @@ static zrv_status analyse_module(zrv_compiler* context) {
     return status;
 }
 
+// The IR of the analysed module. Lowering is not built yet, so the run stops here and says so.
+static zrv_status lower_module(zrv_compiler* context) {
+    zrv_compiler_report(context, ZRV_DRIVER_STAGE_MISSING,
+                        zrv_sv("the program was analysed, but lowering is not built yet"));
+    return ZRV_STATUS_UNIMPLEMENTED;
+}
+
 zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context == nullptr || !inputs_usable(context))
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -242,9 +251,6 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
         return write_ir_placeholder(context);
 
     ZRV_TRY(analyse_module(context));
-
-    // ---- the runtime registry is not wired yet: the lowering stages continue here ----
-    zrv_compiler_report(context, ZRV_DRIVER_STAGE_MISSING,
-                        zrv_sv("the program was analysed, but lowering and code generation are not built yet"));
-    return ZRV_STATUS_UNIMPLEMENTED;
+    ZRV_TRY(lower_module(context));
+    return zrv_compiler_build_outputs(context);
 }
