@@ -24,6 +24,10 @@ struct zrv_codegen {
     const zrv_ir_module* ir;
     zrv_machine_module* machine;
     zrv_buffer callees;  // zrv_cg_callee, one per IR function, in IR order
+    // Asks the encoder whether it can encode an instruction of inline assembly (OK or
+    // INVALID_ARGUMENT). Set by whoever runs the code generator, as the encoder sits above it;
+    // without it inline assembly is refused.
+    zrv_status (*check_instruction)(const zrv_machine_instr* instr);
     // Why the first failing stage failed and in which procedure, for the driver to print.
     zrv_owned_string failure;
     zrv_owned_string failed_function;

@@ -49,14 +49,50 @@ zrv_status emit_stack_probe(zrv_machine_block* prologue, const zrv_machine_funct
     return zrv_cg_emit2(prologue, ZRV_MOP_SUB, esp(), zrv_cg_imm32(frame % kPageSize));
 }
 
-zrv_status build_prologue(zrv_machine_block* prologue, const zrv_machine_function* function) {
-    ZRV_TRY(zrv_cg_emit1(prologue, ZRV_MOP_PUSH, ebp()));
-    ZRV_TRY(zrv_cg_emit2(prologue, ZRV_MOP_MOV, ebp(), esp()));
+// Callee-saved registers that inline assembly uses, in the order they are pushed.
+constexpr struct {
+    uint8_t bit;
+    uint32_t reg;
+} kSavedRegisters[] = {{ZRV_SAVE_EBX, ZRV_REG_EBX}, {ZRV_SAVE_ESI, ZRV_REG_ESI}, {ZRV_SAVE_EDI, ZRV_REG_EDI}};
+
+uint32_t saved_count(const zrv_machine_function* function) {
+    uint32_t count = 0;
+    for (const auto& row : kSavedRegisters)
+        count += (function->saved_registers & row.bit) != 0 ? 1 : 0;
+    return count;
+}
+
+zrv_status allocate_frame(zrv_machine_block* prologue, const zrv_machine_function* function) {
     if (function->frame_size >= kPageSize)
         return emit_stack_probe(prologue, function, function->frame_size);
     if (function->frame_size == 0)
         return ZRV_STATUS_OK;
     return zrv_cg_emit2(prologue, ZRV_MOP_SUB, esp(), zrv_cg_imm32(function->frame_size));
+}
+
+zrv_status build_prologue(zrv_machine_block* prologue, const zrv_machine_function* function) {
+    ZRV_TRY(zrv_cg_emit1(prologue, ZRV_MOP_PUSH, ebp()));
+    ZRV_TRY(zrv_cg_emit2(prologue, ZRV_MOP_MOV, ebp(), esp()));
+    ZRV_TRY(allocate_frame(prologue, function));
+    for (const auto& row : kSavedRegisters)
+        if ((function->saved_registers & row.bit) != 0)
+            ZRV_TRY(zrv_cg_emit1(prologue, ZRV_MOP_PUSH, zrv_cg_reg32(row.reg)));
+    return ZRV_STATUS_OK;
+}
+
+// The saved registers lie just below the frame, wherever ESP has got to.
+zrv_status restore_saved(zrv_machine_block* exit, const zrv_machine_function* function) {
+    uint32_t count = saved_count(function);
+    if (count == 0)
+        return ZRV_STATUS_OK;
+    int64_t below = static_cast<int64_t>(function->frame_size) + 4 * count;
+    if (below > INT32_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    ZRV_TRY(zrv_cg_emit2(exit, ZRV_MOP_LEA, esp(), zrv_cg_op_mem(ZRV_REG_EBP, -static_cast<int32_t>(below), 32)));
+    for (size_t i = sizeof kSavedRegisters / sizeof kSavedRegisters[0]; i > 0; --i)
+        if ((function->saved_registers & kSavedRegisters[i - 1].bit) != 0)
+            ZRV_TRY(zrv_cg_emit1(exit, ZRV_MOP_POP, zrv_cg_reg32(kSavedRegisters[i - 1].reg)));
+    return ZRV_STATUS_OK;
 }
 
 // The prologue's instructions in front of the first block's own.
@@ -79,7 +115,9 @@ zrv_status insert_prologue(zrv_machine_function* function) {
 
 // The entry procedure ends the process with its result as the exit code (a SUB gives 0), so
 // threads it started cannot keep a finished program alive.
-zrv_status build_exit(zrv_machine_block* exit, const zrv_cg_callee* callee, bool ends_process) {
+zrv_status build_exit(zrv_machine_block* exit, const zrv_machine_function* function, const zrv_cg_callee* callee,
+                      bool ends_process) {
+    ZRV_TRY(restore_saved(exit, function));
     ZRV_TRY(zrv_cg_emit2(exit, ZRV_MOP_MOV, esp(), ebp()));
     ZRV_TRY(zrv_cg_emit1(exit, ZRV_MOP_POP, ebp()));
     if (ends_process) {
@@ -104,7 +142,7 @@ zrv_status append_exit_block(zrv_codegen* codegen, zrv_machine_function* functio
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_machine_instr>(&exit.instructions, 4);
     if (status == ZRV_STATUS_OK)
-        status = build_exit(&exit, callee, ends_process);
+        status = build_exit(&exit, function, callee, ends_process);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_push(&function->blocks, exit);
     if (status != ZRV_STATUS_OK)

@@ -127,6 +127,14 @@ struct zrv_machine_function {
     uint32_t frame_size;
     uint32_t locals_size;
     uint8_t external;  // no blocks; only an undefined symbol
+    // Callee-saved registers inline assembly uses (ZRV_SAVE_*): the frame saves and restores them.
+    uint8_t saved_registers;
+};
+
+enum zrv_saved_register : uint8_t {
+    ZRV_SAVE_EBX = 1,
+    ZRV_SAVE_ESI = 2,
+    ZRV_SAVE_EDI = 4,
 };
 
 struct zrv_data_reloc {

@@ -94,6 +94,9 @@ zrv_status zrv_cg_select_builtin(zrv_cg_function_ctx* ctx, zrv_machine_block* bl
     const char* name = zrv_ir_opcode_entry_name(opcode);
     if (name == nullptr)
         return ZRV_STATUS_FALSE;
+    // A bound lowering computed at compile time travels in the immediate.
+    if (opcode == ZRV_IR_OP_LBOUND || opcode == ZRV_IR_OP_UBOUND)
+        return zrv_cg_set_imm_loc(ctx, instr->result, instr->type, instr->immediate);
     if (opcode == ZRV_IR_OP_ON_ERROR)
         return select_on_error(ctx, block, instr);
     if (opcode == ZRV_IR_OP_OBJ_NEW)

@@ -72,6 +72,9 @@ zrv_status zrv_cg_select_builtin(zrv_cg_function_ctx* ctx, zrv_machine_block* bl
                                  const zrv_ir_instruction* instr);
 zrv_status zrv_cg_select_inline(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                 const zrv_ir_instruction* instr);
+// Each line of the instruction's assembly text as one machine instruction.
+zrv_status zrv_cg_select_inline_asm(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                    const zrv_ir_instruction* instr);
 // Calls a runtime entry with exactly its parameters: the instruction's operands from
 // first_operand on, pushed right to left; the caller removes them.
 zrv_status zrv_cg_emit_runtime_call(zrv_cg_function_ctx* ctx, zrv_machine_block* block,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "driver/compiler.h"
 #include "driver/encode_step.h"
@@ -37,6 +38,7 @@ void report_codegen_failure(zrv_compiler* context, const zrv_codegen* codegen, z
 zrv_status generate_code(zrv_compiler* context) {
     zrv_codegen codegen{};
     ZRV_TRY(zrv_codegen_init(&codegen, &context->options, &context->diag, &context->ir, &context->machine));
+    codegen.check_instruction = zrv_asm_check_instruction;
     constexpr stage kStages[] = {zrv_codegen_select_instructions, zrv_codegen_allocate_registers,
                                  zrv_codegen_emit_frames, zrv_codegen_finalize_module};
     zrv_status status = ZRV_STATUS_OK;

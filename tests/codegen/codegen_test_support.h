@@ -57,9 +57,15 @@ struct program : zrv_ir_test::module_fixture {
              static_cast<int64_t>(static_cast<uint64_t>(when_false) << 32 | when_true));
     }
 
+    // A fresh code generator that checks inline assembly with the encoder, as the driver's does.
+    zrv_status init() {
+        zrv_status status = zrv_codegen_init(&codegen, &options, nullptr, &module, &machine);
+        codegen.check_instruction = zrv_asm_check_instruction;
+        return status;
+    }
     // Runs the five stages; the first failure is returned.
     zrv_status generate() {
-        zrv_status status = zrv_codegen_init(&codegen, &options, nullptr, &module, &machine);
+        zrv_status status = init();
         if (status == ZRV_STATUS_OK)
             status = zrv_codegen_select_instructions(&codegen);
         if (status == ZRV_STATUS_OK)

@@ -10,7 +10,7 @@ using zrv_cg_test::ptr;
 
 // The machine code of the entry block of the first function, after selection only.
 std::string selected_entry(program& p) {
-    EXPECT_EQ(zrv_codegen_init(&p.codegen, &p.options, nullptr, &p.module, &p.machine), ZRV_STATUS_OK);
+    EXPECT_EQ(p.init(), ZRV_STATUS_OK);
     EXPECT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_OK) << p.failure();
     if (p.machine.functions.count == 0)
         return "";
@@ -19,7 +19,7 @@ std::string selected_entry(program& p) {
 }
 
 zrv_status select_status(program& p) {
-    EXPECT_EQ(zrv_codegen_init(&p.codegen, &p.options, nullptr, &p.module, &p.machine), ZRV_STATUS_OK);
+    EXPECT_EQ(p.init(), ZRV_STATUS_OK);
     return zrv_codegen_select_instructions(&p.codegen);
 }
 
@@ -163,7 +163,6 @@ const refusal_case kRefusals[] = {
          uint32_t x = p.local("x");
          p.emit(ZRV_IR_OP_ZEXT, ZRV_IR_TYPE_I64, true, {i32(p.load(x))});
      }},
-    {"inline assembly", [](program& p) { p.emit(ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_VOID, false, {}, "nop"); }},
     {"a value used before it is computed", [](program& p) { p.binary(ZRV_IR_OP_ADD, 999, 998); }},
 };
 

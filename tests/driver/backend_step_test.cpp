@@ -145,8 +145,9 @@ TEST(BackendStep, AFailingStageSaysWhatFailedAndLeavesNoOutput) {
         EXPECT_EQ(b.run(), row.status);
         EXPECT_NE(b.messages().find(row.message), std::string::npos) << b.messages();
         EXPECT_NE(b.context->diag.error_count, 0u);
-        if (row.status != ZRV_STATUS_CODEGEN_ERROR)
+        if (row.status != ZRV_STATUS_CODEGEN_ERROR) {
             EXPECT_FALSE(zrv_test::file_exists(b.output));
+        }
         EXPECT_FALSE(zrv_test::file_exists(b.map));
     }
 }
