@@ -297,12 +297,16 @@ bool parse_operand(line_parser* p, size_t first, size_t last, bool branch, zrv_m
     return p->error = "operand not understood", false;
 }
 
-// Operands without a size take the size of a register beside them (not a shift count).
+// Operands without a size take the size of a register beside them (not a shift count), else
+// of a sized memory operand, else 32 bits.
 void infer_widths(zrv_machine_instr* instr) {
     uint32_t width = 0;
     bool shift = instr->opcode >= ZRV_MOP_SHL && instr->opcode <= ZRV_MOP_ROR;
     for (uint32_t i = 0; i < instr->operand_count && !(shift && i > 0); ++i)
         if (instr->operands[i].kind == ZRV_OPND_REG && instr->operands[i].reg < ZRV_REG_ST0)
+            width = instr->operands[i].width;
+    for (uint32_t i = 0; i < instr->operand_count && width == 0; ++i)
+        if (instr->operands[i].kind == ZRV_OPND_MEM)
             width = instr->operands[i].width;
     if (width == 0)
         width = 32;

@@ -25,7 +25,9 @@ std::string memory_text(const zrv_machine_operand& operand) {
     std::ostringstream text;
     if (operand.width != 32 && operand.width != 0)
         text << operand.width << ":";
-    text << "[" << kRegisterNames[operand.base];
+    text << "[" << (operand.base != ZRV_REG_NONE ? kRegisterNames[operand.base] : "");
+    if (operand.index != ZRV_REG_NONE)
+        text << "+" << kRegisterNames[operand.index] << "*" << (operand.scale == 0 ? 1 : operand.scale);
     if (operand.displacement > 0)
         text << "+" << operand.displacement;
     else if (operand.displacement < 0)
