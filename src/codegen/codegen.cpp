@@ -28,6 +28,7 @@ void zrv_codegen_release(zrv_codegen* codegen) {
     if (codegen->machine != nullptr)
         zrv_cg_clear_machine_module(codegen->machine);
     zrv_cg_release_callees(codegen);
+    zrv_buffer_release(&codegen->literals_made);
     zrv_owned_string_release(&codegen->failure);
     zrv_owned_string_release(&codegen->failed_function);
     *codegen = zrv_codegen{};

@@ -24,6 +24,8 @@ struct zrv_codegen {
     const zrv_ir_module* ir;
     zrv_machine_module* machine;
     zrv_buffer callees;  // zrv_cg_callee, one per IR function, in IR order
+    zrv_buffer callee_index;   // uint32_t: open-addressed hash of callees by folded name, +1
+    zrv_buffer literals_made;  // uint8_t per "@.str.N": its data object exists
     // Asks the encoder whether it can encode an instruction of inline assembly (OK or
     // INVALID_ARGUMENT). Set by whoever runs the code generator, as the encoder sits above it;
     // without it inline assembly is refused.

@@ -211,7 +211,7 @@ zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen) {
             continue;
         function->frame_size = frame_size_of(function->locals_size, codegen->options->stack_alignment);
         ZRV_TRY(insert_prologue(function));
-        const zrv_cg_callee* callee = zrv_cg_callee_of(codegen, function->id);
+        const zrv_cg_callee* callee = zrv_cg_callee_at(codegen, f, function->id);
         zrv_cg_callee plain{};
         zrv_ir_function none{};
         if (callee == nullptr) {

@@ -46,6 +46,46 @@ bool is_entry(const zrv_codegen* codegen, const zrv_ir_function* function) {
     return !function->external && entry.length != 0 && zrv_string_view_iequals(function->name, entry);
 }
 
+// FNV-1a over the name folded to lower case, so names that differ in case share a chain.
+size_t folded_hash(zrv_string_view name) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint64_t i = 0; i < name.length; ++i) {
+        char c = name.data[i];
+        hash ^= static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+zrv_status index_name(zrv_buffer* index, zrv_string_view name, uint32_t entry) {
+    size_t mask = index->count - 1;
+    size_t slot = folded_hash(name) & mask;
+    while (*zrv_buffer_at<uint32_t>(index, slot) != 0)
+        slot = (slot + 1) & mask;
+    *zrv_buffer_at<uint32_t>(index, slot) = entry;
+    return ZRV_STATUS_OK;
+}
+
+// Every procedure under its IR name and, when different, the name it is emitted under; at most
+// half the slots are used.
+zrv_status build_index(zrv_codegen* codegen) {
+    size_t needed = 2 * codegen->callees.count;
+    size_t size = 8;
+    while (size < 2 * needed)
+        size *= 2;
+    zrv_buffer* index = &codegen->callee_index;
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(index, size));
+    ZRV_TRY(zrv_buffer_resize(index, size));
+    for (size_t i = 0; i < codegen->callees.count; ++i) {
+        const zrv_cg_callee* callee = zrv_buffer_at<zrv_cg_callee>(&codegen->callees, i);
+        uint32_t entry = static_cast<uint32_t>(i + 1);
+        ZRV_TRY(index_name(index, callee->function->name, entry));
+        if (!zrv_string_view_iequals(callee->function->name, zrv_sv(callee->machine_name)))
+            ZRV_TRY(index_name(index, zrv_sv(callee->machine_name), entry));
+    }
+    return ZRV_STATUS_OK;
+}
+
 // Marks every procedure whose address a codeptr takes: it may be called from anywhere (a
 // thread, Windows), so it must follow the stdcall convention of such callers.
 void mark_address_taken(zrv_codegen* codegen) {
@@ -188,6 +228,7 @@ zrv_status zrv_cg_build_callees(zrv_codegen* codegen) {
             return status;
         }
     }
+    ZRV_TRY(build_index(codegen));
     mark_address_taken(codegen);
     return ZRV_STATUS_OK;
 }
@@ -197,32 +238,38 @@ void zrv_cg_release_callees(zrv_codegen* codegen) {
         for (size_t i = 0; i < codegen->callees.count; ++i)
             zrv_owned_string_release(&zrv_buffer_at<zrv_cg_callee>(&codegen->callees, i)->machine_name);
     zrv_buffer_release(&codegen->callees);
+    zrv_buffer_release(&codegen->callee_index);
 }
 
+// A name matches exactly (the IR spelling or the emitted name) or, failing that, ignoring case;
+// among equal matches the first procedure wins.
 const zrv_cg_callee* zrv_cg_find_callee(const zrv_codegen* codegen, zrv_string_view symbol) {
-    if (symbol.length == 0 || !zrv_buffer_holds<zrv_cg_callee>(&codegen->callees))
+    const zrv_buffer* index = &codegen->callee_index;
+    if (symbol.length == 0 || !zrv_buffer_holds<uint32_t>(index) || index->count == 0)
         return nullptr;
     const zrv_cg_callee* folded = nullptr;
-    for (size_t i = 0; i < codegen->callees.count; ++i) {
-        const zrv_cg_callee* callee = zrv_buffer_at<zrv_cg_callee>(&codegen->callees, i);
-        if (zrv_string_view_equals(callee->function->name, symbol) ||
-            zrv_string_view_equals(zrv_sv(callee->machine_name), symbol))
-            return callee;
-        if (folded == nullptr && zrv_string_view_iequals(callee->function->name, symbol))
+    const zrv_cg_callee* exact = nullptr;
+    size_t mask = index->count - 1;
+    for (size_t slot = folded_hash(symbol) & mask;; slot = (slot + 1) & mask) {
+        uint32_t entry = *zrv_buffer_at<uint32_t>(index, slot);
+        if (entry == 0)
+            break;
+        const zrv_cg_callee* callee = zrv_buffer_at<zrv_cg_callee>(&codegen->callees, entry - 1);
+        bool same = zrv_string_view_equals(callee->function->name, symbol) ||
+                    zrv_string_view_equals(zrv_sv(callee->machine_name), symbol);
+        if (same && (exact == nullptr || callee < exact))
+            exact = callee;
+        if (zrv_string_view_iequals(callee->function->name, symbol) && (folded == nullptr || callee < folded))
             folded = callee;
     }
-    return folded;
+    return exact != nullptr ? exact : folded;
 }
 
-const zrv_cg_callee* zrv_cg_callee_of(const zrv_codegen* codegen, uint32_t function_id) {
-    if (!zrv_buffer_holds<zrv_cg_callee>(&codegen->callees))
+const zrv_cg_callee* zrv_cg_callee_at(const zrv_codegen* codegen, size_t index, uint32_t function_id) {
+    if (!zrv_buffer_holds<zrv_cg_callee>(&codegen->callees) || index >= codegen->callees.count)
         return nullptr;
-    for (size_t i = 0; i < codegen->callees.count; ++i) {
-        const zrv_cg_callee* callee = zrv_buffer_at<zrv_cg_callee>(&codegen->callees, i);
-        if (callee->function->id == function_id)
-            return callee;
-    }
-    return nullptr;
+    const zrv_cg_callee* callee = zrv_buffer_at<zrv_cg_callee>(&codegen->callees, index);
+    return callee->function->id == function_id ? callee : nullptr;
 }
 
 zrv_status zrv_cg_select_call(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {

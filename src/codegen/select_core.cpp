@@ -16,6 +16,21 @@ bool is_string_literal(zrv_string_view symbol) {
     return symbol.length >= length && std::memcmp(symbol.data, kStringPrefix, length) == 0;
 }
 
+// Literal names are "@.str.N" with N counting from 0, so one flag per N finds repeats at once.
+bool literal_number(zrv_string_view name, uint32_t* out) {
+    uint64_t value = 0;
+    size_t start = sizeof kStringPrefix - 1;
+    if (name.length == start || name.length - start > 7)
+        return false;
+    for (uint64_t i = start; i < name.length; ++i) {
+        if (name.data[i] < '0' || name.data[i] > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(name.data[i] - '0');
+    }
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
 bool has_data_object(const zrv_machine_module* module, zrv_string_view name) {
     for (size_t i = 0; i < module->data_objects.count; ++i) {
         const zrv_data_object* object = zrv_buffer_at<zrv_data_object>(&module->data_objects, i);
@@ -25,10 +40,31 @@ bool has_data_object(const zrv_machine_module* module, zrv_string_view name) {
     return false;
 }
 
+// Whether the literal's object exists; marks it as made when `mark`.
+zrv_status literal_made(zrv_codegen* codegen, zrv_string_view name, bool mark, bool* out) {
+    uint32_t number = 0;
+    if (!literal_number(name, &number)) {
+        *out = has_data_object(codegen->machine, name);
+        return ZRV_STATUS_OK;
+    }
+    zrv_buffer* flags = &codegen->literals_made;
+    if (flags->element_size == 0)
+        ZRV_TRY(zrv_buffer_init_for<uint8_t>(flags, 64));
+    if (number >= flags->count)
+        ZRV_TRY(zrv_buffer_resize(flags, number + 1));
+    uint8_t* flag = zrv_buffer_at<uint8_t>(flags, number);
+    *out = *flag != 0;
+    if (mark)
+        *flag = 1;
+    return ZRV_STATUS_OK;
+}
+
 // The literal's bytes and NUL become a read-only data object, once per name.
 zrv_status add_string_object(zrv_cg_function_ctx* ctx, zrv_string_view name, int64_t immediate) {
     zrv_codegen* codegen = ctx->codegen;
-    if (has_data_object(codegen->machine, name))
+    bool made = false;
+    ZRV_TRY(literal_made(codegen, name, false, &made));
+    if (made)
         return ZRV_STATUS_OK;
     const zrv_blob* pool = &codegen->ir->string_pool;
     uint64_t offset = static_cast<uint64_t>(immediate) >> 32;
@@ -49,9 +85,11 @@ zrv_status add_string_object(zrv_cg_function_ctx* ctx, zrv_string_view name, int
         status = zrv_blob_append(&object.bytes, pool->data + offset, size);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_push(&codegen->machine->data_objects, object);
-    if (status != ZRV_STATUS_OK)
+    if (status != ZRV_STATUS_OK) {
         zrv_cg_release_data_object(&object);
-    return status;
+        return status;
+    }
+    return literal_made(codegen, name, true, &made);
 }
 
 zrv_status select_const(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {

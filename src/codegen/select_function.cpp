@@ -90,11 +90,48 @@ zrv_status translate_blocks(zrv_cg_function_ctx* ctx) {
     return ZRV_STATUS_OK;
 }
 
+struct value_range {
+    uint32_t low = UINT32_MAX;
+    uint32_t high = 0;
+    void note(uint32_t id) {
+        if (id == 0 || id == UINT32_MAX)
+            return;
+        low = id < low ? id : low;
+        high = id > high ? id : high;
+    }
+};
+
+// The ids the function's parameters, results and operands use, so that its location table
+// covers only them.
+value_range values_of(const zrv_ir_function* function) {
+    value_range range;
+    for (size_t i = 0; function->first_param_value != 0 && i < function->param_types.count; ++i)
+        range.note(function->first_param_value + static_cast<uint32_t>(i));
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
+        if (!zrv_buffer_holds<zrv_ir_instruction>(&block->instructions))
+            continue;
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            const zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i);
+            range.note(instr->result);
+            if (!zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
+                continue;
+            for (size_t o = 0; o < instr->operands.count; ++o)
+                range.note(zrv_buffer_at<zrv_ir_operand>(&instr->operands, o)->value);
+        }
+    }
+    if (range.low > range.high)
+        range = value_range{1, 1};
+    return range;
+}
+
 zrv_status lower_body(zrv_codegen* codegen, const zrv_ir_function* function, zrv_machine_function* out) {
     if (function->blocks.count != 0 && !zrv_buffer_holds<zrv_ir_block>(&function->blocks))
         return ZRV_STATUS_INVALID_STATE;
+    value_range range = values_of(function);
     zrv_cg_function_ctx ctx{};
-    ZRV_TRY(zrv_cg_init_function_ctx(&ctx, codegen, function, out, &codegen->ir->types, codegen->ir->next_value_id));
+    ZRV_TRY(zrv_cg_init_function_ctx(&ctx, codegen, function, out, &codegen->ir->types, range.high - range.low + 1));
+    ctx.base_value = range.low;
     zrv_status status = seed_parameters(&ctx);
     if (status == ZRV_STATUS_OK)
         status = translate_blocks(&ctx);
@@ -146,7 +183,7 @@ zrv_status zrv_codegen_select_instructions(zrv_codegen* codegen) {
     ZRV_TRY(zrv_cg_build_callees(codegen));
     for (size_t i = 0; i < functions->count; ++i) {
         const zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(functions, i);
-        ZRV_TRY(zrv_cg_lower_function(codegen, function, zrv_cg_callee_of(codegen, function->id)));
+        ZRV_TRY(zrv_cg_lower_function(codegen, function, zrv_cg_callee_at(codegen, i, function->id)));
     }
     return ZRV_STATUS_OK;
 }

@@ -89,7 +89,8 @@ bool zrv_cg_is_stdcall_symbol(zrv_string_view name);
 uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode);
 // The module's procedure a call names (by its IR spelling, or its import symbol), or null.
 const zrv_cg_callee* zrv_cg_find_callee(const zrv_codegen* codegen, zrv_string_view symbol);
-const zrv_cg_callee* zrv_cg_callee_of(const zrv_codegen* codegen, uint32_t function_id);
+// The callee record of the IR function at this position, when it is the function of that id.
+const zrv_cg_callee* zrv_cg_callee_at(const zrv_codegen* codegen, size_t index, uint32_t function_id);
 // Builds the callee table: names, conventions, address-taken procedures, the entry.
 zrv_status zrv_cg_build_callees(zrv_codegen* codegen);
 void zrv_cg_release_callees(zrv_codegen* codegen);
