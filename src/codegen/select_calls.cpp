@@ -41,9 +41,19 @@ zrv_status import_symbol(const zrv_ir_function* function, zrv_owned_string* out)
     return status;
 }
 
-bool is_entry(const zrv_codegen* codegen, const zrv_ir_function* function) {
-    zrv_string_view entry = codegen->options->entry_name;
-    return !function->external && entry.length != 0 && zrv_string_view_iequals(function->name, entry);
+bool has_name(const zrv_ir_function* function, zrv_string_view name) {
+    return !function->external && name.length != 0 && zrv_string_view_iequals(function->name, name);
+}
+
+// The procedure named by the options' entry name, or WINMAIN when the program has none of that
+// name; null when neither exists.
+const zrv_ir_function* entry_function(const zrv_codegen* codegen) {
+    const zrv_buffer* functions = &codegen->ir->functions;
+    for (zrv_string_view name : {codegen->options->entry_name, zrv_sv("WINMAIN")})
+        for (size_t i = 0; i < functions->count; ++i)
+            if (has_name(zrv_buffer_at<zrv_ir_function>(functions, i), name))
+                return zrv_buffer_at<zrv_ir_function>(functions, i);
+    return nullptr;
 }
 
 // FNV-1a over the name folded to lower case, so names that differ in case share a chain.
@@ -110,9 +120,10 @@ void mark_address_taken(zrv_codegen* codegen) {
     }
 }
 
-zrv_status fill_callee(zrv_codegen* codegen, const zrv_ir_function* function, zrv_cg_callee* callee) {
+zrv_status fill_callee(zrv_codegen* codegen, const zrv_ir_function* function, const zrv_ir_function* entry,
+                       zrv_cg_callee* callee) {
     callee->function = function;
-    callee->is_entry = is_entry(codegen, function) ? 1 : 0;
+    callee->is_entry = function == entry ? 1 : 0;
     if (function->external && function->library.length != 0) {
         callee->callee_cleans = function->callconv != ZRV_IR_CALLCONV_CDECL;
         return import_symbol(function, &callee->machine_name);
@@ -165,7 +176,11 @@ zrv_status push_arguments(zrv_cg_function_ctx* ctx, zrv_machine_block* block, co
 }
 
 zrv_status store_call_result(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
-    if (instr->result == 0 || instr->result == UINT32_MAX)
+    bool discarded = instr->result == 0 || instr->result == UINT32_MAX;
+    // A floating result nobody reads is still on the x87 stack, which must not fill up.
+    if (discarded && zrv_cg_is_float(ctx, instr->type))
+        return zrv_cg_emit1(block, ZRV_MOP_FSTP, zrv_cg_op_reg(ZRV_REG_ST0, 0));
+    if (discarded)
         return ZRV_STATUS_OK;
     if (zrv_cg_type_kind(ctx->types, instr->type) == ZRV_IR_KIND_VOID)
         return ZRV_STATUS_OK;
@@ -218,9 +233,10 @@ zrv_status zrv_cg_build_callees(zrv_codegen* codegen) {
     zrv_cg_release_callees(codegen);
     const zrv_buffer* functions = &codegen->ir->functions;
     ZRV_TRY(zrv_buffer_init_for<zrv_cg_callee>(&codegen->callees, functions->count + 1));
+    const zrv_ir_function* entry = entry_function(codegen);
     for (size_t i = 0; i < functions->count; ++i) {
         zrv_cg_callee callee{};
-        zrv_status status = fill_callee(codegen, zrv_buffer_at<zrv_ir_function>(functions, i), &callee);
+        zrv_status status = fill_callee(codegen, zrv_buffer_at<zrv_ir_function>(functions, i), entry, &callee);
         if (status == ZRV_STATUS_OK)
             status = zrv_buffer_push(&codegen->callees, callee);
         if (status != ZRV_STATUS_OK) {

@@ -85,19 +85,25 @@ TEST(Frames, HowEachProcedureReturns) {
 }
 
 // The entry procedure is emitted under the entry name of the options, and calls to it follow.
+// WINMAIN is the entry procedure of a program without one of the entry name.
 TEST(Frames, EntryProcedureTakesTheEntryName) {
-    program p;
-    p.function("zrMain", ZRV_IR_TYPE_VOID);
-    p.ret(0);
-    zrv_ir_end_function(&p.builder);
-    p.function("Other", ZRV_IR_TYPE_VOID);
-    p.call("zrMain", {});
-    p.ret(0);
-    ASSERT_EQ(p.generate(), ZRV_STATUS_OK) << p.failure();
-    ASSERT_NE(zrv_cg_test::find_function(p.machine, "ZRMAIN"), nullptr);
-    const auto* other = zrv_cg_test::find_function(p.machine, "Other");
-    ASSERT_NE(other, nullptr);
-    EXPECT_NE(zrv_cg_test::render_function(*other).find("call ZRMAIN"), std::string::npos);
+    for (const char* entry : {"zrMain", "WinMain"}) {
+        SCOPED_TRACE(entry);
+        program p;
+        p.function(entry, ZRV_IR_TYPE_VOID);
+        p.ret(0);
+        zrv_ir_end_function(&p.builder);
+        p.function("Other", ZRV_IR_TYPE_VOID);
+        p.call(entry, {});
+        p.ret(0);
+        ASSERT_EQ(p.generate(), ZRV_STATUS_OK) << p.failure();
+        const auto* main = zrv_cg_test::find_function(p.machine, "ZRMAIN");
+        ASSERT_NE(main, nullptr);
+        EXPECT_NE(zrv_cg_test::render_function(*main).find("call __ziva32_exit"), std::string::npos);
+        const auto* other = zrv_cg_test::find_function(p.machine, "Other");
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(zrv_cg_test::render_function(*other).find("call ZRMAIN"), std::string::npos);
+    }
 }
 
 TEST(Frames, ExitBlocksFollowTheHighestBlockIdAndExternalsStayEmpty) {

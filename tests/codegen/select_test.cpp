@@ -88,6 +88,9 @@ const sequence_case kSequences[] = {
          p.call("__ziva32_str_len", {ptr(text)}, true);
      },
      "mov eax,@.str.0; push eax; call __ziva32_str_len; add esp,4; mov [ebp-4],eax"},
+    {"a discarded floating result is popped off the x87 stack",
+     [](program& p) { p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_F64, false, {}, "Measure"); },
+     "call Measure; fstp st0"},
     {"ON ERROR passes the handler's code address",
      [](program& p) {
          uint32_t handler = p.block("handler");
