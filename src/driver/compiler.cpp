@@ -23,7 +23,6 @@ void zrv_compiler_release(zrv_compiler* context) {
         return;
     zrv_object_file_release(&context->object);
     zrv_cg_clear_machine_module(&context->machine);
-    zrv_ir_module_release(&context->ir);
     zrv_ast_module_release(&context->ast);
     zrv_buffer_release(&context->tokens.blocks);
     zrv_type_table_release(&context->types);

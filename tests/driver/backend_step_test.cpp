@@ -50,6 +50,7 @@ struct backend_run {
     }
     ~backend_run() {
         zrv_ir_builder_release(&builder);
+        zrv_ir_module_release(&context->ir);
         zrv_compiler_release(context.get());
         zrv_build_options_release(&options);
     }
