@@ -88,6 +88,36 @@ const sequence_case kSequences[] = {
          p.call("__ziva32_str_len", {ptr(text)}, true);
      },
      "mov eax,@.str.0; push eax; call __ziva32_str_len; add esp,4; mov [ebp-4],eax"},
+    {"Sleep and MessageBoxA remove their own arguments",
+     [](program& p) {
+         p.emit(ZRV_IR_OP_SLEEP, ZRV_IR_TYPE_VOID, false, {i32(p.constant(10))});
+         p.emit(ZRV_IR_OP_MSGBOX, ZRV_IR_TYPE_VOID, false, {i32(slot_value(p))});
+     },
+     "push 10; call __imp__kernel32:Sleep; lea eax,[ebp-4]; mov [eax],7; lea eax,[ebp-4]; mov eax,[eax]; "
+     "mov [ebp-8],eax; mov eax,0; push eax; push eax; mov eax,[ebp-8]; push eax; mov eax,0; push eax; "
+     "call __imp__user32:MessageBoxA"},
+    {"addresses and sizes known at compile time emit nothing until used",
+     [](program& p) {
+         uint32_t size = p.emit(ZRV_IR_OP_SIZEOF, ZRV_IR_TYPE_I32, true, {}, "", 12);
+         uint32_t global = p.emit(ZRV_IR_OP_GLOBAL_ADDR, ZRV_IR_TYPE_PTR, true, {}, "table", 8);
+         uint32_t code = p.emit(ZRV_IR_OP_CODEPTR, ZRV_IR_TYPE_PTR, true, {}, "F");
+         p.call("__ziva32_bits_assign", {ptr(global), i32(size), i32(code), i32(size)});
+     },
+     "push 12; mov eax,F; push eax; push 12; mov eax,table; add eax,8; push eax; call __ziva32_bits_assign; "
+     "add esp,16"},
+    {"MAKDWD joins two low words",
+     [](program& p) { p.emit(ZRV_IR_OP_MAKDWD, ZRV_IR_TYPE_I32, true, {i32(slot_value(p)), i32(p.constant(2))}); },
+     "mov eax,[ebp-8]; and eax,65535; mov ecx,2; and ecx,65535; shl ecx,16; or eax,ecx; mov [ebp-12],eax"},
+    {"GOSUB counts its depth and pushes the way back",
+     [](program& p) {
+         uint32_t sub = p.block("sub");
+         p.emit(ZRV_IR_OP_GOSUB, ZRV_IR_TYPE_VOID, false, {}, "", sub);
+     },
+     "mov [ebp-4],0; add [ebp-4],1; mov eax,__ziva32_gosub_ret_1_0_0; push eax; jmp __ziva32_b_1_2; "
+     "label __ziva32_gosub_ret_1_0_0"},
+    {"a new object gets the default method table",
+     [](program& p) { p.emit(ZRV_IR_OP_OBJ_NEW, ZRV_IR_TYPE_PTR, true, {i32(p.constant(16))}); },
+     "push 16; call __ziva32_obj_new; add esp,4; mov [eax],__ziva32_default_vtable; mov [ebp-4],eax"},
     {"a discarded floating result is popped off the x87 stack",
      [](program& p) { p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_F64, false, {}, "Measure"); },
      "call Measure; fstp st0"},
