@@ -78,6 +78,11 @@ enum zrv_machine_opcode : uint32_t {
     ZRV_MOP_NEG = 35,
     ZRV_MOP_NOT = 36,
     ZRV_MOP_NOP = 37,
+    // Beyond what selection emits: instructions inline assembly may write.
+    ZRV_MOP_INT = 38,  // software interrupt; int 3 is the breakpoint
+    ZRV_MOP_INC = 39,
+    ZRV_MOP_DEC = 40,
+    ZRV_MOP_CDQ = 41,  // sign-extends EAX into EDX, as IDIV needs
 };
 
 enum zrv_data_section : uint32_t {

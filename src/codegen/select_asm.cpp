@@ -89,7 +89,8 @@ constexpr mnemonic kMnemonics[] = {
     {"fdiv", ZRV_MOP_FDIV, false}, {"shl", ZRV_MOP_SHL, false},   {"sal", ZRV_MOP_SHL, false},
     {"shr", ZRV_MOP_SHR, false},   {"sar", ZRV_MOP_SAR, false},   {"rol", ZRV_MOP_ROL, false},
     {"ror", ZRV_MOP_ROR, false},   {"neg", ZRV_MOP_NEG, false},   {"not", ZRV_MOP_NOT, false},
-    {"nop", ZRV_MOP_NOP, false},
+    {"nop", ZRV_MOP_NOP, false},   {"int", ZRV_MOP_INT, false},   {"inc", ZRV_MOP_INC, false},
+    {"dec", ZRV_MOP_DEC, false},   {"cdq", ZRV_MOP_CDQ, false},
 };
 
 const mnemonic* find_mnemonic(zrv_string_view token) {

@@ -13,7 +13,8 @@ const char* const kOpcodeNames[] = {"none", "label", "mov",  "lea",  "push", "po
                                     "imul", "idiv",  "xor",  "and",  "or",   "cmp", "test", "call",
                                     "ret",  "jmp",   "je",   "jne",  "jl",   "jle", "jg",  "jge",
                                     "fld",  "fstp",  "fadd", "fsub", "fmul", "fdiv", "shl", "shr",
-                                    "sar",  "rol",   "ror",  "neg",  "not",  "nop"};
+                                    "sar",  "rol",   "ror",  "neg",  "not",  "nop",
+                                    "int",  "inc",   "dec",  "cdq"};
 
 std::string register_name(const zrv_machine_operand& operand) {
     if (operand.width == 8 && operand.reg <= ZRV_REG_EDX)

@@ -50,6 +50,8 @@ TEST(InlineAsm, LinesBecomeMachineInstructions) {
         {"again:\njmp again ; forever", "label __ziva32_asm_1_again; jmp __ziva32_asm_1_again"},
         {"call F", "call F"},
         {"nop\n\n", "nop"},
+        {"int 3", "int 3"},
+        {"inc r\ndec ecx\ncdq\nidiv ecx", "inc [ebp-8]; dec ecx; cdq; idiv ecx"},
     };
     for (const line_case& row : cases) {
         SCOPED_TRACE(row.text);
