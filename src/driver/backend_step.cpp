@@ -58,7 +58,7 @@ std::string text_of(zrv_string_view view) {
     return view.data == nullptr ? std::string() : std::string(view.data, view.length);
 }
 
-// Files a failed run may have begun to write; they are removed so no broken product remains.
+// The files the run writes; after a failure none of them may remain, broken or stale.
 void remove_outputs(const zrv_compiler* context) {
     const zrv_build_options* options = &context->options;
     std::remove(text_of(options->output_path).c_str());
@@ -91,8 +91,10 @@ zrv_status encode(zrv_compiler* context) {
 zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
     if (context == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    ZRV_TRY(generate_code(context));
-    zrv_status status = encode(context);
+    // A product of an earlier run is removed too: it must not pass for the result of this one.
+    zrv_status status = generate_code(context);
+    if (status == ZRV_STATUS_OK)
+        status = encode(context);
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_OBJ)
         status = zrv_compiler_link_image(context);
     if (status != ZRV_STATUS_OK)

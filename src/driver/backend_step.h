@@ -6,5 +6,6 @@
 struct zrv_compiler;
 
 // A failing stage records a driver message (what failed and, for code generation, in which
-// procedure) and returns its status; no output file of the run is left behind then.
+// procedure) and returns its status; no output file of the run is left behind then, not even
+// one an earlier run wrote.
 zrv_status zrv_compiler_build_outputs(zrv_compiler* context);

@@ -173,7 +173,11 @@ TEST(ProgramRun, GosubReturnsAndAStrayReturnFallsThrough) {
 
 TEST(ProgramRun, GlobalsStringLiteralsAndALargeFrame) {
     program p;
-    ASSERT_EQ(zrv_ir_register_global(&p.builder, zrv_sv("counter"), 4, nullptr), ZRV_STATUS_OK);
+    // Module-level variables are private zero-filled data.
+    zrv_ir_global* counter = nullptr;
+    ASSERT_EQ(zrv_ir_register_global(&p.builder, zrv_sv("counter"), 4, &counter), ZRV_STATUS_OK);
+    counter->is_public = 0;
+    counter->section = ZRV_DATA_BSS;
     p.function("ZRMAIN", ZRV_IR_TYPE_I32);
     uint32_t address = p.emit(ZRV_IR_OP_GLOBAL_ADDR, ZRV_IR_TYPE_PTR, true, {}, "counter");
     p.store(address, p.constant(40));

@@ -140,15 +140,15 @@ TEST(BackendStep, AFailingStageSaysWhatFailedAndLeavesNoOutput) {
     for (const failure_case& row : cases) {
         SCOPED_TRACE(row.name);
         backend_run b(row.mode, row.mode == ZRV_EMIT_OBJ ? "prog.obj" : "prog.exe");
-        // A product of an earlier run must not survive as if this run had made it.
+        // Products of an earlier run must not survive as if this run had made them.
         zrv_test::write_file(b.output, "old");
+        if (row.mode != ZRV_EMIT_OBJ)
+            zrv_test::write_file(b.map, "old");
         b.entry_calling(row.callee);
         EXPECT_EQ(b.run(), row.status);
         EXPECT_NE(b.messages().find(row.message), std::string::npos) << b.messages();
         EXPECT_NE(b.context->diag.error_count, 0u);
-        if (row.status != ZRV_STATUS_CODEGEN_ERROR) {
-            EXPECT_FALSE(zrv_test::file_exists(b.output));
-        }
+        EXPECT_FALSE(zrv_test::file_exists(b.output));
         EXPECT_FALSE(zrv_test::file_exists(b.map));
     }
 }
