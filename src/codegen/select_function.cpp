@@ -4,10 +4,8 @@
 #include "codegen/select_internal.h"
 #include "ir/ir_opcodes.h"
 
-namespace {
-
 // Parameter i lives at EBP + 8 + the sizes of the parameters before it.
-zrv_status seed_parameters(zrv_cg_function_ctx* ctx) {
+zrv_status zrv_cg_seed_parameters(zrv_cg_function_ctx* ctx) {
     const zrv_ir_function* function = ctx->ir_function;
     if (function->param_types.count == 0)
         return ZRV_STATUS_OK;
@@ -33,6 +31,8 @@ zrv_status seed_parameters(zrv_cg_function_ctx* ctx) {
     }
     return ZRV_STATUS_OK;
 }
+
+namespace {
 
 bool uses_gosub(const zrv_ir_function* function) {
     for (size_t b = 0; b < function->blocks.count; ++b) {
@@ -132,7 +132,7 @@ zrv_status lower_body(zrv_codegen* codegen, const zrv_ir_function* function, zrv
     zrv_cg_function_ctx ctx{};
     ZRV_TRY(zrv_cg_init_function_ctx(&ctx, codegen, function, out, &codegen->ir->types, range.high - range.low + 1));
     ctx.base_value = range.low;
-    zrv_status status = seed_parameters(&ctx);
+    zrv_status status = zrv_cg_seed_parameters(&ctx);
     if (status == ZRV_STATUS_OK)
         status = translate_blocks(&ctx);
     out->locals_size = ctx.locals_size;

@@ -55,6 +55,9 @@ bool zrv_cg_is_float(const zrv_cg_function_ctx* ctx, uint32_t type);
 zrv_status zrv_cg_lower_function(zrv_codegen* codegen, const zrv_ir_function* function,
                                  const zrv_cg_callee* callee);
 
+// Gives each parameter its incoming stack slot, starting at the function's first parameter value.
+zrv_status zrv_cg_seed_parameters(zrv_cg_function_ctx* ctx);
+
 // ---- selection by opcode family --------------------------------------------------------
 
 zrv_status zrv_cg_emit_instruction(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
