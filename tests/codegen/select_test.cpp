@@ -1,6 +1,7 @@
 // Instruction selection: the machine sequences of the core opcodes and the refusals that keep
 // wrong code from being emitted.
 #include "codegen/codegen_test_support.h"
+#include "codegen/select_internal.h"
 
 namespace {
 
@@ -147,6 +148,18 @@ TEST(Select, MachineSequences) {
             code.erase(0, 2);
         EXPECT_EQ(code, expected);
     }
+}
+
+TEST(Select, StdcallNamesEndInAnAtSignAndDigits) {
+    const struct {
+        const char* name;
+        bool stdcall;
+    } cases[] = {
+        {"Beep@8", true}, {"f@4", true}, {"@12", true}, {"@4", false}, {"1234", false},
+        {"Beep@", false}, {"Beep", false}, {"a@b4", false}, {"x@4y", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(zrv_cg_is_stdcall_symbol(zrv_sv(row.name)), row.stdcall) << row.name;
 }
 
 TEST(Select, ParametersAreReadFromTheirFirstValue) {
