@@ -36,6 +36,10 @@ void zrv_asm_release(zrv_asm* assembler);
 // CodeView stubs; finally every name is moved into the object.
 zrv_status zrv_asm_encode_module(zrv_asm* assembler);
 
+// OK when the encoder has an encoding for the instruction (labels and symbols need not exist);
+// INVALID_ARGUMENT for shapes it refuses. Nothing is kept.
+zrv_status zrv_asm_check_instruction(const zrv_machine_instr* instr);
+
 zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
                                 zrv_object_file* object);
 void zrv_asm_context_release(zrv_asm_context* context);

@@ -581,6 +581,41 @@ zrv_status emit_nop(zrv_asm_context*, zrv_object_section* section, const zrv_mac
     return put(section, {0x90});
 }
 
+zrv_status emit_cdq(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 0, 0));
+    return put(section, {0x99});
+}
+
+// int 3 has a one-byte form of its own (CC), which debuggers expect; others are CD ib.
+zrv_status emit_int(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 1, 1));
+    const operand& vector = instr->operands[0];
+    if (vector.kind != ZRV_OPND_IMM || vector.imm < 0 || vector.imm > 255)
+        return kBad;
+    if (vector.imm == 3)
+        return put(section, {0xCC});
+    return put(section, {0xCD, static_cast<uint8_t>(vector.imm)});
+}
+
+// inc/dec: 40+r and 48+r for 16- and 32-bit registers, FE/FF /0 and /1 otherwise.
+zrv_status emit_inc_dec(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 1, 1));
+    const bool inc = instr->opcode == ZRV_MOP_INC;
+    const operand& op = instr->operands[0];
+    uint32_t width = width_of(op);
+    if (is_reg(op) && width != 8) {
+        uint8_t code = 0;
+        ZRV_TRY(require_int_width(width, false));
+        ZRV_TRY(reg_code(op, width, &code));
+        ZRV_TRY(emit_size_prefix(section, width));
+        return put(section, {static_cast<uint8_t>((inc ? 0x40 : 0x48) + code)});
+    }
+    if (!is_rm(op))
+        return kBad;
+    ZRV_TRY(require_int_width(width, true));
+    return emit_rm_form(section, width, {static_cast<uint8_t>(width == 8 ? 0xFE : 0xFF)}, inc ? 0 : 1, op);
+}
+
 using family_emitter = zrv_status (*)(zrv_asm_context*, zrv_object_section*,
                                       const zrv_machine_instr*);
 
@@ -640,6 +675,13 @@ family_emitter family_of(uint32_t opcode) {
         return emit_neg_not;
     case ZRV_MOP_NOP:
         return emit_nop;
+    case ZRV_MOP_INT:
+        return emit_int;
+    case ZRV_MOP_INC:
+    case ZRV_MOP_DEC:
+        return emit_inc_dec;
+    case ZRV_MOP_CDQ:
+        return emit_cdq;
     default:
         return nullptr;
     }

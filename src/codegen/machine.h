@@ -78,6 +78,11 @@ enum zrv_machine_opcode : uint32_t {
     ZRV_MOP_NEG = 35,
     ZRV_MOP_NOT = 36,
     ZRV_MOP_NOP = 37,
+    // Beyond what selection emits: instructions inline assembly may write.
+    ZRV_MOP_INT = 38,  // software interrupt; int 3 is the breakpoint
+    ZRV_MOP_INC = 39,
+    ZRV_MOP_DEC = 40,
+    ZRV_MOP_CDQ = 41,  // sign-extends EAX into EDX, as IDIV needs
 };
 
 enum zrv_data_section : uint32_t {
@@ -127,6 +132,14 @@ struct zrv_machine_function {
     uint32_t frame_size;
     uint32_t locals_size;
     uint8_t external;  // no blocks; only an undefined symbol
+    // Callee-saved registers inline assembly uses (ZRV_SAVE_*): the frame saves and restores them.
+    uint8_t saved_registers;
+};
+
+enum zrv_saved_register : uint8_t {
+    ZRV_SAVE_EBX = 1,
+    ZRV_SAVE_ESI = 2,
+    ZRV_SAVE_EDI = 4,
 };
 
 struct zrv_data_reloc {

@@ -92,18 +92,19 @@ zrv_status zrv_cg_ensure_loc_capacity(zrv_cg_function_ctx* ctx, uint32_t id) {
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (!zrv_buffer_holds<zrv_value_location>(&ctx->locations))
         return ZRV_STATUS_INVALID_STATE;
-    if (id < ctx->locations.count)
-        return ZRV_STATUS_OK;
-    if (id == UINT32_MAX)
+    if (id < ctx->base_value || id == UINT32_MAX)
         return ZRV_STATUS_INTERNAL_ERROR;
-    return zrv_buffer_resize(&ctx->locations, static_cast<size_t>(id) + 1);
+    size_t index = static_cast<size_t>(id - ctx->base_value);
+    if (index < ctx->locations.count)
+        return ZRV_STATUS_OK;
+    return zrv_buffer_resize(&ctx->locations, index + 1);
 }
 
 zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id) {
-    if (ctx == nullptr || !zrv_buffer_holds<zrv_value_location>(&ctx->locations) ||
-        id >= ctx->locations.count)
+    if (ctx == nullptr || !zrv_buffer_holds<zrv_value_location>(&ctx->locations) || id < ctx->base_value ||
+        id - ctx->base_value >= ctx->locations.count)
         return nullptr;
-    return zrv_buffer_at<zrv_value_location>(&ctx->locations, id);
+    return zrv_buffer_at<zrv_value_location>(&ctx->locations, id - ctx->base_value);
 }
 
 const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint32_t id) {

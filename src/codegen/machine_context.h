@@ -36,9 +36,16 @@ struct zrv_cg_function_ctx {
     const zrv_ir_function* ir_function;
     zrv_machine_function* machine_function;
     const zrv_buffer* types;  // the IR module's type table (zrv_ir_type)
-    zrv_buffer locations;     // zrv_value_location, indexed by IR value id
+    zrv_buffer locations;     // zrv_value_location, indexed by IR value id - base_value
+    // Lowest value id the function uses: values are numbered module-wide, so a table from 0
+    // would cost every function the whole module's size.
+    uint32_t base_value;
     uint32_t locals_size;
     uint32_t temp_label_counter;
+    // Hidden slots, handed out when the function first needs them (0: none yet): the GOSUB
+    // depth (zeroed at entry) and the stack pointer saved around indirect calls.
+    uint32_t gosub_depth_offset;
+    uint32_t saved_esp_offset;
 };
 
 // The IR module's type table and next value id are passed in by the caller, which owns the IR.

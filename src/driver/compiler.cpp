@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "driver/backend_step.h"
 #include "driver/messages.h"
 #include "support/fs_platform.h"
 #include "frontend/lexer.h"
@@ -273,8 +274,5 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context->options.emit_mode == ZRV_EMIT_IR)
         return write_ir_placeholder(context);
 
-    // ---- code generation is not wired yet: the later stages continue here ----
-    zrv_compiler_report(context, ZRV_DRIVER_STAGE_MISSING,
-                        zrv_sv("the program was lowered to IR, but code generation is not built yet"));
-    return ZRV_STATUS_UNIMPLEMENTED;
+    return zrv_compiler_build_outputs(context);
 }

@@ -112,6 +112,15 @@ const encoding_case kCases[] = {
     CASE("ret", make(ZRV_MOP_RET, {}), "C3"),
     CASE("ret 8", make(ZRV_MOP_RET, {I(8)}), "C2 08 00"),
     CASE("nop", make(ZRV_MOP_NOP, {}), "90"),
+    CASE("int3", make(ZRV_MOP_INT, {I(3)}), "CC"),
+    CASE("int 0x2e", make(ZRV_MOP_INT, {I(0x2E)}), "CD 2E"),
+    CASE("inc eax", make(ZRV_MOP_INC, {R(EAX)}), "40"),
+    CASE("dec edi", make(ZRV_MOP_DEC, {R(EDI)}), "4F"),
+    CASE("inc cx", make(ZRV_MOP_INC, {R(ECX, 16)}), "66 41"),
+    CASE("dec byte ptr [eax]", make(ZRV_MOP_DEC, {M(EAX, 0, 8)}), "FE 08"),
+    CASE("inc dword ptr [ebp-4]", make(ZRV_MOP_INC, {M(EBP, -4)}), "FF 45 FC"),
+    CASE("inc bl", make(ZRV_MOP_INC, {R(EBX, 8)}), "FE C3"),
+    CASE("cdq", make(ZRV_MOP_CDQ, {}), "99"),
     // x87.
     CASE("fld qword ptr [ebp-16]", make(ZRV_MOP_FLD, {M(EBP, -16, 64)}), "DD 45 F0"),
     CASE("fld dword ptr [eax]", make(ZRV_MOP_FLD, {M(EAX, 0, 32)}), "D9 00"),
@@ -224,6 +233,10 @@ TEST(x86_encoder, RejectedShapesFailAsInvalidArgument) {
         CASE("label without a name", make(ZRV_MOP_LABEL, {L("")})),
         CASE("call of an immediate", make(ZRV_MOP_CALL, {I(5)})),
         CASE("x87 load of a general register", make(ZRV_MOP_FLD, {R(EAX)})),
+        CASE("interrupt vector above 255", make(ZRV_MOP_INT, {I(256)})),
+        CASE("interrupt through a register", make(ZRV_MOP_INT, {R(EAX)})),
+        CASE("inc of an immediate", make(ZRV_MOP_INC, {I(1)})),
+        CASE("cdq with an operand", make(ZRV_MOP_CDQ, {R(EAX)})),
     };
     for (const rejected& row : cases) {
         encoder e;

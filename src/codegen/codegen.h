@@ -1,0 +1,56 @@
+// The code generator: turns the IR module into the machine module in five stages, run in this
+// order by the driver; the first failing stage stops the compilation.
+#pragma once
+#include <cstdint>
+
+#include "codegen/machine.h"
+#include "ir/ir.h"
+#include "support/diagnostics.h"
+#include "support/options.h"
+#include "support/status.h"
+#include "support/strings.h"
+
+// What a call site needs to know about a procedure of the module.
+struct zrv_cg_callee {
+    const zrv_ir_function* function;
+    zrv_owned_string machine_name;  // the symbol the procedure is emitted or imported under
+    uint8_t callee_cleans;          // returns with ret 4n: the caller leaves the arguments alone
+    uint8_t is_entry;               // the program's entry procedure
+};
+
+struct zrv_codegen {
+    const zrv_build_options* options;  // stack alignment, entry name, emission mode
+    zrv_diag_engine* diagnostics;      // kept; the code generator reports through `failure`
+    const zrv_ir_module* ir;
+    zrv_machine_module* machine;
+    zrv_buffer callees;  // zrv_cg_callee, one per IR function, in IR order
+    zrv_buffer callee_index;   // uint32_t: open-addressed hash of callees by folded name, +1
+    zrv_buffer literals_made;  // uint8_t per "@.str.N": its data object exists
+    // Asks the encoder whether it can encode an instruction of inline assembly (OK or
+    // INVALID_ARGUMENT). Set by whoever runs the code generator, as the encoder sits above it;
+    // without it inline assembly is refused.
+    zrv_status (*check_instruction)(const zrv_machine_instr* instr);
+    // Why the first failing stage failed and in which procedure, for the driver to print.
+    zrv_owned_string failure;
+    zrv_owned_string failed_function;
+};
+
+// options, IR module and machine module are required; the machine module is (re)initialised.
+zrv_status zrv_codegen_init(zrv_codegen* codegen, const zrv_build_options* options,
+                            zrv_diag_engine* diagnostics, const zrv_ir_module* ir,
+                            zrv_machine_module* machine);
+// Clears the machine module and zeroes the state.
+void zrv_codegen_release(zrv_codegen* codegen);
+
+// Every IR function into a machine function, one machine block per IR block.
+zrv_status zrv_codegen_select_instructions(zrv_codegen* codegen);
+// Registers are fixed by selection; this stage checks the records and every operand.
+zrv_status zrv_codegen_allocate_registers(zrv_codegen* codegen);
+// Prologues (with stack probes for large frames) and one exit block per function.
+zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen);
+// The IR globals become data objects after the string literals selection created.
+zrv_status zrv_codegen_finalize_module(zrv_codegen* codegen);
+
+// Kind none and immediate are valid; registers need a number, memory a base or index, labels
+// and symbols a name. INVALID_ARGUMENT otherwise.
+zrv_status zrv_cg_validate_operand(const zrv_machine_operand* operand);

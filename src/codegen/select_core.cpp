@@ -1,0 +1,338 @@
+// Selection of the core IR opcodes: constants, integer arithmetic and comparisons, branches and
+// casts. Every value lives in memory; EAX computes, ECX holds a second operand or a shift count,
+// EDX the left side of a comparison.
+#include <cstring>
+
+#include "codegen/machine_types.h"
+#include "codegen/select_internal.h"
+#include "ir/ir_opcodes.h"
+
+namespace {
+
+constexpr char kStringPrefix[] = "@.str.";
+
+bool is_string_literal(zrv_string_view symbol) {
+    size_t length = sizeof kStringPrefix - 1;
+    return symbol.length >= length && std::memcmp(symbol.data, kStringPrefix, length) == 0;
+}
+
+// Literal names are "@.str.N" with N counting from 0, so one flag per N finds repeats at once.
+bool literal_number(zrv_string_view name, uint32_t* out) {
+    uint64_t value = 0;
+    size_t start = sizeof kStringPrefix - 1;
+    if (name.length == start || name.length - start > 7)
+        return false;
+    for (uint64_t i = start; i < name.length; ++i) {
+        if (name.data[i] < '0' || name.data[i] > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(name.data[i] - '0');
+    }
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool has_data_object(const zrv_machine_module* module, zrv_string_view name) {
+    for (size_t i = 0; i < module->data_objects.count; ++i) {
+        const zrv_data_object* object = zrv_buffer_at<zrv_data_object>(&module->data_objects, i);
+        if (zrv_string_view_equals(zrv_sv(object->name), name))
+            return true;
+    }
+    return false;
+}
+
+// Whether the literal's object exists; marks it as made when `mark`.
+zrv_status literal_made(zrv_codegen* codegen, zrv_string_view name, bool mark, bool* out) {
+    uint32_t number = 0;
+    if (!literal_number(name, &number)) {
+        *out = has_data_object(codegen->machine, name);
+        return ZRV_STATUS_OK;
+    }
+    zrv_buffer* flags = &codegen->literals_made;
+    if (flags->element_size == 0)
+        ZRV_TRY(zrv_buffer_init_for<uint8_t>(flags, 64));
+    if (number >= flags->count)
+        ZRV_TRY(zrv_buffer_resize(flags, number + 1));
+    uint8_t* flag = zrv_buffer_at<uint8_t>(flags, number);
+    *out = *flag != 0;
+    if (mark)
+        *flag = 1;
+    return ZRV_STATUS_OK;
+}
+
+// The literal's bytes and NUL become a read-only data object, once per name.
+zrv_status add_string_object(zrv_cg_function_ctx* ctx, zrv_string_view name, int64_t immediate) {
+    zrv_codegen* codegen = ctx->codegen;
+    bool made = false;
+    ZRV_TRY(literal_made(codegen, name, false, &made));
+    if (made)
+        return ZRV_STATUS_OK;
+    const zrv_blob* pool = &codegen->ir->string_pool;
+    uint64_t offset = static_cast<uint64_t>(immediate) >> 32;
+    if (offset >= pool->size)
+        return zrv_cg_fail(codegen, "string literal %.*s lies outside the string pool",
+                           static_cast<int>(name.length), name.data);
+    const void* end = std::memchr(pool->data + offset, 0, pool->size - offset);
+    if (end == nullptr)
+        return zrv_cg_fail(codegen, "string literal %.*s has no terminating NUL", static_cast<int>(name.length),
+                           name.data);
+    size_t size = static_cast<size_t>(static_cast<const uint8_t*>(end) - (pool->data + offset)) + 1;
+    zrv_data_object object{};
+    object.section = ZRV_DATA_RDATA;
+    object.alignment = 4;
+    object.is_public = 1;
+    zrv_status status = zrv_owned_string_assign(&object.name, name);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_blob_append(&object.bytes, pool->data + offset, size);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_push(&codegen->machine->data_objects, object);
+    if (status != ZRV_STATUS_OK) {
+        zrv_cg_release_data_object(&object);
+        return status;
+    }
+    return literal_made(codegen, name, true, &made);
+}
+
+zrv_status select_const(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
+    if (instr->symbol.length == 0) {
+        if (zrv_cg_is_float(ctx, instr->type))
+            return zrv_cg_fail(ctx->codegen, "floating-point constants are not supported yet");
+        return zrv_cg_set_imm_loc(ctx, instr->result, instr->type, instr->immediate);
+    }
+    if (is_string_literal(instr->symbol)) {
+        ZRV_TRY(add_string_object(ctx, instr->symbol, instr->immediate));
+        return zrv_cg_set_symbol_loc(ctx, instr->result, instr->type, instr->symbol, 0);
+    }
+    return zrv_cg_set_symbol_loc(ctx, instr->result, instr->type, instr->symbol,
+                                 static_cast<int32_t>(instr->immediate));
+}
+
+zrv_status need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count) {
+    if (zrv_cg_operand_count(instr) >= count)
+        return ZRV_STATUS_OK;
+    zrv_cg_fail(ctx->codegen, "%s needs %zu operands", zrv_ir_opcode_label(instr->opcode), count);
+    return ZRV_STATUS_INVALID_ARGUMENT;
+}
+
+// Second operand as an operand of the instruction, through ECX when it cannot be used directly.
+zrv_status second_operand(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t value, bool allow_imm,
+                          zrv_machine_operand* out) {
+    zrv_status status = zrv_cg_get_scalar_operand(ctx, value, 32, out);
+    if (status != ZRV_STATUS_OK && status != ZRV_STATUS_FALSE)
+        return status;
+    if (status == ZRV_STATUS_OK && (allow_imm || out->kind != ZRV_OPND_IMM))
+        return ZRV_STATUS_OK;
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, value, ZRV_REG_ECX, 32));
+    *out = zrv_cg_reg32(ZRV_REG_ECX);
+    return ZRV_STATUS_OK;
+}
+
+zrv_status select_integer_binary(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                 const zrv_ir_instruction* instr, uint32_t opcode, bool allow_imm) {
+    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
+    zrv_machine_operand source{};
+    ZRV_TRY(second_operand(ctx, block, zrv_cg_operand(instr, 1)->value, allow_imm, &source));
+    ZRV_TRY(zrv_cg_emit2(block, opcode, zrv_cg_reg32(ZRV_REG_EAX), source));
+    return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
+}
+
+// The count always goes through ECX, so the shift is encoded with CL whatever the count is.
+zrv_status select_shift(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr,
+                        uint32_t opcode) {
+    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 1)->value, ZRV_REG_ECX, 32));
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
+    ZRV_TRY(zrv_cg_emit2(block, opcode, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_op_reg(ZRV_REG_ECX, 8)));
+    return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
+}
+
+bool operand_is_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t index) {
+    return zrv_cg_operand_count(instr) > index && zrv_cg_is_float(ctx, zrv_cg_operand(instr, index)->type);
+}
+
+bool any_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
+    return zrv_cg_is_float(ctx, instr->type) || operand_is_float(ctx, instr, 0) || operand_is_float(ctx, instr, 1);
+}
+
+zrv_status select_float_binary(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                               const zrv_ir_instruction* instr, uint32_t opcode) {
+    ZRV_TRY(need_operands(ctx, instr, 2));
+    const zrv_value_location* left = zrv_cg_loc(ctx, zrv_cg_operand(instr, 0)->value);
+    const zrv_value_location* right = zrv_cg_loc(ctx, zrv_cg_operand(instr, 1)->value);
+    auto in_memory = [](const zrv_value_location* l) {
+        return l != nullptr && (l->kind == ZRV_LOC_STACK || l->kind == ZRV_LOC_PARAM);
+    };
+    if (!in_memory(left) || !in_memory(right))
+        return zrv_cg_fail(ctx->codegen, "floating-point operands must live in memory");
+    if (zrv_cg_emit1(block, ZRV_MOP_FLD, zrv_cg_mem_for_loc(left, left->width)) != ZRV_STATUS_OK ||
+        zrv_cg_emit1(block, opcode, zrv_cg_mem_for_loc(right, right->width)) != ZRV_STATUS_OK)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    return zrv_cg_store_result_from_st0(ctx, block, instr->result, instr->type);
+}
+
+zrv_status select_arith(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr,
+                        uint32_t integer_opcode, uint32_t float_opcode, bool allow_imm) {
+    if (zrv_cg_is_float(ctx, instr->type))
+        return select_float_binary(ctx, block, instr, float_opcode);
+    return select_integer_binary(ctx, block, instr, integer_opcode, allow_imm);
+}
+
+// Division, remainder and comparison have no floating-point path yet: refusing them is better
+// than computing them on the raw bits.
+zrv_status refuse_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
+    if (!any_float(ctx, instr))
+        return ZRV_STATUS_OK;
+    return zrv_cg_fail(ctx->codegen, "floating-point %s is not supported yet", zrv_ir_opcode_label(instr->opcode));
+}
+
+zrv_status select_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
+    ZRV_TRY(refuse_float(ctx, instr));
+    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EDX, 32));
+    zrv_machine_operand right{};
+    ZRV_TRY(second_operand(ctx, block, zrv_cg_operand(instr, 1)->value, true, &right));
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_CMP, zrv_cg_reg32(ZRV_REG_EDX), right));
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(0)));
+    zrv_owned_string name{};
+    ZRV_TRY(zrv_cg_make_temp_label(ctx, "__ziva32_cmp_done_", &name));
+    zrv_machine_operand jump_target{}, label{};
+    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &jump_target);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_cg_op_label_copy(zrv_sv(name), &label);
+    zrv_owned_string_release(&name);
+    if (status != ZRV_STATUS_OK) {
+        zrv_cg_release_operand(&jump_target);
+        return status;
+    }
+    status = zrv_cg_emit1(block, zrv_cg_cmp_false_jump(instr->opcode), jump_target);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(1));
+    if (status != ZRV_STATUS_OK) {
+        zrv_cg_release_operand(&label);
+        return status;
+    }
+    ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_LABEL, label));
+    return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
+}
+
+zrv_status select_cond_br(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
+    if (zrv_cg_operand_count(instr) < 1)
+        return zrv_cg_fail(ctx->codegen, "a conditional branch has no condition");
+    uint32_t function_id = ctx->machine_function->id;
+    uint32_t true_block = static_cast<uint32_t>(static_cast<uint64_t>(instr->immediate) & 0xFFFFFFFFu);
+    uint32_t false_block = static_cast<uint32_t>(static_cast<uint64_t>(instr->immediate) >> 32);
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_TEST, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_reg32(ZRV_REG_EAX)));
+    ZRV_TRY(zrv_cg_emit_branch_to_block(block, function_id, false_block, ZRV_MOP_JE));
+    return zrv_cg_emit_branch_to_block(block, function_id, true_block, ZRV_MOP_JMP);
+}
+
+zrv_status select_cast(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
+    if (zrv_cg_operand_count(instr) < 1) {
+        zrv_cg_fail(ctx->codegen, "a cast has no operand");
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    }
+    const zrv_ir_operand* source = zrv_cg_operand(instr, 0);
+    const zrv_value_location* location = zrv_cg_loc(ctx, source->value);
+    if (location == nullptr || location->kind == ZRV_LOC_NONE)
+        return zrv_cg_fail(ctx->codegen, "value %%%u is used before it is computed", source->value);
+    if (location->kind == ZRV_LOC_IMM)
+        return zrv_cg_set_imm_loc(ctx, instr->result, instr->type, location->immediate);
+    uint32_t from = zrv_cg_effective_width_bits(ctx->types, source->type);
+    uint32_t to = zrv_cg_effective_width_bits(ctx->types, instr->type);
+    if (from != to && !(from <= 32 && to <= 32))
+        return zrv_cg_fail(ctx->codegen, "a cast from %u to %u bits is not supported yet", from, to);
+    return zrv_cg_alias_loc(ctx, instr->result, location, instr->type);
+}
+
+zrv_status select_runtime_pair(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                               const zrv_ir_instruction* instr, const char* entry) {
+    ZRV_TRY(refuse_float(ctx, instr));
+    return zrv_cg_emit_runtime_call(ctx, block, instr, zrv_sv(entry), 0);
+}
+
+}  // namespace
+
+uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode) {
+    switch (ir_opcode) {
+    case ZRV_IR_OP_ICMP_EQ:
+        return ZRV_MOP_JNE;
+    case ZRV_IR_OP_ICMP_NE:
+        return ZRV_MOP_JE;
+    case ZRV_IR_OP_ICMP_LT:
+        return ZRV_MOP_JGE;
+    case ZRV_IR_OP_ICMP_LE:
+        return ZRV_MOP_JG;
+    case ZRV_IR_OP_ICMP_GT:
+        return ZRV_MOP_JLE;
+    case ZRV_IR_OP_ICMP_GE:
+        return ZRV_MOP_JL;
+    default:
+        return ZRV_MOP_NONE;
+    }
+}
+
+zrv_status zrv_cg_select_core(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
+    switch (instr->opcode) {
+    case ZRV_IR_OP_NOP:
+    case ZRV_IR_OP_PHI:
+        return ZRV_STATUS_OK;
+    case ZRV_IR_OP_CONST:
+        return select_const(ctx, instr);
+    case ZRV_IR_OP_ADD:
+        return select_arith(ctx, block, instr, ZRV_MOP_ADD, ZRV_MOP_FADD, true);
+    case ZRV_IR_OP_SUB:
+        return select_arith(ctx, block, instr, ZRV_MOP_SUB, ZRV_MOP_FSUB, true);
+    case ZRV_IR_OP_MUL:
+        return select_arith(ctx, block, instr, ZRV_MOP_IMUL, ZRV_MOP_FMUL, false);
+    case ZRV_IR_OP_SDIV:
+        return select_runtime_pair(ctx, block, instr, "__ziva32_sdiv_i32");
+    case ZRV_IR_OP_UDIV:
+        return select_runtime_pair(ctx, block, instr, "__ziva32_udiv_i32");
+    case ZRV_IR_OP_SREM:
+        return select_runtime_pair(ctx, block, instr, "__ziva32_srem_i32");
+    case ZRV_IR_OP_POW:
+        return select_runtime_pair(ctx, block, instr, "__ziva32_pow_i32");
+    case ZRV_IR_OP_LNOT:
+        return select_runtime_pair(ctx, block, instr, "__ziva32_lnot_i32");
+    case ZRV_IR_OP_AND:
+        return select_integer_binary(ctx, block, instr, ZRV_MOP_AND, true);
+    case ZRV_IR_OP_OR:
+        return select_integer_binary(ctx, block, instr, ZRV_MOP_OR, true);
+    case ZRV_IR_OP_XOR:
+        return select_integer_binary(ctx, block, instr, ZRV_MOP_XOR, true);
+    case ZRV_IR_OP_SHL:
+        return select_shift(ctx, block, instr, ZRV_MOP_SHL);
+    case ZRV_IR_OP_LSHR:
+        return select_shift(ctx, block, instr, ZRV_MOP_SHR);
+    case ZRV_IR_OP_ASHR:
+        return select_shift(ctx, block, instr, ZRV_MOP_SAR);
+    case ZRV_IR_OP_ICMP_EQ:
+    case ZRV_IR_OP_ICMP_NE:
+    case ZRV_IR_OP_ICMP_LT:
+    case ZRV_IR_OP_ICMP_LE:
+    case ZRV_IR_OP_ICMP_GT:
+    case ZRV_IR_OP_ICMP_GE:
+        return select_compare(ctx, block, instr);
+    case ZRV_IR_OP_BR:
+        return zrv_cg_emit_branch_to_block(block, ctx->machine_function->id,
+                                           static_cast<uint32_t>(instr->immediate), ZRV_MOP_JMP);
+    case ZRV_IR_OP_COND_BR:
+        return select_cond_br(ctx, block, instr);
+    case ZRV_IR_OP_BITCAST:
+    case ZRV_IR_OP_INTTOPTR:
+    case ZRV_IR_OP_PTRTOINT:
+    case ZRV_IR_OP_ZEXT:
+    case ZRV_IR_OP_SEXT:
+    case ZRV_IR_OP_TRUNC:
+        return select_cast(ctx, instr);
+    case ZRV_IR_OP_MEMCPY:
+        return zrv_cg_emit_runtime_call(ctx, block, instr, zrv_sv("__ziva32_memcpy"), 0);
+    case ZRV_IR_OP_MEMSET:
+        return zrv_cg_emit_runtime_call(ctx, block, instr, zrv_sv("__ziva32_memset"), 0);
+    case ZRV_IR_OP_INLINEASM:
+        return zrv_cg_select_inline_asm(ctx, block, instr);
+    default:
+        return zrv_cg_fail(ctx->codegen, "no selection rule for %s", zrv_ir_opcode_label(instr->opcode));
+    }
+}

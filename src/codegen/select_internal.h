@@ -1,0 +1,99 @@
+// Operations shared by the instruction selection files: reading, pushing and storing IR values,
+// calls, branches, and the failure record the driver prints.
+#pragma once
+#include <cstdint>
+
+#include "codegen/codegen.h"
+#include "codegen/machine_context.h"
+#include "ir/ir.h"
+
+// Records why translation failed (the first reason wins) and returns CODEGEN_ERROR.
+zrv_status zrv_cg_fail(zrv_codegen* codegen, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+zrv_status zrv_cg_append(zrv_machine_block* block, zrv_machine_instr instr);
+zrv_status zrv_cg_emit0(zrv_machine_block* block, uint32_t opcode);
+zrv_status zrv_cg_emit1(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0);
+zrv_status zrv_cg_emit2(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0,
+                        zrv_machine_operand op1);
+zrv_machine_operand zrv_cg_reg32(uint32_t reg);
+zrv_machine_operand zrv_cg_imm32(int64_t value);
+
+// ---- values -------------------------------------------------------------------------
+
+zrv_status zrv_cg_emit_load_to_reg(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                   uint32_t value, uint32_t reg, uint32_t width);
+// An operand usable directly (immediate or 32-bit memory); FALSE for addresses.
+zrv_status zrv_cg_get_scalar_operand(zrv_cg_function_ctx* ctx, uint32_t value, uint32_t width,
+                                     zrv_machine_operand* out);
+zrv_status zrv_cg_store_result_from_reg(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                        uint32_t result, uint32_t reg, uint32_t type);
+zrv_status zrv_cg_store_result_from_st0(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                        uint32_t result, uint32_t type);
+zrv_status zrv_cg_emit_push_value(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                  uint32_t value, uint32_t type);
+zrv_status zrv_cg_emit_call_cleanup(zrv_machine_block* block, uint32_t bytes);
+zrv_status zrv_cg_emit_branch_to_block(zrv_machine_block* block, uint32_t function_id,
+                                       uint32_t block_id, uint32_t jump_opcode);
+zrv_status zrv_cg_emit_call_symbol(zrv_machine_block* block, zrv_string_view name);
+// Stores EAX into the instruction's result when it has one of a non-void type.
+zrv_status zrv_cg_store_eax_result(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                   const zrv_ir_instruction* instr);
+// A hidden 4-byte frame slot, allocated on first use; *offset keeps it.
+zrv_status zrv_cg_hidden_slot(zrv_cg_function_ctx* ctx, uint32_t* offset);
+
+size_t zrv_cg_operand_count(const zrv_ir_instruction* instr);
+// Value and type of operand i (the instruction has at least i + 1 operands).
+const zrv_ir_operand* zrv_cg_operand(const zrv_ir_instruction* instr, size_t i);
+bool zrv_cg_is_float(const zrv_cg_function_ctx* ctx, uint32_t type);
+
+// Translates one IR function into a machine function appended to the module; callee (may be
+// null) gives its machine name.
+zrv_status zrv_cg_lower_function(zrv_codegen* codegen, const zrv_ir_function* function,
+                                 const zrv_cg_callee* callee);
+
+// Gives each parameter its incoming stack slot, starting at the function's first parameter value.
+zrv_status zrv_cg_seed_parameters(zrv_cg_function_ctx* ctx);
+
+// ---- selection by opcode family --------------------------------------------------------
+
+zrv_status zrv_cg_emit_instruction(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                   const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_core(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                              const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_memory(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_call(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                              const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_return(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                const zrv_ir_instruction* instr);
+// Built-in opcodes that call their runtime entry; FALSE when the opcode is computed inline.
+zrv_status zrv_cg_select_builtin(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                 const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_inline(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                const zrv_ir_instruction* instr);
+// Each line of the instruction's assembly text as one machine instruction.
+zrv_status zrv_cg_select_inline_asm(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                    const zrv_ir_instruction* instr);
+// Calls a runtime entry with exactly its parameters: the instruction's operands from
+// first_operand on, pushed right to left; the caller removes them.
+zrv_status zrv_cg_emit_runtime_call(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                    const zrv_ir_instruction* instr, zrv_string_view entry,
+                                    size_t first_operand);
+
+// ---- calls --------------------------------------------------------------------------
+
+// True for a name of at least 3 characters ending in '@' and one or more digits.
+bool zrv_cg_is_stdcall_symbol(zrv_string_view name);
+// The jump taken when an integer comparison is false; ZRV_MOP_NONE for other opcodes.
+uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode);
+// The module's procedure a call names (by its IR spelling, or its import symbol), or null.
+const zrv_cg_callee* zrv_cg_find_callee(const zrv_codegen* codegen, zrv_string_view symbol);
+// The callee record of the IR function at this position, when it is the function of that id.
+const zrv_cg_callee* zrv_cg_callee_at(const zrv_codegen* codegen, size_t index, uint32_t function_id);
+// Builds the callee table: names, conventions, address-taken procedures, the entry.
+zrv_status zrv_cg_build_callees(zrv_codegen* codegen);
+void zrv_cg_release_callees(zrv_codegen* codegen);

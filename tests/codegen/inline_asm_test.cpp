@@ -1,0 +1,115 @@
+// Inline assembly: lines of Intel syntax become machine instructions over the procedure's
+// variables and labels; what cannot be encoded is refused with the line.
+#include "codegen/codegen_test_support.h"
+
+namespace {
+
+using zrv_cg_test::i32;
+using zrv_cg_test::program;
+using zrv_cg_test::ptr;
+
+// F has locals a (at ebp-4) and r (at ebp-8) and a label "done"; the assembly text follows them.
+void build_with_asm(program& p, const char* text) {
+    p.function("F", ZRV_IR_TYPE_VOID);
+    uint32_t done = p.block("done");
+    p.local("a");
+    p.local("r");
+    p.emit(ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, text);
+    p.br(done);
+    p.activate(done);
+    p.ret(0);
+}
+
+std::string asm_instructions(program& p) {
+    const auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, 0);
+    std::string code = zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0));
+    // Drop the jump to "done" that follows the assembly.
+    size_t jump = code.rfind("; jmp __ziva32_b_");
+    return jump == std::string::npos ? code : code.substr(0, jump);
+}
+
+struct line_case {
+    const char* text;
+    const char* expected;
+};
+
+TEST(InlineAsm, LinesBecomeMachineInstructions) {
+    const line_case cases[] = {
+        {"mov eax , a", "mov eax,[ebp-4]"},
+        {"mov r, eax", "mov [ebp-8],eax"},
+        {"add eax , 0x10", "add eax,16"},
+        {"sub ecx, &H20", "sub ecx,32"},
+        {"and ecx , 0FFh", "and ecx,255"},
+        {"mov dword ptr [ eax + ecx * 4 + 8 ] , 1", "mov [eax+ecx*4+8],1"},
+        {"lea edx , [ a + 4 ]", "lea edx,[ebp]"},
+        {"mov word ptr [ebx-2], 5", "mov 16:[ebx-2],5"},
+        {"shl eax , cl", "shl eax,cl"},
+        {"shr edx, 3", "shr edx,3"},
+        {"push eax\npop ecx", "push eax; pop ecx"},
+        {"cmp eax, 0\njne done", "cmp eax,0; jne __ziva32_b_1_2"},
+        {"again:\njmp again ; forever", "label __ziva32_asm_1_again; jmp __ziva32_asm_1_again"},
+        {"call F", "call F"},
+        {"nop\n\n", "nop"},
+        {"int 3", "int 3"},
+        {"inc r\ndec ecx\ncdq\nidiv ecx", "inc [ebp-8]; dec ecx; cdq; idiv ecx"},
+    };
+    for (const line_case& row : cases) {
+        SCOPED_TRACE(row.text);
+        program p;
+        build_with_asm(p, row.text);
+        ASSERT_EQ(p.init(), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_OK) << p.failure();
+        EXPECT_EQ(asm_instructions(p), row.expected);
+    }
+}
+
+TEST(InlineAsm, RefusesLinesItCannotEncode) {
+    const char* const lines[] = {
+        "frobnicate eax",        // no such instruction
+        "mov [eax], [ecx]",      // no memory-to-memory form
+        "mov eax, nowhere",      // no such variable
+        "shl eax, edx",          // a shift count other than CL
+        "mov eax, ebx, ecx, edx",  // too many operands
+        "mov eax, [eax + ebx + ecx]",
+        "mov ah, 1",             // high byte registers are not modelled
+        "push {eax}",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        program p;
+        build_with_asm(p, line);
+        ASSERT_EQ(p.init(), ZRV_STATUS_OK);
+        EXPECT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_CODEGEN_ERROR);
+        EXPECT_NE(p.failure().find("inline assembly"), std::string::npos) << p.failure();
+    }
+}
+
+// The procedure of the example program: r = a + b through EBX, which the frame preserves for
+// the caller.
+TEST(InlineAsm, ProgramUsingParametersLocalsAndEbxRuns) {
+    program p;
+    zrv_ir_function* f = p.function("AddAsm", ZRV_IR_TYPE_I32, 2);
+    uint32_t first = f->first_param_value;
+    uint32_t a = p.local("a"), b = p.local("b"), r = p.local("r");
+    p.store(a, first);
+    p.store(b, first + 1);
+    p.store(r, p.constant(0));
+    p.emit(ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {},
+           "mov ebx , a\nadd ebx , b\nmov r , ebx\nmov ebx , 0\nmov esi , 0\nmov edi , 0");
+    p.ret(p.load(r));
+    zrv_ir_end_function(&p.builder);
+    p.function("ZRMAIN", ZRV_IR_TYPE_I32);
+    p.print_number(p.call("AddAsm", {i32(p.constant(2)), i32(p.constant(3))}, true));
+    p.ret(p.constant(0));
+    zrv_cg_test::run_result run = zrv_cg_test::build_and_run(p);
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.out, "5\r\n");
+    EXPECT_EQ(run.exit_code, 0);
+    const auto* function = zrv_cg_test::find_function(p.machine, "AddAsm");
+    ASSERT_NE(function, nullptr);
+    std::string code = zrv_cg_test::render_function(*function);
+    EXPECT_NE(code.find("sub esp,16\n  push ebx\n  push esi\n  push edi\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("lea esp,[ebp-28]\n  pop edi\n  pop esi\n  pop ebx\n  mov esp,ebp"), std::string::npos) << code;
+}
+
+}  // namespace

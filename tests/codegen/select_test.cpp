@@ -1,0 +1,248 @@
+// Instruction selection: the machine sequences of the core opcodes and the refusals that keep
+// wrong code from being emitted.
+#include "codegen/codegen_test_support.h"
+#include "codegen/select_internal.h"
+
+namespace {
+
+using zrv_cg_test::i32;
+using zrv_cg_test::program;
+using zrv_cg_test::ptr;
+
+// The machine code of the entry block of the first function, after selection only.
+std::string selected_entry(program& p) {
+    EXPECT_EQ(p.init(), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_OK) << p.failure();
+    if (p.machine.functions.count == 0)
+        return "";
+    const auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, 0);
+    return function->blocks.count == 0 ? "" : zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0));
+}
+
+zrv_status select_status(program& p) {
+    EXPECT_EQ(p.init(), ZRV_STATUS_OK);
+    return zrv_codegen_select_instructions(&p.codegen);
+}
+
+struct sequence_case {
+    const char* name;
+    void (*build)(program&);
+    const char* expected;
+};
+
+// In each case x is a slot at [ebp-4] holding 7, and the instruction's result is stored to
+// the next slot.
+uint32_t slot_value(program& p) {
+    uint32_t x = p.local("x");
+    p.store(x, p.constant(7));
+    return p.load(x);
+}
+constexpr const char* kSlotPrefix = "lea eax,[ebp-4]; mov [eax],7; lea eax,[ebp-4]; mov eax,[eax]; mov [ebp-8],eax";
+
+const sequence_case kSequences[] = {
+    {"add takes an immediate", [](program& p) { p.binary(ZRV_IR_OP_ADD, slot_value(p), p.constant(5)); },
+     "mov eax,[ebp-8]; add eax,5; mov [ebp-12],eax"},
+    {"mul moves the immediate to ecx", [](program& p) { p.binary(ZRV_IR_OP_MUL, slot_value(p), p.constant(5)); },
+     "mov eax,[ebp-8]; mov ecx,5; imul eax,ecx; mov [ebp-12],eax"},
+    {"a shift count in a slot goes through cl",
+     [](program& p) {
+         uint32_t v = slot_value(p);
+         p.binary(ZRV_IR_OP_SHL, p.constant(1), v);
+     },
+     "mov ecx,[ebp-8]; mov eax,1; shl eax,cl; mov [ebp-12],eax"},
+    {"compare", [](program& p) { p.binary(ZRV_IR_OP_ICMP_LT, slot_value(p), p.constant(3)); },
+     "mov edx,[ebp-8]; cmp edx,3; mov eax,0; jge __ziva32_cmp_done_1_0_0; mov eax,1; "
+     "label __ziva32_cmp_done_1_0_0; mov [ebp-12],eax"},
+    {"runtime entry: pushed right to left, removed by the caller",
+     [](program& p) { p.call("__ziva32_max", {i32(slot_value(p)), i32(p.constant(3))}, true); },
+     "push 3; push [ebp-8]; call __ziva32_max; add esp,8; mov [ebp-12],eax"},
+    {"a name ending in @4 removes its own argument",
+     [](program& p) { p.call("Beep@4", {i32(slot_value(p))}); }, "push [ebp-8]; call Beep@4"},
+    {"indirect call keeps the stack pointer whatever the callee removes",
+     [](program& p) {
+         uint32_t v = slot_value(p);
+         p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_I32, true, {i32(v), i32(p.constant(1)), i32(p.constant(2))});
+     },
+     "mov [ebp-12],esp; push 2; push 1; mov eax,[ebp-8]; call eax; mov esp,[ebp-12]; mov [ebp-16],eax"},
+    {"a one-operand gep chain on a local is folded into the final address",
+     [](program& p) {
+         uint32_t area = p.local("area", 16);
+         uint32_t a = p.emit(ZRV_IR_OP_GEP, ZRV_IR_TYPE_PTR, true, {ptr(area)}, "", 4);
+         uint32_t b = p.emit(ZRV_IR_OP_GEP, ZRV_IR_TYPE_PTR, true, {ptr(a)}, "", 8);
+         p.load(b);
+     },
+     "lea eax,[ebp-4]; mov eax,[eax]; mov [ebp-20],eax"},
+    {"widening and narrowing within 32 bits emit nothing",
+     [](program& p) {
+         uint32_t v = slot_value(p);
+         uint32_t narrow = p.emit(ZRV_IR_OP_TRUNC, ZRV_IR_TYPE_I8, true, {i32(v)});
+         p.emit(ZRV_IR_OP_ZEXT, ZRV_IR_TYPE_I32, true, {{narrow, ZRV_IR_TYPE_I8}});
+     },
+     ""},
+    {"bit test masks the bit number to five bits",
+     [](program& p) { p.emit(ZRV_IR_OP_BIT, ZRV_IR_TYPE_I32, true, {i32(slot_value(p)), i32(p.constant(36))}); },
+     "mov ecx,36; and ecx,31; mov eax,[ebp-8]; shr eax,cl; and eax,1; mov [ebp-12],eax"},
+    {"a string literal is read as its symbol's address",
+     [](program& p) {
+         uint32_t text = 0;
+         ASSERT_EQ(zrv_ir_emit_string_const(&p.builder, zrv_sv("abc"), &text), ZRV_STATUS_OK);
+         p.call("__ziva32_str_len", {ptr(text)}, true);
+     },
+     "mov eax,@.str.0; push eax; call __ziva32_str_len; add esp,4; mov [ebp-4],eax"},
+    {"Sleep and MessageBoxA remove their own arguments",
+     [](program& p) {
+         p.emit(ZRV_IR_OP_SLEEP, ZRV_IR_TYPE_VOID, false, {i32(p.constant(10))});
+         p.emit(ZRV_IR_OP_MSGBOX, ZRV_IR_TYPE_VOID, false, {i32(slot_value(p))});
+     },
+     "push 10; call __imp__kernel32:Sleep; lea eax,[ebp-4]; mov [eax],7; lea eax,[ebp-4]; mov eax,[eax]; "
+     "mov [ebp-8],eax; mov eax,0; push eax; push eax; mov eax,[ebp-8]; push eax; mov eax,0; push eax; "
+     "call __imp__user32:MessageBoxA"},
+    {"addresses and sizes known at compile time emit nothing until used",
+     [](program& p) {
+         uint32_t size = p.emit(ZRV_IR_OP_SIZEOF, ZRV_IR_TYPE_I32, true, {}, "", 12);
+         uint32_t global = p.emit(ZRV_IR_OP_GLOBAL_ADDR, ZRV_IR_TYPE_PTR, true, {}, "table", 8);
+         uint32_t code = p.emit(ZRV_IR_OP_CODEPTR, ZRV_IR_TYPE_PTR, true, {}, "F");
+         p.call("__ziva32_bits_assign", {ptr(global), i32(size), i32(code), i32(size)});
+     },
+     "push 12; mov eax,F; push eax; push 12; mov eax,table; add eax,8; push eax; call __ziva32_bits_assign; "
+     "add esp,16"},
+    {"MAKDWD joins two low words",
+     [](program& p) { p.emit(ZRV_IR_OP_MAKDWD, ZRV_IR_TYPE_I32, true, {i32(slot_value(p)), i32(p.constant(2))}); },
+     "mov eax,[ebp-8]; and eax,65535; mov ecx,2; and ecx,65535; shl ecx,16; or eax,ecx; mov [ebp-12],eax"},
+    {"GOSUB counts its depth and pushes the way back",
+     [](program& p) {
+         uint32_t sub = p.block("sub");
+         p.emit(ZRV_IR_OP_GOSUB, ZRV_IR_TYPE_VOID, false, {}, "", sub);
+     },
+     "mov [ebp-4],0; add [ebp-4],1; mov eax,__ziva32_gosub_ret_1_0_0; push eax; jmp __ziva32_b_1_2; "
+     "label __ziva32_gosub_ret_1_0_0"},
+    {"a new object gets the default method table",
+     [](program& p) { p.emit(ZRV_IR_OP_OBJ_NEW, ZRV_IR_TYPE_PTR, true, {i32(p.constant(16))}); },
+     "push 16; call __ziva32_obj_new; add esp,4; mov [eax],__ziva32_default_vtable; mov [ebp-4],eax"},
+    {"a discarded floating result is popped off the x87 stack",
+     [](program& p) { p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_F64, false, {}, "Measure"); },
+     "call Measure; fstp st0"},
+    {"ON ERROR passes the handler's code address",
+     [](program& p) {
+         uint32_t handler = p.block("handler");
+         p.emit(ZRV_IR_OP_ON_ERROR, ZRV_IR_TYPE_VOID, false, {}, "", handler);
+     },
+     "mov eax,__ziva32_b_1_2; push eax; call __ziva32_on_error; add esp,4"},
+    {"RESUME without a recorded address raises error 20",
+     [](program& p) { p.emit(ZRV_IR_OP_RESUME_LABEL, ZRV_IR_TYPE_VOID, false); },
+     "mov eax,__ziva32_resume_label; mov eax,[eax]; test eax,eax; je __ziva32_resume_none_1_0_0; jmp eax; "
+     "label __ziva32_resume_none_1_0_0; push 20; call __ziva32_error; add esp,4"},
+};
+
+TEST(Select, MachineSequences) {
+    for (const sequence_case& row : kSequences) {
+        SCOPED_TRACE(row.name);
+        program p;
+        p.function("F", ZRV_IR_TYPE_VOID);
+        row.build(p);
+        std::string code = selected_entry(p);
+        std::string expected = row.expected;
+        if (code.rfind(kSlotPrefix, 0) == 0)
+            code.erase(0, std::string(kSlotPrefix).size());
+        if (code.rfind("; ", 0) == 0)
+            code.erase(0, 2);
+        EXPECT_EQ(code, expected);
+    }
+}
+
+TEST(Select, StdcallNamesEndInAnAtSignAndDigits) {
+    const struct {
+        const char* name;
+        bool stdcall;
+    } cases[] = {
+        {"Beep@8", true}, {"f@4", true}, {"@12", true}, {"@4", false}, {"1234", false},
+        {"Beep@", false}, {"Beep", false}, {"a@b4", false}, {"x@4y", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(zrv_cg_is_stdcall_symbol(zrv_sv(row.name)), row.stdcall) << row.name;
+}
+
+TEST(Select, ParametersAreReadFromTheirFirstValue) {
+    program p;
+    // Values taken before the function shift its parameters' ids away from 1.
+    p.function("Before", ZRV_IR_TYPE_VOID);
+    p.constant(1);
+    p.constant(2);
+    zrv_ir_end_function(&p.builder);
+    zrv_ir_function* f = p.function("F", ZRV_IR_TYPE_I32, 2);
+    uint32_t first = f->first_param_value;
+    p.binary(ZRV_IR_OP_ICMP_EQ, first, first + 1);
+    ASSERT_EQ(select_status(p), ZRV_STATUS_OK) << p.failure();
+    const auto* function = zrv_cg_test::find_function(p.machine, "F");
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0)),
+              "mov edx,[ebp+8]; cmp edx,[ebp+12]; mov eax,0; jne __ziva32_cmp_done_2_0_0; mov eax,1; "
+              "label __ziva32_cmp_done_2_0_0; mov [ebp-4],eax");
+}
+
+struct refusal_case {
+    const char* name;
+    void (*build)(program&);
+};
+
+const refusal_case kRefusals[] = {
+    {"an entry the runtime does not define", [](program& p) { p.call("__ziva32_no_such_entry", {}); }},
+    {"a runtime entry given too few arguments", [](program& p) { p.call("__ziva32_max", {i32(p.constant(1))}); }},
+    {"a runtime entry given too many arguments",
+     [](program& p) { p.call("__ziva32_print_crlf", {i32(p.constant(1))}); }},
+    {"a built-in opcode whose entry the runtime lacks",
+     [](program& p) { p.emit(ZRV_IR_OP_TCP_CLOSE, ZRV_IR_TYPE_VOID, false, {i32(p.constant(1))}); }},
+    {"a stdcall name whose byte count differs from the arguments",
+     [](program& p) { p.call("Beep@8", {i32(p.constant(1))}); }},
+    {"floating-point division",
+     [](program& p) {
+         p.emit(ZRV_IR_OP_SDIV, ZRV_IR_TYPE_F64, true, {{p.constant(1), ZRV_IR_TYPE_F64}, {p.constant(2), ZRV_IR_TYPE_F64}});
+     }},
+    {"floating-point comparison",
+     [](program& p) {
+         p.emit(ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I32, true,
+                {{p.constant(1), ZRV_IR_TYPE_F32}, {p.constant(2), ZRV_IR_TYPE_F32}});
+     }},
+    {"a floating-point constant", [](program& p) { p.emit(ZRV_IR_OP_CONST, ZRV_IR_TYPE_F64, true); }},
+    {"widening to 64 bits",
+     [](program& p) {
+         uint32_t x = p.local("x");
+         p.emit(ZRV_IR_OP_ZEXT, ZRV_IR_TYPE_I64, true, {i32(p.load(x))});
+     }},
+    {"a value used before it is computed", [](program& p) { p.binary(ZRV_IR_OP_ADD, 999, 998); }},
+};
+
+TEST(Select, RefusesWhatItCannotCompileSoundly) {
+    for (const refusal_case& row : kRefusals) {
+        SCOPED_TRACE(row.name);
+        program p;
+        p.function("F", ZRV_IR_TYPE_VOID);
+        row.build(p);
+        EXPECT_EQ(select_status(p), ZRV_STATUS_CODEGEN_ERROR);
+        EXPECT_NE(p.failure(), "");
+        EXPECT_EQ(zrv_test::text(p.codegen.failed_function), "F");
+    }
+}
+
+TEST(Select, StringLiteralsBecomeOneReadOnlyObjectEach) {
+    program p;
+    p.function("F", ZRV_IR_TYPE_VOID);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(zrv_ir_emit_string_const(&p.builder, zrv_sv("hi"), &a), ZRV_STATUS_OK);
+    p.call("__ziva32_print_str", {ptr(a)});
+    // A second const naming the same literal.
+    zrv_ir_instruction copy = *zrv_buffer_at<zrv_ir_instruction>(
+        &zrv_buffer_at<zrv_ir_block>(&zrv_buffer_at<zrv_ir_function>(&p.module.functions, 0)->blocks, 0)->instructions, 0);
+    b = p.emit(ZRV_IR_OP_CONST, ZRV_IR_TYPE_PTR, true, {}, "@.str.0", copy.immediate);
+    p.call("__ziva32_print_str", {ptr(b)});
+    ASSERT_EQ(zrv_ir_register_global(&p.builder, zrv_sv("g"), 4, nullptr), ZRV_STATUS_OK);
+    ASSERT_EQ(p.generate(), ZRV_STATUS_OK) << p.failure();
+    ASSERT_EQ(p.machine.data_objects.count, 2u);
+    const auto* literal = zrv_buffer_at<zrv_data_object>(&p.machine.data_objects, 0);
+    EXPECT_EQ(zrv_test::text(literal->name), "@.str.0");
+    EXPECT_EQ(literal->section, ZRV_DATA_RDATA);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(literal->bytes.data), literal->bytes.size), std::string("hi\0", 3));
+    EXPECT_EQ(zrv_test::text(zrv_buffer_at<zrv_data_object>(&p.machine.data_objects, 1)->name), "g");
+}
+
+}  // namespace
