@@ -1,5 +1,6 @@
 ' Counts the lines, words and characters of standard input (words are separated by blanks,
-' tabs and line ends).
+' tabs and line ends). STDIN$ gives the input without its final line end, so the last line is
+' counted even when nothing ends it, and the characters are those before the final line end.
 FUNCTION ZRMAIN() AS LONG
     DIM text AS STRING, ch AS STRING
     DIM i AS LONG, words AS LONG, lineCount AS LONG, inWord AS LONG
@@ -14,6 +15,7 @@ FUNCTION ZRMAIN() AS LONG
             words = words + 1
         END IF
     NEXT i
+    IF LEN(text) > 0 THEN lineCount = lineCount + 1
     PRINT "lines: "; lineCount
     PRINT "words: "; words
     PRINT "characters: "; LEN(text)

@@ -58,17 +58,19 @@ compile() {
   fi
 }
 
-# The LLVM tools must read the file and report no problem.
+# The LLVM tools must read the file and report no problem. Their complaints read "tool: error: ..."
+# or "warning: ..."; symbol names such as ___ziva32_error or GetLastError are not complaints.
+complaint='(^|: )(error|warning): '
 inspect() {
   local file=$1 output
   if ! output=$("$readobj" --file-headers --sections --relocations --symbols "$work/$file" 2>&1) ||
-    grep -qiE 'error|warning' <<<"$output"; then
+    grep -qiE "$complaint" <<<"$output"; then
     fail "llvm-readobj rejects $file"
-    grep -iE 'error|warning' <<<"$output" | head -5
+    grep -iE "$complaint" <<<"$output" | head -5
   fi
-  if ! output=$("$objdump" -d "$work/$file" 2>&1) || grep -qiE 'error|warning|<unknown>' <<<"$output"; then
+  if ! output=$("$objdump" -d "$work/$file" 2>&1) || grep -qiE "$complaint|<unknown>" <<<"$output"; then
     fail "llvm-objdump -d rejects $file"
-    grep -iE 'error|warning|<unknown>' <<<"$output" | head -5
+    grep -iE "$complaint|<unknown>" <<<"$output" | head -5
   fi
 }
 
@@ -119,6 +121,8 @@ done
 
 for source in "${programs[@]}"; do
   name=$(basename "$source" .bas)
+  # Examples may share a name with a suite program (hello): keep both products apart.
+  [[ $source == "$root"/examples/* ]] && name="example_$name"
   compile "$name" "$source" -c -o "$name.obj" || continue
   compile "$name" "$source" -o "$name.exe" || continue
   inspect "$name.obj"

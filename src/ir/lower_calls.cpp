@@ -240,22 +240,18 @@ zrv_status lower_erase_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffe
     return ZRV_STATUS_OK;
 }
 
-// ON ERROR GOTO label hands the handler's code address to the runtime; ON ERROR GOTO 0 removes it.
+// ON ERROR GOTO label would hand the handler's code address to the runtime, but no error transfers
+// control to a handler yet: a program relying on one would run on past its errors, so it is
+// refused. ON ERROR GOTO 0 removes the handler.
 zrv_status lower_on_error(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
     ZRV_TRY(need_args(ctx, node, args, 1, 1, name));
     const zrv_ast_node* target = lower_node(ctx, arg_at(args, 0));
     bool removes = target != nullptr && target->kind == ZRV_AST_IDENTIFIER_EXPR &&
                    lower_names_equal(target->as.identifier_expr.name, zrv_sv("0"));
-    if (target != nullptr && target->kind == ZRV_AST_IDENTIFIER_EXPR && !removes) {
-        uint32_t block = 0;
-        ZRV_TRY(lower_label_block(ctx, node, target->as.identifier_expr.name, &block));
-        return lower_emit(ctx, ZRV_IR_OP_ON_ERROR, ZRV_IR_TYPE_NONE, false, {}, nullptr, {}, block);
-    }
+    if (!removes)
+        return lower_error(ctx, node, ZRV_SEM_ERR_NOT_AVAILABLE, "ON ERROR GOTO is not available yet");
     uint32_t none = 0, ignored = 0;
-    if (removes)
-        ZRV_TRY(lower_const(ctx, 0, &none));
-    else
-        ZRV_TRY(lower_number(ctx, arg_at(args, 0), &none));
+    ZRV_TRY(lower_const(ctx, 0, &none));
     return lower_runtime_call(ctx, "__ziva32_on_error", {{none, ZRV_IR_TYPE_I32}}, &ignored);
 }
 

@@ -12,8 +12,12 @@ int __ziva32_resume_label;
 static int ziva32_ex_pending;
 static int ziva32_ex_code;
 
+// ERROR n, and every run-time error the runtime or generated code raises. Without a handler the
+// program cannot go on soundly: it ends with the error's number as its exit code.
 ZIVA32_ENTRY int __ziva32_error(int n) {
     __ziva32_err = n;
+    if (!__ziva32_err_handler)
+        __ziva32_exit(n);
     return n;
 }
 

@@ -19,6 +19,9 @@ typedef __UINTPTR_TYPE__ rt_uptr;
 // Entry points called by generated code: plain C names, cdecl.
 #define ZIVA32_ENTRY extern "C"
 
+// Ends the process after the runtime's cleanup; the program's exit code is code.
+ZIVA32_ENTRY void __ziva32_exit(int code);
+
 // Memory (memory.cpp). All runtime memory comes from the process heap.
 void* rt_memcpy(void* dst, const void* src, rt_size n);
 void* rt_memset(void* dst, int value, rt_size n);

@@ -371,16 +371,22 @@ TEST(LowerStmt, MidAssignmentStoresANewString) {
     }
 }
 
-TEST(LowerStmt, OnErrorHandsTheHandlerToTheRuntime) {
-    lowered_program p("SUB s()\n  ON ERROR GOTO failed\n  ERROR 5\n  ON ERROR GOTO 0\n  EXIT SUB\n failed:\n  PRINT ERR\nEND SUB\n");
-    ASSERT_EQ(p.status, ZRV_STATUS_OK);
-    const zrv_ir_instruction* handler = p.find("s", ZRV_IR_OP_ON_ERROR);
-    ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(block_name(p, "s", static_cast<uint64_t>(handler->immediate)), "failed");
-    EXPECT_EQ(p.count("s", ZRV_IR_OP_CALL, "__ziva32_on_error"), 1u);
-    EXPECT_EQ(p.count("s", ZRV_IR_OP_ERROR), 1u);
-    EXPECT_EQ(p.count("s", ZRV_IR_OP_LOAD, "__ziva32_err"), 1u);
-    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+// Errors do not reach a handler yet, so a handler is refused rather than silently never run;
+// removing the handler is harmless.
+TEST(LowerStmt, OnErrorGotoIsRefusedUntilErrorsReachHandlers) {
+    lowered_program p("SUB s()\n  ON ERROR GOTO failed\n  ERROR 5\n  EXIT SUB\n failed:\n  PRINT ERR\nEND SUB\n");
+    EXPECT_EQ(p.status, ZRV_STATUS_SEMANTIC_ERROR);
+    std::vector<zrv_test::reported> errors = p.program.diagnostics();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 2010u);
+    EXPECT_NE(errors[0].message.find("ON ERROR GOTO"), std::string::npos) << errors[0].message;
+
+    lowered_program removed("SUB s()\n  ON ERROR GOTO 0\n  ERROR 5\n  PRINT ERR\nEND SUB\n");
+    ASSERT_EQ(removed.status, ZRV_STATUS_OK);
+    EXPECT_EQ(removed.count("s", ZRV_IR_OP_CALL, "__ziva32_on_error"), 1u);
+    EXPECT_EQ(removed.count("s", ZRV_IR_OP_ERROR), 1u);
+    EXPECT_EQ(removed.count("s", ZRV_IR_OP_LOAD, "__ziva32_err"), 1u);
+    EXPECT_EQ(removed.verify(), ZRV_STATUS_OK);
 }
 
 TEST(LowerStmt, ValuesAreDefinedBeforeTheBlocksThatUseThem) {
@@ -535,8 +541,9 @@ TEST(LowerStmt, StringInputReadsWholeLines) {
         ASSERT_EQ(p.status, ZRV_STATUS_OK);
         const zrv_ir_instruction* read = p.find("t", r.opcode, r.symbol);
         ASSERT_NE(read, nullptr);
-        if (read->operands.count == 1)
+        if (read->operands.count == 1) {
             EXPECT_EQ(sym(p.definition("t", zrv_ir_instruction_operand(read, 0)->value)), "s");
+        }
     }
 }
 

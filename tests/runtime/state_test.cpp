@@ -46,6 +46,7 @@ TEST(DataStore, HoldsAThousandAndTwentyFourValues) {
 }
 
 TEST(Errors, VariablesAndSetters) {
+    EXPECT_EQ(__ziva32_on_error(0x401000), 0x401000);  // with a handler, ERROR returns
     EXPECT_EQ(__ziva32_error(53), 53);
     EXPECT_EQ(__ziva32_err, 53);
     __ziva32_erl = 120;
@@ -56,6 +57,13 @@ TEST(Errors, VariablesAndSetters) {
     EXPECT_EQ(__ziva32_err_handler, 0x401000);
     EXPECT_EQ(__ziva32_err_code(), 0);
     EXPECT_EQ(__ziva32_is_ex_pending(), 0);
+    __ziva32_on_error(0);
+}
+
+// Without a handler the program cannot go on past the error: it ends with the error's number.
+TEST(Errors, ErrorWithoutHandlerEndsTheProgramWithItsNumber) {
+    __ziva32_on_error(0);
+    EXPECT_DEATH(__ziva32_error(9), "ExitProcess\\(9\\)");
 }
 
 TEST(Input, LinesEndAtLfCrLfOrALoneCr) {

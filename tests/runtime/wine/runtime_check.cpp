@@ -198,8 +198,10 @@ void data_store() {
 }
 
 void errors_and_objects() {
+    __ziva32_on_error(1);  // a handler is set, so ERROR returns instead of ending the program
     check_int("ERROR 53", __ziva32_error(53), 53);
     check_int("ERR", __ziva32_err, 53);
+    __ziva32_on_error(0);
     __ziva32_errclear();
     check_int("ERR cleared", __ziva32_err, 0);
     int* object = (int*)__ziva32_obj_new(8);
