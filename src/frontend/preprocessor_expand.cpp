@@ -66,9 +66,11 @@ zrv_status collect_arguments(zrv_preprocessor* pp, const zrv_buffer* source, siz
 }
 
 zrv_status check_argument_count(zrv_preprocessor* pp, const zrv_macro* macro, const zrv_token& use,
-                                size_t given) {
+                                size_t given, bool parenthesised) {
     size_t params = macro->params.count;
-    bool fits = macro->variadic ? given + 1 >= params : given == params || (params == 1 && given == 0);
+    // "()" passes one empty argument to a macro of one parameter; no parentheses pass none.
+    bool fits = macro->variadic ? given + 1 >= params
+                                : given == params || (parenthesised && params == 1 && given == 0);
     if (fits)
         return ZRV_STATUS_OK;
     return zrv_pp_fail(pp, &use.span, ZRV_PP_ERR_MACRO_ARGUMENTS, ZRV_STATUS_PARSE_ERROR,
@@ -135,12 +137,12 @@ zrv_status expand_use(zrv_preprocessor* pp, zrv_macro* macro, const zrv_buffer* 
     if (with_arguments) {
         argument_list args;
         ZRV_TRY(collect_arguments(pp, source, at + 1, end, use, macro, &args));
-        ZRV_TRY(check_argument_count(pp, macro, use, args.count));
+        ZRV_TRY(check_argument_count(pp, macro, use, args.count, true));
         ZRV_TRY(substitute(pp, macro, use, source, &args));
         *next = args.close + 1;
     } else {
         if (macro->macro_kind == ZRV_MACRO_FUNCTION)
-            ZRV_TRY(check_argument_count(pp, macro, use, 0));
+            ZRV_TRY(check_argument_count(pp, macro, use, 0, false));
         ZRV_TRY(substitute(pp, macro, use, source, nullptr));
     }
     macro->expanding = 1;

@@ -25,6 +25,15 @@ void rebuild_first_chars(zrv_preprocessor* pp) {
 
 bool is_line_end(const zrv_token& token) { return token.kind == ZRV_TOK_EOL || token.kind == ZRV_TOK_EOF; }
 
+// Three dots lex as ".." and "." (or as three "."); the number of tokens they take, or 0.
+size_t ellipsis_length(const zrv_token* tokens, size_t count) {
+    if (count >= 2 && tokens[0].kind == ZRV_TOK_DOT_DOT && tokens[1].kind == ZRV_TOK_DOT)
+        return 2;
+    if (count >= 3 && tokens[0].kind == ZRV_TOK_DOT && tokens[1].kind == ZRV_TOK_DOT && tokens[2].kind == ZRV_TOK_DOT)
+        return 3;
+    return 0;
+}
+
 // Tokens after the name of a function-like definition: the parameters up to the closing
 // parenthesis; *used receives the number of tokens taken, the parenthesis included.
 zrv_status read_params(zrv_preprocessor* pp, zrv_macro* macro, const zrv_token* tokens, size_t count, size_t* used) {
@@ -37,15 +46,15 @@ zrv_status read_params(zrv_preprocessor* pp, zrv_macro* macro, const zrv_token* 
         }
         if (macro->variadic)
             break;  // nothing but the closing parenthesis may follow the ellipsis
+        size_t ellipsis = ellipsis_length(tokens + i, count - i);
         if (token.kind == ZRV_TOK_IDENTIFIER) {
             ZRV_TRY(zrv_buffer_push(&macro->params, token.text));
-        } else if (token.kind == ZRV_TOK_DOT_DOT && i + 1 < count && tokens[i + 1].kind == ZRV_TOK_DOT) {
+        } else if (ellipsis != 0) {
+            // "rest..." makes rest the variadic parameter; a bare "..." adds one named __VA_ARGS__.
             macro->variadic = 1;
-            ++i;
-        } else if (token.kind == ZRV_TOK_DOT && i + 2 < count && tokens[i + 1].kind == ZRV_TOK_DOT &&
-                   tokens[i + 2].kind == ZRV_TOK_DOT) {
-            macro->variadic = 1;
-            i += 2;
+            if (i == 0 || tokens[i - 1].kind != ZRV_TOK_IDENTIFIER)
+                ZRV_TRY(zrv_buffer_push(&macro->params, zrv_sv("__VA_ARGS__")));
+            i += ellipsis - 1;
         } else if (token.kind != ZRV_TOK_COMMA) {
             break;
         }
