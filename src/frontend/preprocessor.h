@@ -55,6 +55,10 @@ inline constexpr uint32_t ZRV_PP_ERR_MACRO_ARGUMENTS = 1107;    // wrong number 
 inline constexpr uint32_t ZRV_PP_ERR_MACRO_UNCLOSED = 1108;     // argument list not closed on its line
 inline constexpr uint32_t ZRV_PP_ERR_CONDITION = 1109;          // a condition that cannot be evaluated
 inline constexpr uint32_t ZRV_PP_ERR_CONDITIONAL_NESTING = 1110;  // ELSE/ENDIF without IF, IF without ENDIF
+inline constexpr uint32_t ZRV_PP_ERR_EXPANSION_DEPTH = 1111;       // replacements nested too deeply
+
+// Replacements inside replacements deeper than this are refused instead of exhausting the stack.
+inline constexpr uint32_t ZRV_PP_MAX_EXPANSION_DEPTH = 200;
 
 struct zrv_preprocessor {
     const zrv_build_options* options;  // include depth limit, type suffixes of the lexer
@@ -72,6 +76,7 @@ struct zrv_preprocessor {
     zrv_buffer own_texts;
     zrv_buffer include_stack;  // u32 ids of the files being processed, outermost first
     zrv_buffer scratch;        // zrv_token: substituted replacements awaiting their rescan, nested
+    uint32_t expansion_depth;  // replacements being rescanned
     uint32_t first_chars[8];   // bit per upper-cased first byte of a macro name: a cheap "no macro" test
 };
 

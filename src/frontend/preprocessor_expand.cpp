@@ -130,6 +130,10 @@ zrv_status expand_range(zrv_preprocessor* pp, const zrv_buffer* source, size_t b
 zrv_status expand_use(zrv_preprocessor* pp, zrv_macro* macro, const zrv_buffer* source, size_t at, size_t end,
                       zrv_buffer* out, size_t* next) {
     zrv_token use = token_at(source, at);
+    if (pp->expansion_depth >= ZRV_PP_MAX_EXPANSION_DEPTH)
+        return zrv_pp_fail(pp, &use.span, ZRV_PP_ERR_EXPANSION_DEPTH, ZRV_STATUS_LIMIT_EXCEEDED,
+                           "macro '%.*s' is replaced inside more than %u nested replacements", name_length(macro),
+                           macro->name.data, ZRV_PP_MAX_EXPANSION_DEPTH);
     size_t mark = pp->scratch.count;
     bool with_arguments = macro->macro_kind == ZRV_MACRO_FUNCTION && at + 1 < end &&
                           token_at(source, at + 1).kind == ZRV_TOK_LPAREN;
@@ -146,8 +150,10 @@ zrv_status expand_use(zrv_preprocessor* pp, zrv_macro* macro, const zrv_buffer* 
         ZRV_TRY(substitute(pp, macro, use, source, nullptr));
     }
     macro->expanding = 1;
+    pp->expansion_depth += 1;
     // The macro table does not change during expansion, so the pointer stays valid.
     zrv_status status = expand_range(pp, &pp->scratch, mark, pp->scratch.count, out);
+    pp->expansion_depth -= 1;
     macro->expanding = 0;
     ZRV_TRY(status);
     return zrv_buffer_resize(&pp->scratch, mark);

@@ -327,6 +327,23 @@ TEST(PreprocessorErrors, IncludesNestedBeyondTheLimit) {
     EXPECT_EQ(run.diagnostic(), "1102 3.inc:1:10");
 }
 
+TEST(PreprocessorErrors, ReplacementsNestedTooDeeply) {
+    for (uint32_t chain : {ZRV_PP_MAX_EXPANSION_DEPTH, ZRV_PP_MAX_EXPANSION_DEPTH + 1}) {
+        SCOPED_TRACE(chain);
+        std::string source = "#DEFINE M0 end\n";
+        for (uint32_t i = 1; i < chain; ++i)
+            source += "#DEFINE M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+        source += "x = M" + std::to_string(chain - 1) + "\n";
+        pp_run run(files_map{{"main.bas", source}});
+        bool fits = chain <= ZRV_PP_MAX_EXPANSION_DEPTH;
+        EXPECT_EQ(run.process(), fits ? ZRV_STATUS_OK : ZRV_STATUS_LIMIT_EXCEEDED);
+        if (fits)
+            EXPECT_EQ(run.rendered(), "x = end\n");
+        else
+            EXPECT_EQ(run.diagnostic().substr(0, 5), "1111 ");
+    }
+}
+
 TEST(PreprocessorErrors, BadDefineSymbol) {
     for (const char* symbol : {"", "A$", "1=2", "A B"}) {
         SCOPED_TRACE(symbol);
