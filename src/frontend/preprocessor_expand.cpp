@@ -73,11 +73,10 @@ zrv_status check_argument_count(zrv_preprocessor* pp, const zrv_macro* macro, co
                                 : given == params || (parenthesised && params == 1 && given == 0);
     if (fits)
         return ZRV_STATUS_OK;
+    size_t needed = macro->variadic ? params - 1 : params;
     return zrv_pp_fail(pp, &use.span, ZRV_PP_ERR_MACRO_ARGUMENTS, ZRV_STATUS_PARSE_ERROR,
-                       "macro '%.*s' takes %s%zu argument%s but is given %zu", name_length(macro),
-                       macro->name.data, macro->variadic ? "at least " : "",
-                       macro->variadic ? params - 1 : params, (macro->variadic ? params - 1 : params) == 1 ? "" : "s",
-                       given);
+                       "macro '%.*s' takes %s%zu argument%s but is given %zu", name_length(macro), macro->name.data,
+                       macro->variadic ? "at least " : "", needed, needed == 1 ? "" : "s", given);
 }
 
 // A body token keeps its own span, so that errors in it point at the definition; built-in
