@@ -8,6 +8,7 @@
 #include "support/fs_platform.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
+#include "frontend/preprocessor.h"
 #include "semantic/analyzer.h"
 #include "ir/ir_builder.h"
 #include "ir/ir_verify.h"
@@ -212,6 +213,24 @@ static zrv_status load_main_file_tokens(zrv_compiler* context) {
     return status;
 }
 
+// Includes, macros and conditional lines: afterwards the token list holds the program the parser
+// reads. A list without any of them is left as it is.
+static zrv_status preprocess_tokens(zrv_compiler* context) {
+    if (!zrv_buffer_holds<zrv_source_file>(&context->sources.files) || context->sources.files.count == 0)
+        return ZRV_STATUS_INVALID_STATE;
+    uint32_t main_id = zrv_buffer_at<zrv_source_file>(&context->sources.files, 0)->id;
+    zrv_preprocessor pp{};
+    ZRV_TRY(zrv_pp_init(&pp, &context->options, &context->sources, &context->diag));
+    pp.message_texts = &context->messages;  // the diagnostics are printed after the run
+    zrv_status status = zrv_pp_define_builtin_macros(&pp);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_pp_define_symbols(&pp, &context->options.defines);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_pp_preprocess_list(&pp, main_id, &context->tokens.blocks);
+    zrv_pp_release(&pp);
+    return status;
+}
+
 static zrv_status write_token_dump(zrv_compiler* context) {
     return write_dump(context,
                       [&](zrv_owned_string* text) { return zrv_compiler_dump_tokens(&context->tokens, text); });
@@ -266,6 +285,7 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context->options.emit_mode == ZRV_EMIT_TOKENS)
         return write_token_dump(context);
 
+    ZRV_TRY(preprocess_tokens(context));
     ZRV_TRY(parse_tokens(context));
     if (context->options.emit_mode == ZRV_EMIT_AST)
         return write_ast_dump(context);
