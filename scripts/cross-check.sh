@@ -44,7 +44,11 @@ compile() {
   local name=$1 source=$2
   shift 2
   cp "$source" "$work/$name.bas"
-  (cd "$work" && "$compiler" "$name.bas" "$@") >"$work/compile.out" 2>&1
+  # Files a program needs beside it (NAME.files/) and its extra compiler arguments (NAME.args).
+  local base=${source%.bas} extra=()
+  [ -d "$base.files" ] && cp -R "$base.files/." "$work/"
+  [ -f "$base.args" ] && read -r -a extra <"$base.args"
+  (cd "$work" && "$compiler" "${extra[@]}" "$name.bas" "$@") >"$work/compile.out" 2>&1
   local status=$?
   if [ $status -eq 2 ] && grep -q '(code 5)' "$work/compile.out"; then
     echo "skipped: the compiler does not build objects and images yet"

@@ -4,6 +4,9 @@
 #   NAME.out   the exact bytes expected on standard output (lines end in CR LF)
 #   NAME.in    standard input (optional; empty input otherwise)
 #   NAME.code  the expected exit code (optional; 0 otherwise)
+#   NAME.files/ files the program needs beside it, such as include files (optional; copied into
+#              the directory the program is compiled and run in)
+#   NAME.args  more compiler arguments, one line (optional), e.g. -I lib
 # The expected files are looked up beside the program, or in the directory given by --expect.
 # Exit status: 0 when everything matches, 1 on a mismatch or a failed compile, and 77 (skipped)
 # while the compiler still stops before code generation (exit 2 with the driver message of code
@@ -46,8 +49,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src/runtime"
 ln -s "$runtime" "$work/src/runtime/ziva32rt.o"
 cp "$program" "$work/$name.bas"
+companions="$(dirname "$program")/$name.files"
+[ -d "$companions" ] && cp -R "$companions/." "$work/"
+extra_args=()
+[ -f "$(dirname "$program")/$name.args" ] && read -r -a extra_args <"$(dirname "$program")/$name.args"
 
-(cd "$work" && "$compiler" "$name.bas" -o "$name.exe") >"$work/compile.out" 2>"$work/compile.err"
+(cd "$work" && "$compiler" "${extra_args[@]}" "$name.bas" -o "$name.exe") >"$work/compile.out" 2>"$work/compile.err"
 compile_status=$?
 if [ $compile_status -eq 2 ] && grep -q '(code 5)' "$work/compile.err"; then
   echo "skipped: the compiler does not build executables yet"
