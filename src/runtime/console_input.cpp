@@ -61,7 +61,7 @@ ZIVA32_ENTRY int __ziva32_input(int* out) {
 #define RT_TEXT_LINE_MAX 4095
 
 // LINE INPUT: one line of standard input becomes a new string, stored into the string variable
-// at target (when given) and returned. "" at the end of input.
+// at target (when given; its old value is freed) and returned. "" at the end of input.
 ZIVA32_ENTRY char* __ziva32_line_input(char** target) {
     char* line = (char*)rt_malloc(RT_TEXT_LINE_MAX + 1);
     char* text = 0;
@@ -69,8 +69,10 @@ ZIVA32_ENTRY char* __ziva32_line_input(char** target) {
         text = rt_str_from(line, rt_stdin_read_line(line, RT_TEXT_LINE_MAX));
         rt_free(line);
     }
-    if (target)
+    if (target) {
+        rt_free(*target);  // the variable owns its old value
         *target = text;
+    }
     return text;
 }
 

@@ -17,7 +17,25 @@ void* rt_memset(void* dst, int value, rt_size n) {
     return dst;
 }
 
-void* rt_malloc(rt_size n) { return HeapAlloc(GetProcessHeap(), 0, n); }
+// Every block carries its size in front of it, so that the runtime knows how many bytes are
+// live: programs that build strings in a loop must not grow, and tests check that they do not.
+#define RT_BLOCK_PREFIX 8
+
+static rt_size rt_live_bytes;
+static rt_size rt_peak_bytes;
+
+void* rt_malloc(rt_size n) {
+    if (n > (rt_size)-1 - RT_BLOCK_PREFIX)
+        return 0;
+    char* block = (char*)HeapAlloc(GetProcessHeap(), 0, n + RT_BLOCK_PREFIX);
+    if (!block)
+        return 0;
+    *(rt_size*)block = n;
+    rt_live_bytes += n;
+    if (rt_live_bytes > rt_peak_bytes)
+        rt_peak_bytes = rt_live_bytes;
+    return block + RT_BLOCK_PREFIX;
+}
 
 void* rt_zalloc(rt_size n) {
     void* block = rt_malloc(n);
@@ -27,9 +45,15 @@ void* rt_zalloc(rt_size n) {
 }
 
 void rt_free(void* p) {
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+    if (!p)
+        return;
+    char* block = (char*)p - RT_BLOCK_PREFIX;
+    rt_live_bytes -= *(rt_size*)block;
+    HeapFree(GetProcessHeap(), 0, block);
 }
+
+ZIVA32_ENTRY int __ziva32_heap_live(void) { return (int)rt_live_bytes; }
+ZIVA32_ENTRY int __ziva32_heap_peak(void) { return (int)rt_peak_bytes; }
 
 ZIVA32_ENTRY void* __ziva32_memcpy(void* dst, const void* src, int n) {
     return n > 0 ? rt_memcpy(dst, src, (rt_size)n) : dst;

@@ -68,6 +68,33 @@ char* __ziva32_str_string(int n, int c);
 char* __ziva32_str_space(int n);
 char* __ziva32_str_format(int n, const char* mask);
 
+// String toolkit
+int __ziva32_str_tally(const char* s, const char* sub);
+char* __ziva32_str_replace(const char* s, const char* find, const char* repl);
+char* __ziva32_str_reverse(const char* s);
+char* __ziva32_str_field(const char* s, const char* delims, int n);
+char* __ziva32_str_parsestr(const char* s, int n, const char* delims);
+int __ziva32_str_parsecount(const char* s, const char* delims);
+int __ziva32_str_parse_array(const char* s, const char* delims, char** array);
+char* __ziva32_str_parse_str(const char* s, int n, const char* delims);
+int __ziva32_str_parse_count(const char* s, const char* delims);
+int __ziva32_str_parse_stmt(const char* s, const char* delims, char** array);
+char* __ziva32_str_join(const char* a, const char* b, const char* c);
+int __ziva32_str_split_count(const char* s, const char* sep);
+char* __ziva32_str_remove(const char* s, const char* sub);
+char* __ziva32_str_remain(const char* s, const char* sub);
+int __ziva32_str_verify(const char* s, const char* set);
+char* __ziva32_str_extract(const char* s, const char* set);
+void __ziva32_pokestr(void* address, const char* s);
+char* __ziva32_str_peekstr(const void* address, int max);
+
+// String memory
+char* __ziva32_str_copy(const char* s);
+void __ziva32_str_free(char* s);
+void __ziva32_str_array_release(char** array, int keep);
+int __ziva32_heap_live(void);
+int __ziva32_heap_peak(void);
+
 // Process information
 char* __ziva32_command(void);
 int __ziva32_timer(void);
