@@ -150,6 +150,21 @@ zrv_status lower_array_bound(zrv_lowering* ctx, zrv_node_id node, const lower_va
 }
 
 zrv_status lower_redim_var(zrv_lowering* ctx, const lower_var* var, uint32_t lower, uint32_t upper, bool preserve) {
+    if (var->type.is_string) {
+        // The strings of the elements that do not survive are freed first.
+        uint32_t kept = 0;
+        if (preserve) {
+            uint32_t one = 0, span = 0;
+            ZRV_TRY(lower_const(ctx, 1, &one));
+            ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_SUB, ZRV_IR_TYPE_I32, true, {{upper, ZRV_IR_TYPE_I32}, {lower, ZRV_IR_TYPE_I32}},
+                               &span));
+            ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ADD, ZRV_IR_TYPE_I32, true, {{span, ZRV_IR_TYPE_I32}, {one, ZRV_IR_TYPE_I32}},
+                               &kept));
+        } else {
+            ZRV_TRY(lower_const(ctx, 0, &kept));
+        }
+        ZRV_TRY(lower_release_string_elements(ctx, var, kept));
+    }
     lower_place place{};
     ZRV_TRY(lower_place_of_var(ctx, var, &place));
     uint32_t address = 0, size = 0, keep = 0, data = 0;
@@ -180,6 +195,9 @@ zrv_status lower_bounds_and_redim(zrv_lowering* ctx, const lower_var* var, zrv_n
 }
 
 zrv_status lower_erase_var(zrv_lowering* ctx, const lower_var* var) {
+    uint32_t none = 0;
+    ZRV_TRY(lower_const(ctx, 0, &none));
+    ZRV_TRY(lower_release_string_elements(ctx, var, none));
     lower_place place{};
     ZRV_TRY(lower_place_of_var(ctx, var, &place));
     uint32_t address = 0;

@@ -25,6 +25,7 @@ enum builtin_special : uint8_t {
     BUILTIN_ERR,
     BUILTIN_ERL,
     BUILTIN_FORMAT,
+    BUILTIN_PARSE,
 };
 
 struct builtin_function {
@@ -58,6 +59,19 @@ constexpr builtin_function kBuiltins[] = {
     {"SPC", ZRV_IR_OP_STR_SPACE, "i", 's', BUILTIN_PLAIN},
     {"TAB", ZRV_IR_OP_STR_SPACE, "i", 's', BUILTIN_PLAIN},
     {"FORMAT", ZRV_IR_OP_FORMAT, "is", 's', BUILTIN_FORMAT},
+    {"TALLY", ZRV_IR_OP_STR_TALLY, "ss", 'i', BUILTIN_PLAIN},
+    {"REPLACE", ZRV_IR_OP_STR_REPLACE, "sss", 's', BUILTIN_PLAIN},
+    {"REVERSE", ZRV_IR_OP_STR_REVERSE, "s", 's', BUILTIN_PLAIN},
+    {"FIELD", ZRV_IR_OP_STR_FIELD, "ssi", 's', BUILTIN_PLAIN},
+    {"PARSE", ZRV_IR_OP_STR_PARSE_STR, "sis", 's', BUILTIN_PARSE},
+    {"PARSECOUNT", ZRV_IR_OP_STR_PARSE_COUNT, "sS", 'i', BUILTIN_PLAIN},
+    {"JOIN", ZRV_IR_OP_STR_JOIN, "sss", 's', BUILTIN_PLAIN},
+    {"SPLITCOUNT", ZRV_IR_OP_STR_SPLIT, "ss", 'i', BUILTIN_PLAIN},
+    {"REMOVE", ZRV_IR_OP_STR_REMOVE, "ss", 's', BUILTIN_PLAIN},
+    {"REMAIN", ZRV_IR_OP_STR_REMAIN, "ss", 's', BUILTIN_PLAIN},
+    {"VERIFY", ZRV_IR_OP_STR_VERIFY, "ss", 'i', BUILTIN_PLAIN},
+    {"EXTRACT", ZRV_IR_OP_STR_EXTRACT, "ss", 's', BUILTIN_PLAIN},
+    {"PEEK$", ZRV_IR_OP_STR_PEEKSTR, "ii", 's', BUILTIN_PLAIN},
     {"ABS", ZRV_IR_OP_ABS_I32, "i", 'i', BUILTIN_PLAIN},
     {"SGN", ZRV_IR_OP_SGN_I32, "i", 'i', BUILTIN_PLAIN},
     {"INT", ZRV_IR_OP_INT_I32, "i", 'i', BUILTIN_PLAIN},
@@ -107,6 +121,10 @@ constexpr builtin_function kBuiltins[] = {
 
 const builtin_function* find_builtin(zrv_string_view name) {
     zrv_string_view plain = lower_name_without_suffix(name);
+    // A few names mean another function with a '$' (PEEK$ reads a string, PEEK a number).
+    for (const builtin_function& row : kBuiltins)
+        if (row.name.back() == '$' && lower_names_equal(name, zrv_sv(row.name.data(), row.name.size())))
+            return &row;
     for (const builtin_function& row : kBuiltins)
         if (lower_names_equal(plain, zrv_sv(row.name.data(), row.name.size())))
             return &row;
@@ -346,6 +364,20 @@ zrv_status lower_special(zrv_lowering* ctx, zrv_node_id node, zrv_string_view na
         out->is_string = 1;
         return lower_builtin_op(ctx, node, ZRV_IR_OP_FORMAT, ZRV_IR_TYPE_PTR,
                                 {{value, ZRV_IR_TYPE_I32}, {mask, ZRV_IR_TYPE_PTR}}, &out->id);
+    }
+    case BUILTIN_PARSE: {
+        // PARSE$(text, n) by the comma-separated rules, or PARSE$(text, delimiters, n).
+        size_t count = arg_count(args);
+        if (count != 2 && count != 3)
+            return wrong_count(ctx, node, name);
+        uint32_t values[3] = {};
+        ZRV_TRY(lower_string(ctx, arg_at(args, 0), &values[0]));
+        if (count == 3)
+            ZRV_TRY(lower_string(ctx, arg_at(args, 1), &values[2]));
+        else
+            ZRV_TRY(lower_const(ctx, 0, &values[2]));
+        ZRV_TRY(lower_number(ctx, arg_at(args, count - 1), &values[1]));
+        return plain_call(ctx, node, row, values, 3, out);
     }
     default:
         return lower_plain(ctx, node, name, row, args, out);

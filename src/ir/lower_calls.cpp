@@ -61,7 +61,7 @@ bool is_place_expression(const zrv_lowering* ctx, zrv_node_id arg) {
 }
 
 // The address passed for a BYREF parameter.
-zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, uint32_t* out) {
+zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, bool owns_strings, uint32_t* out) {
     const zrv_ast_node* node = lower_node(ctx, arg);
     if (is_place_expression(ctx, arg)) {
         lower_place place{};
@@ -78,6 +78,11 @@ zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, uint32_t* out) {
     ZRV_TRY(lower_expr(ctx, arg, &value));
     uint32_t slot = 0;
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, zrv_sv("argument.temporary")));
+    if (value.is_string && owns_strings) {
+        // The callee may replace the string; whatever the temporary holds after the call is freed.
+        ZRV_TRY(lower_owned_string(ctx, value.id, &value.id));
+        ctx->state->byref_string_slots.push_back(slot);
+    }
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
                        {{value.id, value.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32}, {slot, ZRV_IR_TYPE_PTR}},
                        nullptr));
@@ -98,6 +103,24 @@ zrv_status emit_call(zrv_lowering* ctx, const lower_proc* proc, const zrv_ir_ope
     (void)want_result;
     out->id = result;
     out->is_string = proc->returns_string;
+    return ZRV_STATUS_OK;
+}
+
+// After a call: string temporaries passed by value are freed (the callee made its own copies),
+// argument temporaries passed by reference are freed with whatever the callee left in them, and
+// the string a procedure of the program returns is a fresh temporary of the caller.
+zrv_status after_user_call(zrv_lowering* ctx, const lower_proc* proc, const zrv_ir_operand* operands, size_t count,
+                           size_t byref_mark, const lower_value* out) {
+    ZRV_TRY(lower_release_operands(ctx, operands, count));
+    auto& slots = ctx->state->byref_string_slots;
+    while (slots.size() > byref_mark) {
+        uint32_t slot = slots.back(), value = 0;
+        slots.pop_back();
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, ZRV_IR_TYPE_PTR, true, {{slot, ZRV_IR_TYPE_PTR}}, &value));
+        ZRV_TRY(lower_runtime_call(ctx, "__ziva32_str_free", {{value, ZRV_IR_TYPE_PTR}}, nullptr));
+    }
+    if (proc->returns_string && proc->has_result && !proc_node(ctx, proc)->as.proc_decl.declare_only)
+        lower_note_fresh_string(ctx, out->id);
     return ZRV_STATUS_OK;
 }
 
@@ -125,6 +148,7 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
         return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "too many arguments for %.*s",
                            static_cast<int>(proc->name.length), proc->name.data);
     zrv_ir_operand operands[kMaxCallArguments] = {};
+    size_t byref_mark = ctx->state->byref_string_slots.size();
     for (size_t i = 0; i < params; ++i) {
         // Re-read each time: lowering an argument never moves the AST, but keep no reference across calls.
         const zrv_ast_parameter param = *zrv_buffer_at<zrv_ast_parameter>(&proc_node(ctx, proc)->as.proc_decl.params, i);
@@ -142,7 +166,7 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
         } else if (arg == ZRV_NODE_NONE) {
             ZRV_TRY(lower_const(ctx, 0, &value));  // a missing OPTIONAL argument
         } else if (passes_address(ctx, param)) {
-            ZRV_TRY(address_argument(ctx, arg, &value));
+            ZRV_TRY(address_argument(ctx, arg, !decl.declare_only, &value));
             type = ZRV_IR_TYPE_PTR;
         } else {
             lower_value lowered{};
@@ -158,7 +182,8 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
         }
         operands[i] = zrv_ir_operand{value, type};
     }
-    return emit_call(ctx, proc, operands, params, true, out);
+    ZRV_TRY(emit_call(ctx, proc, operands, params, true, out));
+    return after_user_call(ctx, proc, operands, params, byref_mark, out);
 }
 
 // ---- call statements ----------------------------------------------------------------
@@ -314,6 +339,10 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
         return lower_line_input(ctx, id, args, name);
     if (is("ERASE"))
         return lower_erase_stmt(ctx, id, args, name);
+    bool handled = false;
+    ZRV_TRY(lower_string_stmt(ctx, id, name, args, &handled));
+    if (handled)
+        return ZRV_STATUS_OK;
     if (zrv_builtin_name_is_known(name) || zrv_builtin_name_is_runtime_entry(name))
         return lower_not_available(ctx, id, name);
     return lower_error(ctx, id, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "'%.*s' is not a procedure", static_cast<int>(name.length),

@@ -206,6 +206,9 @@ zrv_status lower_call(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr
     ZRV_TRY(lower_builtin_call(ctx, id, name, &call.args, out, &handled));
     if (handled)
         return ZRV_STATUS_OK;
+    ZRV_TRY(lower_runtime_entry_call(ctx, id, name, &call.args, out, &handled));
+    if (handled)
+        return ZRV_STATUS_OK;
     return lower_error(ctx, id, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "'%.*s' is not a procedure, array or built-in function",
                        static_cast<int>(name.length), name.data);
 }

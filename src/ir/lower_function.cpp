@@ -153,8 +153,12 @@ zrv_status add_parameters(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t 
         var.kind = by_address ? LOWER_VAR_BYREF : LOWER_VAR_SLOT;
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &var.slot, param.name));
         uint32_t type = by_address || var.type.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
-        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
-                           {{first_param + static_cast<uint32_t>(i), type}, {var.slot, ZRV_IR_TYPE_PTR}}, nullptr));
+        uint32_t value = first_param + static_cast<uint32_t>(i);
+        // A string passed by value becomes the procedure's own copy, freed when it returns.
+        if (!by_address && var.type.is_string && !proc->as.proc_decl.declare_only)
+            ZRV_TRY(lower_owned_string(ctx, value, &value));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {{value, type}, {var.slot, ZRV_IR_TYPE_PTR}},
+                           nullptr));
         ctx->state->locals.push_back(var);
     }
     return ZRV_STATUS_OK;
@@ -329,6 +333,8 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     state->loops.clear();
     state->for_owned.clear();
     state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;
+    state->string_temps.clear();
+    state->byref_string_slots.clear();
 
     if (!decl.declare_only) {
         for (size_t i = 0; i < decl.body.count; ++i)

@@ -97,6 +97,8 @@ struct zrv_lowering_state {
     uint32_t address_slot;  // hidden slot for element addresses chosen on two paths
     uint32_t scratch_slot;  // where out-of-range element accesses go
     uint32_t scratch_size;
+    std::vector<uint32_t> string_temps;       // fresh strings that nothing owns yet
+    std::vector<uint32_t> byref_string_slots;  // argument temporaries a callee may replace
 };
 
 // ---- diagnostics and emission -----------------------------------------------------
@@ -172,6 +174,32 @@ zrv_status lower_element_address(zrv_lowering* ctx, zrv_node_id node, const lowe
 zrv_status lower_bounds_and_redim(zrv_lowering* ctx, const lower_var* var, zrv_node_id low, zrv_node_id high,
                                   bool preserve);
 zrv_status lower_redim_var(zrv_lowering* ctx, const lower_var* var, uint32_t lower, uint32_t upper, bool preserve);
+
+// ---- string memory ----------------------------------------------------------------
+
+// After an instruction: fresh string operands are freed, a fresh string result is noted.
+zrv_status lower_after_emit(zrv_lowering* ctx, uint32_t opcode, std::initializer_list<zrv_ir_operand> operands,
+                            uint32_t result, zrv_string_view symbol);
+zrv_status lower_release_operands(zrv_lowering* ctx, const zrv_ir_operand* operands, size_t count);
+void lower_note_fresh_string(zrv_lowering* ctx, uint32_t value);
+// Takes a fresh string out of the temporaries; false when the value is none.
+bool lower_adopt_string(zrv_lowering* ctx, uint32_t value);
+// The value as a string the receiver owns: the temporary itself, or a copy.
+zrv_status lower_owned_string(zrv_lowering* ctx, uint32_t value, uint32_t* out);
+// Assignment to a string place: the place owns the value, its old value is freed.
+zrv_status lower_store_string(zrv_lowering* ctx, const lower_place* place, uint32_t value);
+// Temporaries noted since mark are dropped, and freed when free_them is set.
+zrv_status lower_release_temps_from(zrv_lowering* ctx, size_t mark, bool free_them);
+// Before the procedure returns: its string locals and by-value string parameters are freed.
+zrv_status lower_release_string_locals(zrv_lowering* ctx);
+// The strings of a string array's elements from index keep on are freed (before ERASE or REDIM).
+zrv_status lower_release_string_elements(zrv_lowering* ctx, const lower_var* array, uint32_t keep);
+// A call of a runtime entry by its own name; *handled is false for other names.
+zrv_status lower_runtime_entry_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                                    lower_value* out, bool* handled);
+// PARSE and POKE$ statements; *handled is false for other names.
+zrv_status lower_string_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                             bool* handled);
 
 // ---- expressions, calls and statements --------------------------------------------------
 

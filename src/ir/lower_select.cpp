@@ -135,6 +135,8 @@ zrv_status lower_select_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_select_stmt stmt = lower_node(ctx, id)->as.select_stmt;
     lower_value value{};
     ZRV_TRY(lower_expr(ctx, stmt.subject, &value));
+    // Every arm compares with the subject: a fresh string subject lives until the merge.
+    bool owns_subject = value.is_string && lower_adopt_string(ctx, value.id);
     subject s{value.id, value.is_string != 0};
     uint32_t merge = 0;
     ZRV_TRY(lower_new_block(ctx, "select.merge", &merge));
@@ -158,5 +160,8 @@ zrv_status lower_select_stmt(zrv_lowering* ctx, zrv_node_id id) {
         ZRV_TRY(lower_activate(ctx, next));
     }
     ZRV_TRY(lower_br(ctx, merge));
-    return lower_activate(ctx, merge);
+    ZRV_TRY(lower_activate(ctx, merge));
+    if (owns_subject)
+        ZRV_TRY(lower_runtime_call(ctx, "__ziva32_str_free", {{s.value, ZRV_IR_TYPE_PTR}}, nullptr));
+    return ZRV_STATUS_OK;
 }

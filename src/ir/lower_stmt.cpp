@@ -42,9 +42,14 @@ zrv_status store_result(zrv_lowering* ctx, zrv_node_id value_node) {
         // The result's only assignment is the procedure's last statement: it is returned at once.
         return lower_return(ctx, value.id);
     }
-    uint32_t type = ctx->state->proc->returns_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+    if (ctx->state->proc->returns_string) {
+        lower_place result{};
+        result.address = ctx->state->result_slot;
+        result.type.is_string = 1;
+        return lower_store_string(ctx, &result, value.id);
+    }
     return lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
-                      {{value.id, type}, {ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, nullptr);
+                      {{value.id, ZRV_IR_TYPE_I32}, {ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, nullptr);
 }
 
 // The built-in a call-form target names (MID$ or BITS), when it is no array.
@@ -92,7 +97,7 @@ zrv_status lower_mid_assign(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_cal
         ZRV_TRY(lower_builtin_op(ctx, id, ZRV_IR_OP_STR_MID_ASSIGN, ZRV_IR_TYPE_PTR,
                                  {{old, ZRV_IR_TYPE_PTR}, {start, ZRV_IR_TYPE_I32}, {text, ZRV_IR_TYPE_PTR}}, &result));
     }
-    return lower_store_place(ctx, &place, result);
+    return lower_store_string(ctx, &place, result);
 }
 
 // BITS(var, start, count) = value changes the bits of var in place.
@@ -129,7 +134,7 @@ zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
     uint32_t value = 0;
     if (assign.op == ZRV_TOK_ASSIGN) {
         ZRV_TRY(place.type.is_string ? lower_string(ctx, assign.value, &value) : lower_number(ctx, assign.value, &value));
-        return lower_store_place(ctx, &place, value);
+        return place.type.is_string ? lower_store_string(ctx, &place, value) : lower_store_place(ctx, &place, value);
     }
     // Compound assignment: the old value combined with the right-hand side.
     uint32_t address = 0, old = 0, right = 0;
@@ -142,7 +147,7 @@ zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
         ZRV_TRY(lower_string(ctx, assign.value, &right));
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STR_CONCAT, ZRV_IR_TYPE_PTR, true,
                            {{old, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}}, &value));
-        return lower_store_place(ctx, &place, value);
+        return lower_store_string(ctx, &place, value);
     }
     uint32_t opcode = compound_opcode(assign.op);
     if (opcode == 0)
@@ -272,7 +277,7 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
             uint32_t value = 0;
             ZRV_TRY(place.type.is_string ? lower_string(ctx, declarator.init, &value)
                                          : lower_number(ctx, declarator.init, &value));
-            ZRV_TRY(lower_store_place(ctx, &place, value));
+            ZRV_TRY(place.type.is_string ? lower_store_string(ctx, &place, value) : lower_store_place(ctx, &place, value));
         }
     }
     return ZRV_STATUS_OK;
@@ -326,10 +331,34 @@ zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements) {
     return ZRV_STATUS_OK;
 }
 
+namespace {
+
+zrv_status lower_stmt_kind(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node);
+
+// Statements that hold others; their own temporaries may lie on paths that do not meet at the
+// end, so what is left of them is dropped there rather than freed.
+bool holds_statements(uint32_t kind) {
+    return kind == ZRV_AST_BLOCK_STMT || kind == ZRV_AST_IF_STMT || kind == ZRV_AST_SELECT_STMT ||
+           kind == ZRV_AST_FOR_STMT || kind == ZRV_AST_DO_STMT || kind == ZRV_AST_WHILE_STMT ||
+           kind == ZRV_AST_TRY_STMT;
+}
+
+}  // namespace
+
 zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* node = lower_node(ctx, id);
     if (node == nullptr)
         return ZRV_STATUS_OK;
+    size_t mark = ctx->state->string_temps.size();
+    uint32_t kind = node->kind;
+    ZRV_TRY(lower_stmt_kind(ctx, id, node));
+    // Fresh strings the statement made and did not use are freed where it ends.
+    return lower_release_temps_from(ctx, mark, !holds_statements(kind));
+}
+
+namespace {
+
+zrv_status lower_stmt_kind(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {
     switch (node->kind) {
     case ZRV_AST_BLOCK_STMT: {
         const zrv_buffer statements = node->as.block_stmt.statements;
@@ -390,3 +419,5 @@ zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id id) {
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this statement is not supported yet");
     }
 }
+
+}  // namespace

@@ -64,7 +64,9 @@ zrv_status lower_emit(zrv_lowering* ctx, uint32_t opcode, uint32_t type, bool ha
     zrv_status status = zrv_ir_emit(ctx->builder, opcode, type, has_result, operands, {symbol, immediate},
                                     result != nullptr ? result : &scratch);
     // Emitting without an active block is a fault of the lowering itself.
-    return status == ZRV_STATUS_INVALID_STATE ? ZRV_STATUS_OUT_OF_MEMORY : status;
+    if (status != ZRV_STATUS_OK)
+        return status == ZRV_STATUS_INVALID_STATE ? ZRV_STATUS_OUT_OF_MEMORY : status;
+    return lower_after_emit(ctx, opcode, operands, has_result ? (result != nullptr ? *result : scratch) : 0, symbol);
 }
 
 zrv_status lower_const(zrv_lowering* ctx, int64_t value, uint32_t* result) {

@@ -17,6 +17,8 @@ constexpr string_function kStringFunctions[] = {
     {"HEX", false},    {"BIN", false},   {"OCT", false},   {"STRING", false}, {"TRIM", false},
     {"LTRIM", false},  {"RTRIM", false}, {"FIELD", false}, {"PARSE", false}, {"HASH", false},
     {"ENVIRON", false}, {"DIR", false},
+    {"REPLACE", false}, {"REVERSE", false}, {"REMOVE", false}, {"REMAIN", false}, {"EXTRACT", false},
+    {"JOIN", false},
 };
 
 bool is_comparison(uint32_t op) {

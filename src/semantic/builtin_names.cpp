@@ -15,7 +15,7 @@ constexpr const char* kBuiltinNames[] = {
     "LBOUND", "LCASE", "LEFT", "LEN", "LO", "LOC", "LOF", "LOG", "LOINT", "LOWRD", "LTRIM", "MAK", "MAKDWD",
     "MAKLNG", "MAKWRD", "MID", "MSGBOX", "OCT", "PARSE", "PARSECOUNT", "PEEK", "PERMUT", "POS", "REMAIN", "REMOVE",
     "REPLACE", "REVERSE", "RIGHT", "RND", "ROL", "ROR", "ROUND", "RTRIM", "SGN", "SIN", "SIZEOF", "SPACE", "SPC",
-    "SQR", "STDIN", "STR", "STRING", "STRPTR", "TAB", "TALLY", "TAN", "TIME", "TIMER", "TRIM", "UBOUND", "UCASE",
+    "SPLITCOUNT", "SQR", "STDIN", "STR", "STRING", "STRPTR", "TAB", "TALLY", "TAN", "TIME", "TIMER", "TRIM", "UBOUND", "UCASE",
     "VAL", "VARPTR", "VERIFY",
     // Statements that the parser leaves as calls of their own word.
     "CHDIR", "CONTROL", "DECR", "DELETE", "ERASE", "ERRCLEAR", "ERROR", "FILECOPY", "GET", "GLOBALMEM", "INCR",

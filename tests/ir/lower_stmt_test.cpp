@@ -472,7 +472,7 @@ TEST(LowerStmt, EachDeclaratorKeepsItsOwnType) {
     ASSERT_EQ(p.status, ZRV_STATUS_OK);
     std::vector<std::string> calls;
     for (const zrv_ir_instruction* in : p.instructions("s"))
-        if (in->opcode == ZRV_IR_OP_CALL)
+        if (in->opcode == ZRV_IR_OP_CALL && sym(in).rfind("__ziva32_print", 0) == 0)
             calls.push_back(sym(in));
     EXPECT_EQ(calls, (std::vector<std::string>{"__ziva32_print_str", "__ziva32_print_i32", "__ziva32_print_i32",
                                                "__ziva32_print_i32", "__ziva32_print_crlf"}));
