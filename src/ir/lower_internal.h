@@ -99,6 +99,7 @@ struct zrv_lowering_state {
     uint32_t scratch_size;
     std::vector<uint32_t> string_temps;       // fresh strings that nothing owns yet
     std::vector<uint32_t> byref_string_slots;  // argument temporaries a callee may replace
+    std::vector<zrv_string_view> initial_strings;  // string globals that start as a literal
 };
 
 // ---- diagnostics and emission -----------------------------------------------------
@@ -197,6 +198,9 @@ zrv_status lower_release_string_elements(zrv_lowering* ctx, const lower_var* arr
 // A call of a runtime entry by its own name; *handled is false for other names.
 zrv_status lower_runtime_entry_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                                     lower_value* out, bool* handled);
+// At the program's start, string globals that start as a literal take a copy of it, so that no
+// variable ever holds (and later frees) a literal.
+zrv_status lower_own_initial_strings(zrv_lowering* ctx);
 // PARSE and POKE$ statements; *handled is false for other names.
 zrv_status lower_string_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                              bool* handled);

@@ -166,6 +166,8 @@ zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_no
         global->alignment = 4;
         if (declarator.init != ZRV_NODE_NONE)
             ZRV_TRY(initial_value(ctx, global, declarator.init, var.type.is_string));
+        if (declarator.init != ZRV_NODE_NONE && var.type.is_string && !var.type.is_array)
+            ctx->state->initial_strings.push_back(var.symbol);
         ctx->state->module_vars.push_back(var);
     }
     return ZRV_STATUS_OK;
@@ -236,6 +238,7 @@ zrv_status lower_entry_prologue(zrv_lowering* ctx) {
                 ZRV_TRY(lower_bounds_and_redim(ctx, &var, declarator.lower, declarator.upper, false));
         }
     }
+    ZRV_TRY(lower_own_initial_strings(ctx));
     return lower_data_prologue(ctx);
 }
 

@@ -128,3 +128,16 @@ zrv_status lower_release_string_elements(zrv_lowering* ctx, const lower_var* arr
     return lower_runtime_call(ctx, "__ziva32_str_array_release", {{data, ZRV_IR_TYPE_PTR}, {keep, ZRV_IR_TYPE_I32}},
                               nullptr);
 }
+
+zrv_status lower_own_initial_strings(zrv_lowering* ctx) {
+    for (zrv_string_view symbol : ctx->state->initial_strings) {
+        uint32_t address = 0, literal = 0, copy = 0;
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_GLOBAL_ADDR, ZRV_IR_TYPE_PTR, true, {}, &address, symbol));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, ZRV_IR_TYPE_PTR, true, {{address, ZRV_IR_TYPE_PTR}}, &literal));
+        ZRV_TRY(lower_runtime_call(ctx, "__ziva32_str_copy", {{literal, ZRV_IR_TYPE_PTR}}, &copy));
+        lower_adopt_string(ctx, copy);
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
+                           {{copy, ZRV_IR_TYPE_PTR}, {address, ZRV_IR_TYPE_PTR}}, nullptr));
+    }
+    return ZRV_STATUS_OK;
+}
