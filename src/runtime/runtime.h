@@ -23,6 +23,10 @@ typedef __UINTPTR_TYPE__ rt_uptr;
 ZIVA32_ENTRY void __ziva32_exit(int code);
 
 // Memory (memory.cpp). All runtime memory comes from the process heap.
+// Strings are owned: every string a runtime function returns is a new heap block that its caller
+// owns, and arguments are only read. A compiled program's string variables, elements, parameters
+// and results each own their value (a heap block or null, never a literal): the compiled code
+// frees it when it is replaced or goes out of scope, and frees temporaries once they are used.
 void* rt_memcpy(void* dst, const void* src, rt_size n);
 void* rt_memset(void* dst, int value, rt_size n);
 void* rt_malloc(rt_size n);
