@@ -69,6 +69,9 @@ TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
     for (const auto& entry : std::filesystem::directory_iterator(ZIVA32_SOURCE_DIR "/tests/programs")) {
         if (entry.path().extension() != ".bas")
             continue;
+        // A program with compiler arguments (include paths) is the end-to-end runner's to check.
+        if (std::filesystem::exists(std::filesystem::path(entry.path()).replace_extension(".args")))
+            continue;
         std::ifstream file(entry.path());
         std::stringstream text;
         text << file.rdbuf();

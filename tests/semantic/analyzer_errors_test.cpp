@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -214,7 +215,10 @@ TEST(AnalyzerErrors, TheProgramsCorpusAnalysesCleanly) {
     std::vector<std::string> names;
     while (const dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bas") == 0)
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bas") != 0)
+            continue;
+        // A program with compiler arguments (include paths) is the end-to-end runner's to check.
+        if (access((folder + "/" + name.substr(0, name.size() - 4) + ".args").c_str(), F_OK) != 0)
             names.push_back(name);
     }
     closedir(dir);
