@@ -191,7 +191,8 @@ zrv_status lower_owned_string(zrv_lowering* ctx, uint32_t value, uint32_t* out);
 zrv_status lower_store_string(zrv_lowering* ctx, const lower_place* place, uint32_t value);
 // Temporaries noted since mark are dropped, and freed when free_them is set.
 zrv_status lower_release_temps_from(zrv_lowering* ctx, size_t mark, bool free_them);
-// Before the procedure returns: its string locals and by-value string parameters are freed.
+// Before the procedure returns: its string locals, by-value string parameters and local arrays
+// (with the strings of their elements) are freed.
 zrv_status lower_release_string_locals(zrv_lowering* ctx);
 // The strings of a string array's elements from index keep on are freed (before ERASE or REDIM).
 zrv_status lower_release_string_elements(zrv_lowering* ctx, const lower_var* array, uint32_t keep);

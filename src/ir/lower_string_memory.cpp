@@ -109,7 +109,12 @@ zrv_status lower_release_string_locals(zrv_lowering* ctx) {
         return ZRV_STATUS_OK;  // the process ends with it
     for (size_t i = 0; i < ctx->state->locals.size(); ++i) {
         const lower_var var = ctx->state->locals[i];
-        if (var.kind != LOWER_VAR_SLOT || !var.type.is_string || var.type.is_array || var.type.is_record)
+        if (var.kind == LOWER_VAR_SLOT && var.type.is_array) {
+            // A local array goes with its procedure, with the strings of its elements.
+            ZRV_TRY(lower_erase_var(ctx, &var));
+            continue;
+        }
+        if (var.kind != LOWER_VAR_SLOT || !var.type.is_string || var.type.is_record)
             continue;
         uint32_t value = 0;
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, ZRV_IR_TYPE_PTR, true, {{var.slot, ZRV_IR_TYPE_PTR}}, &value));

@@ -150,7 +150,7 @@ TEST(LowerStmt, ArraysLiveOnTheHeapWithCheckedElements) {
     EXPECT_EQ(p.definition("f", zrv_ir_instruction_operand(redim, 3)->value)->immediate, 4);  // element size
     // Two element accesses and two bounds reads, each with its error 9 path.
     EXPECT_EQ(p.count("f", ZRV_IR_OP_CALL, "__ziva32_error"), 4u);
-    EXPECT_EQ(p.count("f", ZRV_IR_OP_ERASE), 1u);
+    EXPECT_EQ(p.count("f", ZRV_IR_OP_ERASE), 2u);  // ERASE a, and the local array going at the return
     EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
 }
 
