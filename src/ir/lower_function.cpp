@@ -334,6 +334,8 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
         for (size_t i = 0; i < decl.body.count; ++i)
             ZRV_TRY(collect_labels_in_stmt(ctx, *zrv_buffer_at<zrv_node_id>(&decl.body, i)));
         ZRV_TRY(lower_prepare_variables(ctx, node, first_param));
+        const zrv_buffer statements = decl.body;
+        ZRV_TRY(lower_prepare_tries(ctx, &statements));
         if (state->is_entry)
             ZRV_TRY(lower_entry_prologue(ctx));
         const zrv_buffer body = decl.body;

@@ -58,6 +58,21 @@ struct lower_loop {
     uint32_t kind;
     uint32_t exit_block;
     uint32_t continue_block;
+    uint32_t try_record;    // TRY: the registration record's slot
+    zrv_node_id try_node;   // TRY: its statement
+};
+
+// A TRY statement of the procedure: its registration record and the TRY whose body holds it.
+struct lower_try_scope {
+    zrv_node_id node;
+    zrv_node_id parent;  // ZRV_NODE_NONE at the procedure's top
+    uint32_t record;
+};
+
+// A label and the innermost TRY whose body holds it (ZRV_NODE_NONE: none).
+struct lower_try_label {
+    zrv_string_view name;
+    zrv_node_id try_node;
 };
 
 // A value and whether it is a string (a char pointer, type 10) or a number (type 5).
@@ -92,6 +107,8 @@ struct zrv_lowering_state {
     uint8_t is_entry;
     std::vector<lower_var> locals;
     std::vector<lower_loop> loops;
+    std::vector<lower_try_scope> tries;
+    std::vector<lower_try_label> try_labels;
     std::vector<zrv_string_view> for_owned;  // counters whose slot their first FOR creates
     uint32_t result_slot;   // 0: the result is returned directly
     uint32_t address_slot;  // hidden slot for element addresses chosen on two paths
@@ -199,6 +216,14 @@ zrv_status lower_select_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_on_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_try_stmt(zrv_lowering* ctx, zrv_node_id node);
+// TRY registrations: one record per TRY statement, made at the procedure's entry, and which TRY
+// holds each label.
+zrv_status lower_prepare_tries(zrv_lowering* ctx, const zrv_buffer* body);
+// Unregisters the TRYs on the context stack above the first `keep` entries, innermost first.
+zrv_status lower_leave_tries(zrv_lowering* ctx, size_t keep);
+// Before a jump to the label: unregisters the TRYs the jump leaves; a jump into a TRY body from
+// outside it is reported (its registration would be missing).
+zrv_status lower_leave_tries_for_label(zrv_lowering* ctx, zrv_node_id node, zrv_string_view label, bool returns);
 zrv_status lower_data_read_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_restore_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_data_prologue(zrv_lowering* ctx);

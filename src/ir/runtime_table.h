@@ -115,6 +115,7 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_on_error", ZRV_RT_INT, {ZRV_RT_CODE}),
     zrv_rt_cdecl("__ziva32_try_enter", ZRV_RT_INT, {ZRV_RT_ADDR, ZRV_RT_CODE, ZRV_RT_CODE}),
     zrv_rt_cdecl("__ziva32_try_exit", ZRV_RT_NONE, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_peek", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_err_code", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_is_ex_pending", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_redim", ZRV_RT_ADDR, {ZRV_RT_ADDR, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT}),

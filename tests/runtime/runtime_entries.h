@@ -88,6 +88,7 @@ extern int __ziva32_resume_label;
 int __ziva32_error(int n);
 int __ziva32_try_enter(rt_try_record* record, __UINTPTR_TYPE__ catch_address, __UINTPTR_TYPE__ finally_address);
 void __ziva32_try_exit(rt_try_record* record);
+int __ziva32_peek(int address);
 void __ziva32_errclear(void);
 int __ziva32_on_error(int address);
 int __ziva32_err_code(void);
