@@ -34,10 +34,10 @@ void rt_seh_set_top(rt_try_record* record) { rt_host_seh_chain = record; }
 extern "C" void rt_host_continue_at_catch(rt_try_record* record);
 static void rt_continue_at_catch(rt_try_record* record) { rt_host_continue_at_catch(record); }
 
-ZIVA32_ENTRY int __ziva32_try_enter(rt_try_record* record, rt_uptr catch_address, rt_uptr finally_address) {
+ZIVA32_ENTRY int __ziva32_try_enter(rt_try_record* record, int catch_address, int finally_address) {
     rt_memset(record, 0, sizeof *record);
-    record->catch_address = catch_address;
-    record->finally_address = finally_address;
+    record->catch_address = (rt_u32)catch_address;
+    record->finally_address = (rt_u32)finally_address;
     record->handler = (void*)rt_except_handler;
     record->next = rt_seh_top();
     rt_seh_set_top(record);

@@ -40,7 +40,7 @@ rt_try_record* rt_seh_top(void);
 void rt_seh_set_top(rt_try_record* record);
 rt_try_record* rt_innermost_try(void);
 int rt_error_from_exception(rt_u32 code);
-ZIVA32_ENTRY int __ziva32_try_enter(rt_try_record* record, rt_uptr catch_address, rt_uptr finally_address);
+ZIVA32_ENTRY int __ziva32_try_enter(rt_try_record* record, int catch_address, int finally_address);
 ZIVA32_ENTRY void __ziva32_try_exit(rt_try_record* record);
 
 // Memory (memory.cpp). All runtime memory comes from the process heap.

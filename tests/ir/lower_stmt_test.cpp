@@ -335,7 +335,7 @@ TEST(LowerStmt, WhatCannotBeLoweredIsReported) {
         uint32_t code;
     };
     const row rows[] = {
-        {"TRY\n  PRINT 1\nCATCH\nEND TRY", 2010},
+        {"GOTO inside\n  TRY\ninside:\n  CATCH\n  END TRY", 2013},
         {"OPEN \"f\" FOR OUTPUT AS #1", 2010},
         {"DIM q AS QUAD", 2013},
     };

@@ -86,7 +86,7 @@ extern int __ziva32_erl;
 extern int __ziva32_err_handler;
 extern int __ziva32_resume_label;
 int __ziva32_error(int n);
-int __ziva32_try_enter(rt_try_record* record, __UINTPTR_TYPE__ catch_address, __UINTPTR_TYPE__ finally_address);
+int __ziva32_try_enter(rt_try_record* record, int catch_address, int finally_address);
 void __ziva32_try_exit(rt_try_record* record);
 int __ziva32_peek(int address);
 void __ziva32_errclear(void);
