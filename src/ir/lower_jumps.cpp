@@ -95,6 +95,7 @@ zrv_status lower_label_stmt(zrv_lowering* ctx, zrv_node_id id) {
 
 zrv_status lower_return(zrv_lowering* ctx, uint32_t value) {
     const lower_proc* proc = ctx->state->proc;
+    ZRV_TRY(lower_leave_on_error(ctx));
     if (!proc->has_result)
         return lower_emit(ctx, ZRV_IR_OP_RET, ZRV_IR_TYPE_VOID, false, {}, nullptr);
     if (value == 0 && ctx->state->result_slot != 0)
