@@ -242,10 +242,8 @@ zrv_status lower_on_error_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_bu
 
 zrv_status lower_resume_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args) {
     lower_on_error_state& on = ctx->state->on_error;
-    if (on.record == 0 || args->count > 1)
-        return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "RESUME needs an ON ERROR GOTO handler in its procedure");
     zrv_string_view target = single_name(ctx, args);
-    if (args->count == 1 && target.length == 0)
+    if (args->count > 1 || (args->count == 1 && target.length == 0))
         return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "RESUME takes NEXT or a label");
     bool next = args->count == 1 && lower_names_equal(target, zrv_sv("NEXT"));
     uint32_t destination = 0;
