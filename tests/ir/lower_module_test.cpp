@@ -69,6 +69,10 @@ TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
     for (const auto& entry : std::filesystem::directory_iterator(ZIVA32_SOURCE_DIR "/tests/programs")) {
         if (entry.path().extension() != ".bas")
             continue;
+        // A program with companion files includes them; only the driver's preprocessing finds them.
+        std::filesystem::path companions = entry.path();
+        if (std::filesystem::exists(companions.replace_extension(".files")))
+            continue;
         std::ifstream file(entry.path());
         std::stringstream text;
         text << file.rdbuf();
