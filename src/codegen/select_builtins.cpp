@@ -42,6 +42,26 @@ zrv_status select_on_error(zrv_cg_function_ctx* ctx, zrv_machine_block* block, c
     return zrv_cg_store_eax_result(ctx, block, instr);
 }
 
+// TRY: the registration record's address (the operand), then the catch and the block after the
+// TRY (the immediate's halves) as code addresses.
+zrv_status select_try_enter(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
+    const char* name = zrv_ir_opcode_entry_name(instr->opcode);
+    const zrv_rt_entry* entry = defined_entry(ctx, zrv_sv(name));
+    if (entry == nullptr)
+        return ZRV_STATUS_CODEGEN_ERROR;
+    if (entry->param_count != 3 || zrv_cg_operand_count(instr) != 1)
+        return zrv_cg_fail(ctx->codegen, "%s takes a record and two code addresses", name);
+    uint64_t targets = static_cast<uint64_t>(instr->immediate);
+    ZRV_TRY(label_address_to_eax(ctx, block, static_cast<uint32_t>(targets & 0xFFFFFFFFu)));
+    ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_PUSH, zrv_cg_reg32(ZRV_REG_EAX)));
+    ZRV_TRY(label_address_to_eax(ctx, block, static_cast<uint32_t>(targets >> 32)));
+    ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_PUSH, zrv_cg_reg32(ZRV_REG_EAX)));
+    const zrv_ir_operand* record = zrv_cg_operand(instr, 0);
+    ZRV_TRY(zrv_cg_emit_push_value(ctx, block, record->value, record->type));
+    ZRV_TRY(zrv_cg_emit_call_symbol(block, zrv_sv(name)));
+    return zrv_cg_emit_call_cleanup(block, 12);
+}
+
 // A new object starts with the default method table.
 zrv_status select_obj_new(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
     zrv_ir_instruction call = *instr;
@@ -61,7 +81,6 @@ bool takes_immediate_words(uint32_t opcode) {
     case ZRV_IR_OP_FILE_CLOSE:
     case ZRV_IR_OP_FILE_LOCK:
     case ZRV_IR_OP_FILE_UNLOCK:
-    case ZRV_IR_OP_TRY_ENTER:
         return true;
     default:
         return false;
@@ -101,6 +120,8 @@ zrv_status zrv_cg_select_builtin(zrv_cg_function_ctx* ctx, zrv_machine_block* bl
         return select_on_error(ctx, block, instr);
     if (opcode == ZRV_IR_OP_OBJ_NEW)
         return select_obj_new(ctx, block, instr);
+    if (opcode == ZRV_IR_OP_TRY_ENTER)
+        return select_try_enter(ctx, block, instr);
     if (takes_immediate_words(opcode)) {
         if (defined_entry(ctx, zrv_sv(name)) == nullptr)
             return ZRV_STATUS_CODEGEN_ERROR;

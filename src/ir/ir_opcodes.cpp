@@ -116,8 +116,8 @@ constexpr zrv_ir_opcode_info kOpcodes[ZRV_IR_OPCODE_COUNT] = {
     {nullptr, "__ziva32_error", ZRV_IR_RESULT_ANY, 0, kAnyCount, 0},  // 101
     {nullptr, "codeptr", ZRV_IR_RESULT_REQUIRED, 0, 0, kNeedsSymbol},  // 102
     {nullptr, "__ziva32_environ", ZRV_IR_RESULT_ANY, 0, kAnyCount, 0},  // 103
-    {nullptr, "__ziva32_try_enter", ZRV_IR_RESULT_NONE, 0, 0, kTargetPair},  // 104
-    {nullptr, "__ziva32_try_exit", ZRV_IR_RESULT_NONE, 0, 0, 0},  // 105
+    {nullptr, "__ziva32_try_enter", ZRV_IR_RESULT_NONE, 1, 1, kTargetPair},  // 104: the registration record
+    {nullptr, "__ziva32_try_exit", ZRV_IR_RESULT_NONE, 1, 1, 0},  // 105: the registration record
     {nullptr, "try_catch", ZRV_IR_RESULT_NONE, 0, 0, kTarget},  // 106
     {nullptr, "try_leave", ZRV_IR_RESULT_NONE, 0, 0, kTarget},  // 107
     {nullptr, "global_addr", ZRV_IR_RESULT_REQUIRED, 0, 0, kNeedsSymbol},  // 108

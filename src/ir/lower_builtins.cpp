@@ -115,6 +115,7 @@ constexpr builtin_function kBuiltins[] = {
     {"STRPTR", ZRV_IR_OP_VARPTR, "", 'i', BUILTIN_STRPTR},
     {"CODEPTR", ZRV_IR_OP_CODEPTR, "", 'i', BUILTIN_CODEPTR},
     {"SIZEOF", ZRV_IR_OP_SIZEOF, "", 'i', BUILTIN_SIZEOF},
+    {"PEEK", ZRV_IR_OP_PEEK, "i", 'i', BUILTIN_PLAIN},
     {"ERR", ZRV_IR_OP_LOAD, "", 'i', BUILTIN_ERR},
     {"ERL", ZRV_IR_OP_LOAD, "", 'i', BUILTIN_ERL},
 };

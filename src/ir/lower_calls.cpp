@@ -265,21 +265,6 @@ zrv_status lower_erase_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffe
     return ZRV_STATUS_OK;
 }
 
-// ON ERROR GOTO label would hand the handler's code address to the runtime, but no error transfers
-// control to a handler yet: a program relying on one would run on past its errors, so it is
-// refused. ON ERROR GOTO 0 removes the handler.
-zrv_status lower_on_error(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
-    ZRV_TRY(need_args(ctx, node, args, 1, 1, name));
-    const zrv_ast_node* target = lower_node(ctx, arg_at(args, 0));
-    bool removes = target != nullptr && target->kind == ZRV_AST_IDENTIFIER_EXPR &&
-                   lower_names_equal(target->as.identifier_expr.name, zrv_sv("0"));
-    if (!removes)
-        return lower_error(ctx, node, ZRV_SEM_ERR_NOT_AVAILABLE, "ON ERROR GOTO is not available yet");
-    uint32_t none = 0, ignored = 0;
-    ZRV_TRY(lower_const(ctx, 0, &none));
-    return lower_runtime_call(ctx, "__ziva32_on_error", {{none, ZRV_IR_TYPE_I32}}, &ignored);
-}
-
 // LINE INPUT var: the whole line into a string variable.
 zrv_status lower_line_input(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args, zrv_string_view name) {
     ZRV_TRY(need_args(ctx, node, args, 0, 1, name));
@@ -332,7 +317,9 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
     if (is("ERROR"))
         return lower_error_stmt(ctx, id, args, name);
     if (is("ON"))
-        return lower_on_error(ctx, id, args, name);
+        return lower_on_error_stmt(ctx, id, args);
+    if (is("RESUME"))
+        return lower_resume_stmt(ctx, id, args);
     if (is("ERRCLEAR"))
         return lower_builtin_op(ctx, id, ZRV_IR_OP_ERRCLEAR, ZRV_IR_TYPE_VOID, {}, nullptr);
     if (lower_names_equal(name, zrv_sv("__ziva32_line_input")))

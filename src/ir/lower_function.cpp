@@ -335,11 +335,15 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;
     state->string_temps.clear();
     state->byref_string_slots.clear();
+    state->on_error = lower_on_error_state{};
 
     if (!decl.declare_only) {
         for (size_t i = 0; i < decl.body.count; ++i)
             ZRV_TRY(collect_labels_in_stmt(ctx, *zrv_buffer_at<zrv_node_id>(&decl.body, i)));
         ZRV_TRY(lower_prepare_variables(ctx, node, first_param));
+        const zrv_buffer statements = decl.body;
+        ZRV_TRY(lower_prepare_tries(ctx, &statements));
+        ZRV_TRY(lower_prepare_on_error(ctx, &statements));
         if (state->is_entry)
             ZRV_TRY(lower_entry_prologue(ctx));
         const zrv_buffer body = decl.body;
@@ -347,6 +351,7 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     }
     if (lower_block_open(ctx))
         ZRV_TRY(lower_return(ctx, 0));
+    ZRV_TRY(lower_finish_on_error(ctx));
     zrv_ir_end_function(ctx->builder);
     state->proc = nullptr;
     return ZRV_STATUS_OK;

@@ -58,6 +58,21 @@ struct lower_loop {
     uint32_t kind;
     uint32_t exit_block;
     uint32_t continue_block;
+    uint32_t try_record;    // TRY: the registration record's slot
+    zrv_node_id try_node;   // TRY: its statement
+};
+
+// A TRY statement of the procedure: its registration record and the TRY whose body holds it.
+struct lower_try_scope {
+    zrv_node_id node;
+    zrv_node_id parent;  // ZRV_NODE_NONE at the procedure's top
+    uint32_t record;
+};
+
+// A label and the innermost TRY whose body holds it (ZRV_NODE_NONE: none).
+struct lower_try_label {
+    zrv_string_view name;
+    zrv_node_id try_node;
 };
 
 // A value and whether it is a string (a char pointer, type 10) or a number (type 5).
@@ -79,6 +94,23 @@ struct lower_data_label {
     uint32_t first_item;  // index of the first DATA item after the label
 };
 
+// ON ERROR GOTO and RESUME in the procedure being lowered (all 0 when it has no handler).
+struct lower_on_error_state {
+    uint32_t record;            // the handler's registration record
+    uint32_t handler_slot;      // which handler label is installed (1-based; 0: none)
+    uint32_t statement_slot;    // the statement running now (1-based)
+    uint32_t failed_slot;       // the statement that failed, which RESUME goes back to
+    uint32_t line_slot;         // its source line, for ERL
+    uint32_t in_handler_slot;   // 1 while an error is being handled
+    uint32_t catch_block;       // where an error arrives: picks the installed handler's label
+    uint32_t resume_block;      // RESUME: back to the statement that failed
+    uint32_t resume_next_block; // RESUME NEXT: to the statement after it
+    std::vector<zrv_string_view> labels;       // handler labels, in order of first use
+    std::vector<uint32_t> statement_blocks;    // per statement: its first block
+    std::vector<uint32_t> next_blocks;         // per statement: the block after it
+    std::vector<uint32_t> statement_lines;
+};
+
 struct zrv_lowering_state {
     std::vector<lower_var> module_vars;
     std::vector<lower_proc> procs;
@@ -92,6 +124,9 @@ struct zrv_lowering_state {
     uint8_t is_entry;
     std::vector<lower_var> locals;
     std::vector<lower_loop> loops;
+    std::vector<lower_try_scope> tries;
+    std::vector<lower_try_label> try_labels;
+    lower_on_error_state on_error;
     std::vector<zrv_string_view> for_owned;  // counters whose slot their first FOR creates
     uint32_t result_slot;   // 0: the result is returned directly
     uint32_t address_slot;  // hidden slot for element addresses chosen on two paths
@@ -232,6 +267,24 @@ zrv_status lower_select_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_on_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_try_stmt(zrv_lowering* ctx, zrv_node_id node);
+// TRY registrations: one record per TRY statement, made at the procedure's entry, and which TRY
+// holds each label.
+zrv_status lower_prepare_tries(zrv_lowering* ctx, const zrv_buffer* body);
+// ON ERROR GOTO label and RESUME: the handler's record and slots when the procedure uses them,
+// the statement marks RESUME returns to, and the dispatch blocks made once the body is lowered.
+zrv_status lower_prepare_on_error(zrv_lowering* ctx, const zrv_buffer* body);
+zrv_status lower_statement_begin(zrv_lowering* ctx, zrv_node_id node, uint32_t* mark);
+zrv_status lower_statement_end(zrv_lowering* ctx, uint32_t mark);
+zrv_status lower_finish_on_error(zrv_lowering* ctx);
+// Before a procedure returns: the ON ERROR handler's registration is removed.
+zrv_status lower_leave_on_error(zrv_lowering* ctx);
+zrv_status lower_on_error_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args);
+zrv_status lower_resume_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args);
+// Unregisters the TRYs on the context stack above the first `keep` entries, innermost first.
+zrv_status lower_leave_tries(zrv_lowering* ctx, size_t keep);
+// Before a jump to the label: unregisters the TRYs the jump leaves; a jump into a TRY body from
+// outside it is reported (its registration would be missing).
+zrv_status lower_leave_tries_for_label(zrv_lowering* ctx, zrv_node_id node, zrv_string_view label, bool returns);
 zrv_status lower_data_read_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_restore_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_data_prologue(zrv_lowering* ctx);

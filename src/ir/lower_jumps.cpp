@@ -36,6 +36,7 @@ zrv_status loop_jump(zrv_lowering* ctx, zrv_node_id id, uint32_t jump_kind, bool
     for (size_t i = loops.size(); i-- > 0;) {
         if (loops[i].kind == LOWER_LOOP_TRY || (wanted != 0 && loops[i].kind != wanted))
             continue;
+        ZRV_TRY(lower_leave_tries(ctx, i + 1));
         ZRV_TRY(lower_br(ctx, to_exit ? loops[i].exit_block : loops[i].continue_block));
         return lower_continue_after_jump(ctx);
     }
@@ -94,6 +95,7 @@ zrv_status lower_label_stmt(zrv_lowering* ctx, zrv_node_id id) {
 
 zrv_status lower_return(zrv_lowering* ctx, uint32_t value) {
     const lower_proc* proc = ctx->state->proc;
+    ZRV_TRY(lower_leave_on_error(ctx));
     if (!proc->has_result) {
         ZRV_TRY(lower_release_string_locals(ctx));
         return lower_emit(ctx, ZRV_IR_OP_RET, ZRV_IR_TYPE_VOID, false, {}, nullptr);
@@ -116,10 +118,13 @@ zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id id) {
         if (jump.value != ZRV_NODE_NONE) {
             lower_value value{};
             ZRV_TRY(lower_expr(ctx, jump.value, &value));
+            ZRV_TRY(lower_leave_tries(ctx, 0));
             ZRV_TRY(lower_return(ctx, ctx->state->proc->has_result ? value.id : 0));
         } else {
             // Back to a pending GOSUB; with none, out of the procedure.
+            // A GOSUB inside the TRY stays inside it; only leaving the procedure unregisters.
             ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_GOSUB_RETURN, ZRV_IR_TYPE_NONE, false, {}, nullptr));
+            ZRV_TRY(lower_leave_tries(ctx, 0));
             ZRV_TRY(lower_return(ctx, 0));
         }
         return lower_continue_after_jump(ctx);
@@ -129,12 +134,14 @@ zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id id) {
     case ZRV_AST_JUMP_GOSUB: {
         uint32_t target = 0;
         ZRV_TRY(lower_label_block(ctx, id, jump.label, &target));
+        ZRV_TRY(lower_leave_tries_for_label(ctx, id, jump.label, jump.jump_kind == ZRV_AST_JUMP_GOSUB));
         if (jump.jump_kind == ZRV_AST_JUMP_GOSUB)
             return emit_gosub(ctx, target);
         ZRV_TRY(lower_br(ctx, target));
         return lower_continue_after_jump(ctx);
     }
     case ZRV_AST_JUMP_EXIT_PROC:
+        ZRV_TRY(lower_leave_tries(ctx, 0));
         ZRV_TRY(lower_return(ctx, 0));
         return lower_continue_after_jump(ctx);
     case ZRV_AST_JUMP_EXIT:
@@ -162,6 +169,8 @@ zrv_status lower_on_stmt(zrv_lowering* ctx, zrv_node_id id) {
         ZRV_TRY(lower_new_block(ctx, "on.next", &next));
         ZRV_TRY(lower_cond_br(ctx, same, jump, next));
         ZRV_TRY(lower_activate(ctx, jump));
+        zrv_string_view label = *zrv_buffer_at<zrv_string_view>(&stmt.labels, i);
+        ZRV_TRY(lower_leave_tries_for_label(ctx, id, label, stmt.is_gosub));
         if (stmt.is_gosub) {
             // After the subroutine returns, the program goes on after the statement.
             ZRV_TRY(emit_gosub(ctx, target));
@@ -173,8 +182,4 @@ zrv_status lower_on_stmt(zrv_lowering* ctx, zrv_node_id id) {
     }
     ZRV_TRY(lower_br(ctx, merge));
     return lower_activate(ctx, merge);
-}
-
-zrv_status lower_try_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    return lower_not_available(ctx, id, zrv_sv("TRY"));
 }

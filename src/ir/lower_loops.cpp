@@ -9,7 +9,7 @@ namespace {
 struct loop_scope {
     zrv_lowering* ctx;
     loop_scope(zrv_lowering* c, uint32_t kind, uint32_t exit_block, uint32_t continue_block) : ctx(c) {
-        ctx->state->loops.push_back(lower_loop{kind, exit_block, continue_block});
+        ctx->state->loops.push_back(lower_loop{kind, exit_block, continue_block, 0, ZRV_NODE_NONE});
     }
     ~loop_scope() { ctx->state->loops.pop_back(); }
 };

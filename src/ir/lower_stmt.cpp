@@ -326,8 +326,13 @@ zrv_status lower_sleep_stmt(zrv_lowering* ctx, zrv_node_id id) {
 }  // namespace
 
 zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements) {
-    for (size_t i = 0; i < statements->count; ++i)
-        ZRV_TRY(lower_stmt(ctx, *zrv_buffer_at<zrv_node_id>(statements, i)));
+    for (size_t i = 0; i < statements->count; ++i) {
+        zrv_node_id statement = *zrv_buffer_at<zrv_node_id>(statements, i);
+        uint32_t mark = 0;  // where RESUME finds the statement (procedures with a handler)
+        ZRV_TRY(lower_statement_begin(ctx, statement, &mark));
+        ZRV_TRY(lower_stmt(ctx, statement));
+        ZRV_TRY(lower_statement_end(ctx, mark));
+    }
     return ZRV_STATUS_OK;
 }
 

@@ -7,7 +7,8 @@
 // constants. Exceptions, whose words come from the immediate: file open (56: the file number is
 // the immediate's low 16 bits and the open mode its upper bits, beside the name operand), file
 // close (57), LOCK and UNLOCK (137, 138: the file number), ON ERROR (100: the immediate is the
-// handler's block id, passed as its code address) and try_enter (104: catch and finally blocks).
+// handler's block id, passed as its code address) and try_enter (104: the registration record is
+// the operand; the catch block and the block after the TRY come from the immediate).
 #pragma once
 #include <cstdint>
 

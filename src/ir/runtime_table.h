@@ -138,6 +138,9 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_error", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_errclear", ZRV_RT_NONE, {}),
     zrv_rt_cdecl("__ziva32_on_error", ZRV_RT_INT, {ZRV_RT_CODE}),
+    zrv_rt_cdecl("__ziva32_try_enter", ZRV_RT_INT, {ZRV_RT_ADDR, ZRV_RT_CODE, ZRV_RT_CODE}),
+    zrv_rt_cdecl("__ziva32_try_exit", ZRV_RT_NONE, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_peek", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_err_code", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_is_ex_pending", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_redim", ZRV_RT_ADDR, {ZRV_RT_ADDR, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT}),
@@ -152,6 +155,10 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_cleanup", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_exit", ZRV_RT_NONE, {ZRV_RT_INT}),
 };
+
+// Bytes generated code reserves in a procedure's frame for each TRY registration (the first word
+// of __ziva32_try_enter and __ziva32_try_exit).
+inline constexpr uint32_t ZRV_RT_TRY_RECORD_SIZE = 36;
 
 inline constexpr uint32_t zrv_runtime_entry_count = sizeof zrv_runtime_entries / sizeof zrv_runtime_entries[0];
 

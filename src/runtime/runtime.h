@@ -22,6 +22,27 @@ typedef __UINTPTR_TYPE__ rt_uptr;
 // Ends the process after the runtime's cleanup; the program's exit code is code.
 ZIVA32_ENTRY void __ziva32_exit(int code);
 
+// A TRY's registration (errors.cpp), in the frame of the procedure that holds the TRY. The first
+// two words are the system's exception registration; the rest is what the catch needs.
+struct rt_try_record {
+    rt_try_record* next;
+    void* handler;
+    rt_uptr catch_address;
+    rt_uptr finally_address;
+    rt_uptr saved_ebp;
+    rt_uptr saved_esp;
+    rt_uptr saved_ebx;
+    rt_uptr saved_esi;
+    rt_uptr saved_edi;
+};
+#define RT_SEH_CHAIN_END ((rt_try_record*)(rt_uptr)-1)
+rt_try_record* rt_seh_top(void);
+void rt_seh_set_top(rt_try_record* record);
+rt_try_record* rt_innermost_try(void);
+int rt_error_from_exception(rt_u32 code);
+ZIVA32_ENTRY int __ziva32_try_enter(rt_try_record* record, int catch_address, int finally_address);
+ZIVA32_ENTRY void __ziva32_try_exit(rt_try_record* record);
+
 // Memory (memory.cpp). All runtime memory comes from the process heap.
 // Strings are owned: every string a runtime function returns is a new heap block that its caller
 // owns, and arguments are only read. A compiled program's string variables, elements, parameters

@@ -33,6 +33,18 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 
+// The head of an exception record, as the system hands it to exception handlers.
+struct EXCEPTION_RECORD {
+    DWORD ExceptionCode;
+    DWORD ExceptionFlags;
+    EXCEPTION_RECORD* ExceptionRecord;
+    void* ExceptionAddress;
+};
+
+#define EXCEPTION_UNWINDING 2
+#define EXCEPTION_EXIT_UNWIND 4
+#define EXCEPTION_CONTINUE_SEARCH 1
+
 extern "C" {
 ZIVA32_IMPORT HANDLE ZIVA32_WINAPI GetProcessHeap(void);
 ZIVA32_IMPORT void* ZIVA32_WINAPI HeapAlloc(HANDLE heap, DWORD flags, rt_size bytes);
@@ -46,4 +58,6 @@ ZIVA32_IMPORT DWORD ZIVA32_WINAPI GetTickCount(void);
 ZIVA32_IMPORT void ZIVA32_WINAPI GetLocalTime(SYSTEMTIME* time);
 ZIVA32_IMPORT DWORD ZIVA32_WINAPI GetEnvironmentVariableA(const char* name, char* buffer, DWORD size);
 ZIVA32_IMPORT void ZIVA32_WINAPI ExitProcess(unsigned int code);
+ZIVA32_IMPORT void ZIVA32_WINAPI RtlUnwind(void* target_frame, void* target_ip, EXCEPTION_RECORD* record,
+                                           void* return_value);
 }

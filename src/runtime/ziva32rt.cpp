@@ -17,6 +17,7 @@
 #include "process_info.cpp"
 #include "data_store.cpp"
 #include "errors.cpp"
+#include "peek.cpp"
 #include "console_input.cpp"
 #include "arrays.cpp"
 #include "objects.cpp"

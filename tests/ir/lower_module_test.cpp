@@ -69,8 +69,11 @@ TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
     for (const auto& entry : std::filesystem::directory_iterator(ZIVA32_SOURCE_DIR "/tests/programs")) {
         if (entry.path().extension() != ".bas")
             continue;
-        // A program with compiler arguments (include paths) is the end-to-end runner's to check.
-        if (std::filesystem::exists(std::filesystem::path(entry.path()).replace_extension(".args")))
+        // A program with companion files or compiler arguments (include paths) is the end-to-end
+        // runner's to check: only the driver's preprocessing finds its includes.
+        std::filesystem::path base = entry.path();
+        if (std::filesystem::exists(std::filesystem::path(base).replace_extension(".args")) ||
+            std::filesystem::exists(std::filesystem::path(base).replace_extension(".files")))
             continue;
         std::ifstream file(entry.path());
         std::stringstream text;

@@ -335,7 +335,8 @@ TEST(LowerStmt, WhatCannotBeLoweredIsReported) {
         uint32_t code;
     };
     const row rows[] = {
-        {"TRY\n  PRINT 1\nCATCH\nEND TRY", 2010},
+        {"GOTO inside\n  TRY\ninside:\n  CATCH\n  END TRY", 2013},
+        {"ON ERROR GOTO h\n  TRY\nh:\n  CATCH\n  END TRY", 2013},
         {"OPEN \"f\" FOR OUTPUT AS #1", 2010},
         {"DIM q AS QUAD", 2013},
     };
@@ -373,20 +374,48 @@ TEST(LowerStmt, MidAssignmentStoresANewString) {
 
 // Errors do not reach a handler yet, so a handler is refused rather than silently never run;
 // removing the handler is harmless.
-TEST(LowerStmt, OnErrorGotoIsRefusedUntilErrorsReachHandlers) {
-    lowered_program p("SUB s()\n  ON ERROR GOTO failed\n  ERROR 5\n  EXIT SUB\n failed:\n  PRINT ERR\nEND SUB\n");
-    EXPECT_EQ(p.status, ZRV_STATUS_SEMANTIC_ERROR);
-    std::vector<zrv_test::reported> errors = p.program.diagnostics();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 2010u);
-    EXPECT_NE(errors[0].message.find("ON ERROR GOTO"), std::string::npos) << errors[0].message;
+// Every way out of a TRY body unregisters it; jumps that stay inside do not.
+TEST(LowerStmt, TryIsLeftOnEveryWayOut) {
+    struct row {
+        const char* body;
+        size_t exits;
+    };
+    const row rows[] = {
+        {"TRY\n  PRINT 1\nCATCH\n  PRINT 2\nEND TRY", 1},
+        {"TRY\n  GOTO out\nCATCH\nEND TRY\nout:", 2},
+        {"TRY\nagain:\n  GOTO again\nCATCH\nEND TRY", 1},
+        {"FOR i = 1 TO 2\n  TRY\n    IF i = 1 THEN ITERATE FOR\n    EXIT FOR\n  CATCH\n  END TRY\nNEXT", 3},
+        {"TRY\n  TRY\n    EXIT SUB\n  CATCH\n  END TRY\nCATCH\nEND TRY", 4},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.body);
+        lowered_program p(std::string("SUB s()\n  ") + r.body + "\nEND SUB\n");
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+        EXPECT_EQ(p.count("s", ZRV_IR_OP_TRY_EXIT), r.exits);
+        const zrv_ir_instruction* enter = p.find("s", ZRV_IR_OP_TRY_ENTER);
+        ASSERT_NE(enter, nullptr);
+        const zrv_ir_instruction* record = p.definition("s", zrv_ir_instruction_operand(enter, 0)->value);
+        EXPECT_EQ(record->opcode, ZRV_IR_OP_ALLOCA);
+        EXPECT_EQ(record->immediate, 36);
+    }
+}
 
-    lowered_program removed("SUB s()\n  ON ERROR GOTO 0\n  ERROR 5\n  PRINT ERR\nEND SUB\n");
+// The ON ERROR handler is registered by ON ERROR GOTO and by RESUME, and unregistered before
+// it is installed again and before every return of the procedure.
+TEST(LowerStmt, OnErrorHandlerIsLeftOnEveryReturn) {
+    lowered_program p("SUB s()\n  ON ERROR GOTO failed\n  ERROR 5\n  IF ERR THEN EXIT SUB\n  ON ERROR GOTO 0\n"
+                      "  RETURN\n failed:\n  PRINT ERR; ERL\n  RESUME NEXT\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_TRY_ENTER), 2u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_TRY_EXIT), p.count("s", ZRV_IR_OP_RET) + 2);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_STORE, "__ziva32_erl"), 1u);
+
+    lowered_program removed("SUB s()\n  ON ERROR GOTO 0\n  ERROR 5\nEND SUB\n");
     ASSERT_EQ(removed.status, ZRV_STATUS_OK);
-    EXPECT_EQ(removed.count("s", ZRV_IR_OP_CALL, "__ziva32_on_error"), 1u);
+    EXPECT_EQ(removed.count("s", ZRV_IR_OP_TRY_EXIT), 0u);
     EXPECT_EQ(removed.count("s", ZRV_IR_OP_ERROR), 1u);
-    EXPECT_EQ(removed.count("s", ZRV_IR_OP_LOAD, "__ziva32_err"), 1u);
-    EXPECT_EQ(removed.verify(), ZRV_STATUS_OK);
 }
 
 TEST(LowerStmt, ValuesAreDefinedBeforeTheBlocksThatUseThem) {

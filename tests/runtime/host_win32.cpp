@@ -97,6 +97,17 @@ DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size) {
     return static_cast<DWORD>(value.size());
 }
 
+void RtlUnwind(void* target_frame, void*, EXCEPTION_RECORD*, void*) {
+    ++host_win32::shim().unwinds;
+    host_win32::shim().unwound_to = target_frame;
+}
+
+// A catch cannot run on the host: reaching it ends the test process with the record's catch.
+void rt_host_continue_at_catch(rt_try_record* record) {
+    std::fprintf(stderr, "catch at %#lx\n", static_cast<unsigned long>(record->catch_address));
+    std::abort();
+}
+
 void ExitProcess(unsigned int code) {
     std::fprintf(stderr, "ExitProcess(%u) reached in a host test\n", code);
     std::abort();

@@ -16,6 +16,8 @@ struct state {
     unsigned short year = 2024, month = 3, day = 5, hour = 9, minute = 7, second = 3;
     std::map<std::string, std::string> environment;
     int allocations_before_failure = -1;  // -1: never fail
+    int unwinds = 0;                      // calls of RtlUnwind
+    void* unwound_to = nullptr;           // the target frame of the last one
 };
 
 state& shim();

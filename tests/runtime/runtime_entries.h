@@ -2,6 +2,8 @@
 // host tests and the freestanding Windows check program, so it includes nothing.
 #pragma once
 
+struct rt_try_record;
+
 extern "C" {
 // Integers
 int __ziva32_sdiv_i32(int a, int b);
@@ -111,6 +113,9 @@ extern int __ziva32_erl;
 extern int __ziva32_err_handler;
 extern int __ziva32_resume_label;
 int __ziva32_error(int n);
+int __ziva32_try_enter(rt_try_record* record, int catch_address, int finally_address);
+void __ziva32_try_exit(rt_try_record* record);
+int __ziva32_peek(int address);
 void __ziva32_errclear(void);
 int __ziva32_on_error(int address);
 int __ziva32_err_code(void);

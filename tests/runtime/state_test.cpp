@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/host_runtime.h"
 
@@ -46,24 +47,69 @@ TEST(DataStore, HoldsAThousandAndTwentyFourValues) {
 }
 
 TEST(Errors, VariablesAndSetters) {
-    EXPECT_EQ(__ziva32_on_error(0x401000), 0x401000);  // with a handler, ERROR returns
-    EXPECT_EQ(__ziva32_error(53), 53);
-    EXPECT_EQ(__ziva32_err, 53);
+    __ziva32_err = 53;
     __ziva32_erl = 120;
     __ziva32_errclear();
     EXPECT_EQ(__ziva32_err, 0);
     EXPECT_EQ(__ziva32_erl, 0);
     EXPECT_EQ(__ziva32_on_error(0x401000), 0x401000);
     EXPECT_EQ(__ziva32_err_handler, 0x401000);
-    EXPECT_EQ(__ziva32_err_code(), 0);
-    EXPECT_EQ(__ziva32_is_ex_pending(), 0);
     __ziva32_on_error(0);
 }
 
-// Without a handler the program cannot go on past the error: it ends with the error's number.
+// Without a TRY the program cannot go on past the error: it ends with the error's number.
 TEST(Errors, ErrorWithoutHandlerEndsTheProgramWithItsNumber) {
-    __ziva32_on_error(0);
     EXPECT_DEATH(__ziva32_error(9), "ExitProcess\\(9\\)");
+}
+
+// Registrations of other code (not TRY records) around and between the TRYs.
+struct try_chain {
+    rt_try_record foreign_low{}, outer{}, foreign_mid{}, inner{};
+    try_chain() {
+        rt_seh_set_top(RT_SEH_CHAIN_END);
+        foreign_low.next = RT_SEH_CHAIN_END;
+        rt_seh_set_top(&foreign_low);
+        __ziva32_try_enter(&outer, 0x401100, 0x401180);
+        foreign_mid.next = rt_seh_top();
+        rt_seh_set_top(&foreign_mid);
+        __ziva32_try_enter(&inner, 0x401200, 0x401280);
+    }
+    ~try_chain() { rt_seh_set_top(RT_SEH_CHAIN_END); }
+};
+
+std::vector<rt_try_record*> chain() {
+    std::vector<rt_try_record*> records;
+    for (rt_try_record* r = rt_seh_top(); r != RT_SEH_CHAIN_END; r = r->next)
+        records.push_back(r);
+    return records;
+}
+
+TEST(Errors, TryExitUnlinksOnlyItsOwnRecordWhereverItIs) {
+    try_chain t;
+    EXPECT_EQ(chain(), (std::vector<rt_try_record*>{&t.inner, &t.foreign_mid, &t.outer, &t.foreign_low}));
+    EXPECT_EQ(rt_innermost_try(), &t.inner);
+    __ziva32_try_exit(&t.outer);  // left by a jump while the inner one is still registered
+    EXPECT_EQ(chain(), (std::vector<rt_try_record*>{&t.inner, &t.foreign_mid, &t.foreign_low}));
+    __ziva32_try_exit(&t.outer);  // already gone: nothing changes
+    __ziva32_try_exit(&t.inner);
+    EXPECT_EQ(chain(), (std::vector<rt_try_record*>{&t.foreign_mid, &t.foreign_low}));
+    EXPECT_EQ(rt_innermost_try(), nullptr);
+}
+
+TEST(Errors, ErrorContinuesAtTheInnermostCatchOfTheThread) {
+    try_chain t;
+    EXPECT_DEATH(__ziva32_error(7), "catch at 0x401200");
+    __ziva32_try_exit(&t.inner);
+    EXPECT_DEATH(__ziva32_error(7), "catch at 0x401100");
+}
+
+TEST(Errors, HardwareFaultsBecomeErrorNumbers) {
+    const struct {
+        unsigned code;
+        int err;
+    } cases[] = {{0xC0000094u, 11}, {0xC0000095u, 6}, {0xC0000005u, static_cast<int>(0xC0000005u)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rt_error_from_exception(c.code), c.err) << std::hex << c.code;
 }
 
 TEST(Input, LinesEndAtLfCrLfOrALoneCr) {

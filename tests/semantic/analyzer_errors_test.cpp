@@ -217,8 +217,10 @@ TEST(AnalyzerErrors, TheProgramsCorpusAnalysesCleanly) {
         std::string name = entry->d_name;
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bas") != 0)
             continue;
-        // A program with compiler arguments (include paths) is the end-to-end runner's to check.
-        if (access((folder + "/" + name.substr(0, name.size() - 4) + ".args").c_str(), F_OK) != 0)
+        // A program with companion files or compiler arguments (include paths) is the end-to-end
+        // runner's to check: only the driver's preprocessing finds its includes.
+        std::string base = folder + "/" + name.substr(0, name.size() - 4);
+        if (access((base + ".args").c_str(), F_OK) != 0 && access((base + ".files").c_str(), F_OK) != 0)
             names.push_back(name);
     }
     closedir(dir);

@@ -197,11 +197,22 @@ void data_store() {
     check_int("READ after RESTORE", __ziva32_data_read(), -500);
 }
 
+void* handler_chain() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
 void errors_and_objects() {
-    __ziva32_on_error(1);  // a handler is set, so ERROR returns instead of ending the program
-    check_int("ERROR 53", __ziva32_error(53), 53);
-    check_int("ERR", __ziva32_err, 53);
-    __ziva32_on_error(0);
+    // A TRY registration joins the head of the thread's handler chain and leaves it again.
+    void* words[9] = {};
+    rt_try_record* record = (rt_try_record*)words;
+    void* before = handler_chain();
+    check_int("try_enter", __ziva32_try_enter(record, 0x401000, 0x401010), 0);
+    check("registered at the head", handler_chain() == words && words[0] == before && words[1] != 0);
+    __ziva32_try_exit(record);
+    check("unregistered", handler_chain() == before);
+    __ziva32_err = 53;
     __ziva32_errclear();
     check_int("ERR cleared", __ziva32_err, 0);
     int* object = (int*)__ziva32_obj_new(8);
