@@ -135,6 +135,10 @@ struct zrv_lowering_state {
     std::vector<uint32_t> string_temps;       // fresh strings that nothing owns yet
     std::vector<uint32_t> byref_string_slots;  // argument temporaries a callee may replace
     std::vector<zrv_string_view> initial_strings;  // string globals that start as a literal
+    // The statements written after a single-line IF on its line, and the IF whose last branch
+    // they belong to (set while that IF is being lowered).
+    zrv_node_id if_tail_owner = ZRV_NODE_NONE;
+    const std::vector<zrv_node_id>* if_tail = nullptr;
 };
 
 // ---- diagnostics and emission -----------------------------------------------------

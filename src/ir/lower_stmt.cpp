@@ -157,8 +157,27 @@ zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
     return lower_store_place(ctx, &place, value);
 }
 
+// Lowers one branch of an IF; the statements that followed a single-line IF on its line come
+// after the last branch's statement, inside that branch.
+zrv_status lower_if_branch(zrv_lowering* ctx, zrv_node_id branch, const std::vector<zrv_node_id>* tail) {
+    ZRV_TRY(lower_stmt(ctx, branch));
+    if (tail == nullptr)
+        return ZRV_STATUS_OK;
+    zrv_buffer statements{};
+    statements.data = const_cast<zrv_node_id*>(tail->data());
+    statements.count = tail->size();
+    statements.element_size = sizeof(zrv_node_id);
+    return lower_statements(ctx, &statements);
+}
+
 zrv_status lower_if_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_if_stmt stmt = lower_node(ctx, id)->as.if_stmt;
+    const std::vector<zrv_node_id>* tail = nullptr;
+    if (ctx->state->if_tail_owner == id) {
+        tail = ctx->state->if_tail;
+        ctx->state->if_tail_owner = ZRV_NODE_NONE;
+        ctx->state->if_tail = nullptr;
+    }
     uint32_t condition = 0;
     ZRV_TRY(lower_number(ctx, stmt.condition, &condition));
     zrv_string_view then_name{}, else_name{}, merge_name{};
@@ -179,12 +198,12 @@ zrv_status lower_if_stmt(zrv_lowering* ctx, zrv_node_id id) {
     uint32_t merge_block = block->id;
     ZRV_TRY(lower_cond_br(ctx, condition, then_block, else_block != 0 ? else_block : merge_block));
     ZRV_TRY(lower_activate(ctx, then_block));
-    ZRV_TRY(lower_stmt(ctx, stmt.then_branch));
+    ZRV_TRY(lower_if_branch(ctx, stmt.then_branch, else_block == 0 ? tail : nullptr));
     if (lower_block_open(ctx))
         ZRV_TRY(lower_br(ctx, merge_block));
     if (else_block != 0) {
         ZRV_TRY(lower_activate(ctx, else_block));
-        ZRV_TRY(lower_stmt(ctx, stmt.else_branch));
+        ZRV_TRY(lower_if_branch(ctx, stmt.else_branch, tail));
         if (lower_block_open(ctx))
             ZRV_TRY(lower_br(ctx, merge_block));
     }
@@ -325,13 +344,58 @@ zrv_status lower_sleep_stmt(zrv_lowering* ctx, zrv_node_id id) {
 
 }  // namespace
 
+namespace {
+
+bool is_single_line_if(const zrv_ast_node* node, const zrv_lowering* ctx) {
+    if (node == nullptr || node->kind != ZRV_AST_IF_STMT)
+        return false;
+    const zrv_ast_node* then_part = lower_node(ctx, node->as.if_stmt.then_branch);
+    return then_part != nullptr && then_part->kind != ZRV_AST_BLOCK_STMT;
+}
+
+// The IF whose last branch takes the statements written after a single-line IF on its line: the
+// innermost single-line IF along the chain of last branches (IF a THEN IF b THEN x: y puts y
+// under IF b).
+zrv_node_id tail_owner_of(const zrv_lowering* ctx, zrv_node_id id) {
+    for (;;) {
+        const zrv_ast_if_stmt& stmt = lower_node(ctx, id)->as.if_stmt;
+        zrv_node_id last = stmt.else_branch != ZRV_NODE_NONE ? stmt.else_branch : stmt.then_branch;
+        if (!is_single_line_if(lower_node(ctx, last), ctx))
+            return id;
+        id = last;
+    }
+}
+
+}  // namespace
+
+// A single-line IF ends with its line: IF c THEN a: b runs b only when c holds. The parser keeps
+// such a statement's colon-separated followers as siblings of the IF, so they are gathered here
+// by their line and lowered inside the IF's last branch.
 zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements) {
     for (size_t i = 0; i < statements->count; ++i) {
         zrv_node_id statement = *zrv_buffer_at<zrv_node_id>(statements, i);
+        const zrv_ast_node* node = lower_node(ctx, statement);
+        std::vector<zrv_node_id> tail;
+        if (is_single_line_if(node, ctx)) {
+            const zrv_source_span line = node->span;
+            for (size_t j = i + 1; j < statements->count; ++j) {
+                zrv_node_id next = *zrv_buffer_at<zrv_node_id>(statements, j);
+                const zrv_ast_node* follower = lower_node(ctx, next);
+                if (follower == nullptr || follower->span.file_id != line.file_id ||
+                    follower->span.start_line != line.start_line)
+                    break;
+                tail.push_back(next);
+            }
+        }
         uint32_t mark = 0;  // where RESUME finds the statement (procedures with a handler)
         ZRV_TRY(lower_statement_begin(ctx, statement, &mark));
+        if (!tail.empty()) {
+            ctx->state->if_tail_owner = tail_owner_of(ctx, statement);
+            ctx->state->if_tail = &tail;
+        }
         ZRV_TRY(lower_stmt(ctx, statement));
         ZRV_TRY(lower_statement_end(ctx, mark));
+        i += tail.size();
     }
     return ZRV_STATUS_OK;
 }
