@@ -59,9 +59,10 @@ zrv_status literal_made(zrv_codegen* codegen, zrv_string_view name, bool mark, b
     return ZRV_STATUS_OK;
 }
 
+}  // namespace
+
 // The literal's bytes and NUL become a read-only data object, once per name.
-zrv_status add_string_object(zrv_cg_function_ctx* ctx, zrv_string_view name, int64_t immediate) {
-    zrv_codegen* codegen = ctx->codegen;
+zrv_status zrv_cg_add_string_object(zrv_codegen* codegen, zrv_string_view name, int64_t immediate) {
     bool made = false;
     ZRV_TRY(literal_made(codegen, name, false, &made));
     if (made)
@@ -92,6 +93,8 @@ zrv_status add_string_object(zrv_cg_function_ctx* ctx, zrv_string_view name, int
     return literal_made(codegen, name, true, &made);
 }
 
+namespace {
+
 zrv_status select_const(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
     if (instr->symbol.length == 0) {
         if (zrv_cg_is_float(ctx, instr->type))
@@ -99,7 +102,7 @@ zrv_status select_const(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* inst
         return zrv_cg_set_imm_loc(ctx, instr->result, instr->type, instr->immediate);
     }
     if (is_string_literal(instr->symbol)) {
-        ZRV_TRY(add_string_object(ctx, instr->symbol, instr->immediate));
+        ZRV_TRY(zrv_cg_add_string_object(ctx->codegen, instr->symbol, instr->immediate));
         return zrv_cg_set_symbol_loc(ctx, instr->result, instr->type, instr->symbol, 0);
     }
     return zrv_cg_set_symbol_loc(ctx, instr->result, instr->type, instr->symbol,

@@ -8,6 +8,9 @@
 #include "ir/ir.h"
 
 // Records why translation failed (the first reason wins) and returns CODEGEN_ERROR.
+// A read-only data object for the string literal `name` (its bytes start at the pool offset in
+// the immediate's high half), once per name.
+zrv_status zrv_cg_add_string_object(zrv_codegen* codegen, zrv_string_view name, int64_t immediate);
 zrv_status zrv_cg_fail(zrv_codegen* codegen, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
