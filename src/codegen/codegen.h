@@ -1,4 +1,4 @@
-// The code generator: turns the IR module into the machine module in five stages, run in this
+// The code generator: turns the IR module into the machine module in stages, run in this
 // order by the driver; the first failing stage stops the compilation.
 #pragma once
 #include <cstdint>
@@ -46,6 +46,9 @@ void zrv_codegen_release(zrv_codegen* codegen);
 zrv_status zrv_codegen_select_instructions(zrv_codegen* codegen);
 // Registers are fixed by selection; this stage checks the records and every operand.
 zrv_status zrv_codegen_allocate_registers(zrv_codegen* codegen);
+// Shortens the selected code without changing what it does (see peephole.h). It always runs:
+// selection stays one fixed shape per IR instruction, and this stage is where speed is won.
+zrv_status zrv_codegen_improve_code(zrv_codegen* codegen);
 // Prologues (with stack probes for large frames) and one exit block per function.
 zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen);
 // The IR globals become data objects after the string literals selection created.

@@ -199,6 +199,7 @@ void zrv_cg_release_function(zrv_machine_function* function) {
         return;
     zrv_owned_string_release(&function->name);
     release_items<zrv_machine_block>(&function->blocks, zrv_cg_release_block);
+    zrv_buffer_release(&function->value_slots);
     *function = zrv_machine_function{};
 }
 

@@ -134,6 +134,11 @@ struct zrv_machine_function {
     uint8_t external;  // no blocks; only an undefined symbol
     // Callee-saved registers inline assembly uses (ZRV_SAVE_*): the frame saves and restores them.
     uint8_t saved_registers;
+    // Inline assembly may address any slot and jump anywhere: the code is left as selected.
+    uint8_t has_inline_asm;
+    // uint8_t per 4 bytes below EBP (index n: [EBP - 4n]): 1 where the slot of an IR value
+    // lies. Those slots are only ever addressed directly, never through a pointer.
+    zrv_buffer value_slots;
 };
 
 enum zrv_saved_register : uint8_t {

@@ -192,6 +192,24 @@ zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
     return ZRV_STATUS_OK;
 }
 
+zrv_status zrv_cg_mark_value_slot(zrv_machine_function* function, uint32_t offset, uint32_t size) {
+    if (function == nullptr || offset % 4 != 0)
+        return ZRV_STATUS_OK;  // unmarked slots are merely left alone
+    zrv_buffer* slots = &function->value_slots;
+    if (slots->element_size == 0)
+        ZRV_TRY(zrv_buffer_init_for<uint8_t>(slots, 64));
+    uint32_t last = offset / 4;
+    if (slots->count <= last) {
+        size_t old = slots->count;
+        ZRV_TRY(zrv_buffer_resize(slots, last + 1));
+        for (size_t i = old; i <= last; ++i)
+            *zrv_buffer_at<uint8_t>(slots, i) = 0;
+    }
+    for (uint32_t covered = 0; covered < size && covered < offset; covered += 4)
+        *zrv_buffer_at<uint8_t>(slots, (offset - covered) / 4) = 1;
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
                                     zrv_value_location** out) {
     zrv_value_location* location = nullptr;
@@ -207,6 +225,7 @@ zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint3
         }
         uint32_t offset = 0;
         ZRV_TRY(zrv_cg_allocate_local(ctx, size, alignment, &offset));
+        ZRV_TRY(zrv_cg_mark_value_slot(ctx->machine_function, offset, size));
         clear_location(location);
         location->kind = ZRV_LOC_STACK;
         location->type = type;

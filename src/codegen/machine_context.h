@@ -77,6 +77,8 @@ zrv_status zrv_cg_set_symbol_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t
                                  zrv_string_view name, int32_t extra);
 zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
                             const zrv_value_location* source, uint32_t type);
+// Records that the size bytes from [EBP - offset] hold an IR value (see value_slots).
+zrv_status zrv_cg_mark_value_slot(zrv_machine_function* function, uint32_t offset, uint32_t size);
 // Reuses the value's stack slot or gives it a new one sized for the type; out may be null.
 zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
                                     zrv_value_location** out);

@@ -334,6 +334,7 @@ zrv_status zrv_cg_select_core(zrv_cg_function_ctx* ctx, zrv_machine_block* block
     case ZRV_IR_OP_MEMSET:
         return zrv_cg_emit_runtime_call(ctx, block, instr, zrv_sv("__ziva32_memset"), 0);
     case ZRV_IR_OP_INLINEASM:
+        ctx->machine_function->has_inline_asm = 1;
         return zrv_cg_select_inline_asm(ctx, block, instr);
     default:
         return zrv_cg_fail(ctx->codegen, "no selection rule for %s", zrv_ir_opcode_label(instr->opcode));

@@ -34,13 +34,14 @@ void report_codegen_failure(zrv_compiler* context, const zrv_codegen* codegen, z
         zrv_compiler_report(context, ZRV_DRIVER_CODEGEN_FAILED, zrv_sv(text));
 }
 
-// The five code generator stages; the machine module stays in the context for the encoder.
+// The code generator's stages; the machine module stays in the context for the encoder.
 zrv_status generate_code(zrv_compiler* context) {
     zrv_codegen codegen{};
     ZRV_TRY(zrv_codegen_init(&codegen, &context->options, &context->diag, &context->ir, &context->machine));
     codegen.check_instruction = zrv_asm_check_instruction;
     constexpr stage kStages[] = {zrv_codegen_select_instructions, zrv_codegen_allocate_registers,
-                                 zrv_codegen_emit_frames, zrv_codegen_finalize_module};
+                                 zrv_codegen_improve_code, zrv_codegen_emit_frames,
+                                 zrv_codegen_finalize_module};
     zrv_status status = ZRV_STATUS_OK;
     for (stage run : kStages) {
         status = run(&codegen);

@@ -1,0 +1,71 @@
+// Stores to the slots of IR values that no instruction reads. Those slots are never addressed
+// through a pointer, so every read of one is a direct [EBP - n] operand of the function.
+#include "codegen/peephole_internal.h"
+
+namespace {
+
+bool is_value_slot(const zrv_machine_function* function, const zrv_machine_operand* operand) {
+    if (!zrv_pp_is_frame_slot(operand) || operand->displacement >= 0 || operand->displacement % 4 != 0 ||
+        (operand->width != 0 && operand->width > 32))
+        return false;
+    uint32_t unit = static_cast<uint32_t>(-static_cast<int64_t>(operand->displacement)) / 4;
+    const zrv_buffer* slots = &function->value_slots;
+    return unit < slots->count && *zrv_buffer_at<uint8_t>(slots, unit) != 0;
+}
+
+// Marks the 4-byte units below EBP an operand may read; false when it cannot tell which.
+bool note_read(const zrv_machine_operand* operand, std::vector<uint8_t>* read) {
+    if (operand->kind != ZRV_OPND_MEM || operand->base != ZRV_REG_EBP)
+        return true;
+    if (operand->index != ZRV_REG_NONE)
+        return false;
+    int64_t size = operand->width == 0 ? 4 : (operand->width + 7) / 8;
+    for (int64_t byte = operand->displacement; byte < operand->displacement + size; ++byte) {
+        if (byte >= 0)
+            continue;
+        size_t unit = static_cast<size_t>((-byte + 3) / 4);
+        if (unit >= read->size())
+            read->resize(unit + 1, 0);
+        (*read)[unit] = 1;
+    }
+    return true;
+}
+
+bool is_plain_store(const zrv_machine_instr* instr) {
+    return instr->opcode == ZRV_MOP_MOV && instr->operands[0].kind == ZRV_OPND_MEM;
+}
+
+}  // namespace
+
+bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function) {
+    if (function->value_slots.count == 0)
+        return false;
+    std::vector<uint8_t> read;
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        const zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            const zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
+            for (uint32_t o = 0; o < instr->operand_count && o < 3; ++o) {
+                if (o == 0 && is_plain_store(instr))
+                    continue;
+                if (!note_read(&instr->operands[o], &read))
+                    return false;
+            }
+        }
+    }
+    bool changed = false;
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
+            if (!is_plain_store(instr) || !is_value_slot(function, &instr->operands[0]))
+                continue;
+            size_t unit = static_cast<size_t>(-static_cast<int64_t>(instr->operands[0].displacement)) / 4;
+            if (unit < read.size() && read[unit] != 0)
+                continue;
+            zrv_pp_kill(instr);
+            changed = true;
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,118 @@
+// Runs the clean-up rewrites over every function until none of them finds anything more.
+#include "codegen/peephole.h"
+
+#include <cstring>
+
+#include "codegen/codegen.h"
+#include "codegen/peephole_internal.h"
+
+void zrv_pp_sweep(zrv_machine_function* function) {
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        if (block->instructions.count == 0)
+            continue;
+        zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
+        size_t kept = 0;
+        for (size_t i = 0; i < block->instructions.count; ++i)
+            if (items[i].opcode != ZRV_MOP_NONE)
+                items[kept++] = items[i];
+        block->instructions.count = kept;
+    }
+}
+
+namespace {
+
+uint32_t inverse_jump(uint32_t opcode) {
+    switch (opcode) {
+    case ZRV_MOP_JE: return ZRV_MOP_JNE;
+    case ZRV_MOP_JNE: return ZRV_MOP_JE;
+    case ZRV_MOP_JL: return ZRV_MOP_JGE;
+    case ZRV_MOP_JGE: return ZRV_MOP_JL;
+    case ZRV_MOP_JLE: return ZRV_MOP_JG;
+    case ZRV_MOP_JG: return ZRV_MOP_JLE;
+    default: return ZRV_MOP_NONE;
+    }
+}
+
+bool names(const zrv_machine_operand* operand, const zrv_owned_string* name) {
+    return operand->kind == ZRV_OPND_LABEL && operand->name.length == name->length &&
+           (name->length == 0 || std::memcmp(operand->name.data, name->data, name->length) == 0);
+}
+
+using view_rewrite = bool (*)(zrv_pp_view*);
+
+bool run_on_view(zrv_machine_function* function, zrv_pp_view* view, view_rewrite rewrite) {
+    zrv_pp_build_view(function, view);
+    bool changed = rewrite(view);
+    if (changed)
+        zrv_pp_sweep(function);
+    return changed;
+}
+
+}  // namespace
+
+// jmp to the block that follows is dropped; jCC over a jmp into the next block is inverted.
+bool zrv_pp_tidy_jumps(zrv_machine_function* function) {
+    bool changed = false;
+    for (size_t b = 0; b + 1 < function->blocks.count; ++b) {
+        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        const zrv_owned_string* next = &zrv_buffer_at<zrv_machine_block>(&function->blocks, b + 1)->name;
+        size_t count = block->instructions.count;
+        zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
+        if (count >= 2 && items[count - 1].opcode == ZRV_MOP_JMP && names(&items[count - 2].operands[0], next) &&
+            inverse_jump(items[count - 2].opcode) != ZRV_MOP_NONE) {
+            zrv_machine_operand other = items[count - 1].operands[0];
+            items[count - 1].operands[0] = zrv_machine_operand{};
+            zrv_cg_release_operand(&items[count - 2].operands[0]);
+            items[count - 2].operands[0] = other;
+            items[count - 2].opcode = inverse_jump(items[count - 2].opcode);
+            zrv_pp_kill(&items[count - 1]);
+            changed = true;
+        } else if (count >= 1 && items[count - 1].opcode == ZRV_MOP_JMP && names(&items[count - 1].operands[0], next)) {
+            zrv_pp_kill(&items[count - 1]);
+            changed = true;
+        }
+    }
+    if (changed)
+        zrv_pp_sweep(function);
+    return changed;
+}
+
+zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
+    if (function == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (function->external || function->has_inline_asm || function->blocks.count == 0)
+        return ZRV_STATUS_OK;
+    bool changed = false;
+    ZRV_TRY(zrv_pp_inline_division(function, &changed));
+    zrv_pp_view view;
+    constexpr view_rewrite kRewrites[] = {zrv_pp_fold_addresses, zrv_pp_forward_stores, zrv_pp_propagate_copies,
+                                          zrv_pp_drop_dead_register_writes, zrv_pp_fuse_compare_branches};
+    // Each round can only shorten the code, so this ends; the bound keeps odd shapes cheap.
+    for (int round = 0; round < 8; ++round) {
+        changed = false;
+        for (view_rewrite rewrite : kRewrites) {
+            if (run_on_view(function, &view, rewrite))
+                changed = true;
+            if (rewrite == zrv_pp_forward_stores && zrv_pp_drop_dead_slot_stores(function)) {
+                zrv_pp_sweep(function);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    zrv_pp_tidy_jumps(function);
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_codegen_improve_code(zrv_codegen* codegen) {
+    if (codegen == nullptr || codegen->machine == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_buffer* functions = &codegen->machine->functions;
+    if (functions->count != 0 && !zrv_buffer_holds<zrv_machine_function>(functions))
+        return ZRV_STATUS_INVALID_STATE;
+    for (size_t f = 0; f < functions->count; ++f)
+        ZRV_TRY(zrv_cg_improve_function(zrv_buffer_at<zrv_machine_function>(functions, f)));
+    return ZRV_STATUS_OK;
+}

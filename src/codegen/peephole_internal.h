@@ -1,0 +1,66 @@
+// What the clean-up rewrites share: the function's instructions as one sequence, which registers
+// each instruction reads and writes, and which are still needed after it.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "codegen/machine.h"
+#include "support/status.h"
+
+// Register sets: bit n for register number n (EAX..EDI), plus the flags.
+using zrv_regset = uint32_t;
+constexpr zrv_regset kRegFlags = 1u << 20;
+constexpr zrv_regset kRegAll = 0xFFFFFFFFu;
+inline zrv_regset zrv_reg_bit(uint32_t reg) { return reg >= ZRV_REG_EAX && reg <= ZRV_REG_ESP ? 1u << reg : 0u; }
+
+struct zrv_use_def {
+    zrv_regset uses;
+    zrv_regset defs;  // written whole: the old contents do not matter
+};
+
+zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr);
+bool zrv_pp_is_jump(uint32_t opcode);
+bool zrv_pp_is_conditional_jump(uint32_t opcode);
+// Whether operand 0 is written (for memory: the instruction stores there).
+bool zrv_pp_writes_operand0(uint32_t opcode);
+// Registers an operand reads: the register itself, or a memory operand's base and index.
+zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand);
+
+// The function's instructions in order, each with the registers still needed after it.
+struct zrv_pp_view {
+    struct entry {
+        zrv_machine_instr* instr;
+        size_t block;
+    };
+    std::vector<entry> items;
+    std::vector<zrv_regset> live_out;
+    std::unordered_map<std::string_view, size_t> label_at;  // label -> first instruction at it
+    std::unordered_map<std::string_view, uint32_t> label_uses;  // label -> references to it
+    zrv_owned_string exit_label{};  // the exit block frames add later: it reads only EAX and EDX
+    ~zrv_pp_view() { zrv_owned_string_release(&exit_label); }
+};
+
+// Builds the sequence and computes liveness; labels it cannot place keep everything live.
+void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view);
+// Registers read before being written from position index on (index past the end: all).
+zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index);
+
+// Instructions marked ZRV_MOP_NONE by a rewrite are removed from their blocks.
+void zrv_pp_sweep(zrv_machine_function* function);
+void zrv_pp_kill(zrv_machine_instr* instr);
+bool zrv_pp_same_memory(const zrv_machine_operand* a, const zrv_machine_operand* b);
+bool zrv_pp_is_reg(const zrv_machine_operand* operand, uint32_t reg);
+// [EBP + displacement] with no index register.
+bool zrv_pp_is_frame_slot(const zrv_machine_operand* operand);
+
+// The rewrites; each returns true when it changed something.
+bool zrv_pp_fold_addresses(zrv_pp_view* view);
+bool zrv_pp_forward_stores(zrv_pp_view* view);
+bool zrv_pp_propagate_copies(zrv_pp_view* view);
+bool zrv_pp_drop_dead_register_writes(zrv_pp_view* view);
+bool zrv_pp_fuse_compare_branches(zrv_pp_view* view);
+bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function);
+zrv_status zrv_pp_inline_division(zrv_machine_function* function, bool* changed);
+bool zrv_pp_tidy_jumps(zrv_machine_function* function);

@@ -1,0 +1,195 @@
+// Which registers each instruction reads and writes, and a backward liveness over the whole
+// function, so that a rewrite may drop a register write only when nothing reads it afterwards.
+#include "codegen/peephole_internal.h"
+
+namespace {
+
+constexpr zrv_regset kExitReads = (1u << ZRV_REG_EAX) | (1u << ZRV_REG_EDX) | (1u << ZRV_REG_EBX) |
+                                  (1u << ZRV_REG_ESI) | (1u << ZRV_REG_EDI) | (1u << ZRV_REG_EBP) | (1u << ZRV_REG_ESP);
+constexpr zrv_regset kCallClobbers = (1u << ZRV_REG_EAX) | (1u << ZRV_REG_ECX) | (1u << ZRV_REG_EDX) | kRegFlags;
+
+bool sets_flags(uint32_t opcode) {
+    switch (opcode) {
+    case ZRV_MOP_ADD: case ZRV_MOP_SUB: case ZRV_MOP_IMUL: case ZRV_MOP_IDIV: case ZRV_MOP_XOR:
+    case ZRV_MOP_AND: case ZRV_MOP_OR: case ZRV_MOP_CMP: case ZRV_MOP_TEST: case ZRV_MOP_SHL:
+    case ZRV_MOP_SHR: case ZRV_MOP_SAR: case ZRV_MOP_ROL: case ZRV_MOP_ROR: case ZRV_MOP_NEG:
+    case ZRV_MOP_INC: case ZRV_MOP_DEC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A register operand narrower than 32 bits keeps the rest of the register.
+zrv_regset whole_write(const zrv_machine_operand* operand) {
+    if (operand->kind != ZRV_OPND_REG || (operand->width != 0 && operand->width < 32))
+        return 0;
+    return zrv_reg_bit(operand->reg);
+}
+
+}  // namespace
+
+zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand) {
+    if (operand->kind == ZRV_OPND_REG)
+        return zrv_reg_bit(operand->reg);
+    if (operand->kind == ZRV_OPND_MEM)
+        return zrv_reg_bit(operand->base) | zrv_reg_bit(operand->index);
+    return 0;
+}
+
+bool zrv_pp_is_conditional_jump(uint32_t opcode) { return opcode >= ZRV_MOP_JE && opcode <= ZRV_MOP_JGE; }
+bool zrv_pp_is_jump(uint32_t opcode) { return opcode == ZRV_MOP_JMP || zrv_pp_is_conditional_jump(opcode); }
+
+bool zrv_pp_writes_operand0(uint32_t opcode) {
+    switch (opcode) {
+    case ZRV_MOP_MOV: case ZRV_MOP_LEA: case ZRV_MOP_POP: case ZRV_MOP_ADD: case ZRV_MOP_SUB:
+    case ZRV_MOP_IMUL: case ZRV_MOP_XOR: case ZRV_MOP_AND: case ZRV_MOP_OR: case ZRV_MOP_SHL:
+    case ZRV_MOP_SHR: case ZRV_MOP_SAR: case ZRV_MOP_ROL: case ZRV_MOP_ROR: case ZRV_MOP_NEG:
+    case ZRV_MOP_NOT: case ZRV_MOP_INC: case ZRV_MOP_DEC: case ZRV_MOP_FSTP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr) {
+    zrv_use_def result{};
+    uint32_t count = instr->operand_count > 3 ? 3 : instr->operand_count;
+    for (uint32_t i = 0; i < count; ++i)
+        result.uses |= zrv_pp_operand_regs(&instr->operands[i]);
+    const zrv_machine_operand* first = &instr->operands[0];
+    switch (instr->opcode) {
+    case ZRV_MOP_LABEL: case ZRV_MOP_NOP: case ZRV_MOP_JMP:
+        return result;
+    case ZRV_MOP_MOV: case ZRV_MOP_LEA: case ZRV_MOP_POP:
+        // The destination register is written, not read, unless only part of it is.
+        if (whole_write(first) != 0) {
+            result.defs = whole_write(first);
+            result.uses &= ~result.defs;
+            for (uint32_t i = 1; i < count; ++i)
+                result.uses |= zrv_pp_operand_regs(&instr->operands[i]);
+        }
+        result.uses |= instr->opcode == ZRV_MOP_POP ? zrv_reg_bit(ZRV_REG_ESP) : 0;
+        return result;
+    case ZRV_MOP_CALL:
+        result.defs = kCallClobbers;
+        return result;
+    case ZRV_MOP_RET: case ZRV_MOP_INT:
+        result.uses = kRegAll;
+        return result;
+    case ZRV_MOP_CDQ:
+        result.uses = zrv_reg_bit(ZRV_REG_EAX);
+        result.defs = zrv_reg_bit(ZRV_REG_EDX);
+        return result;
+    case ZRV_MOP_IDIV:
+        result.uses |= zrv_reg_bit(ZRV_REG_EAX) | zrv_reg_bit(ZRV_REG_EDX);
+        result.defs = zrv_reg_bit(ZRV_REG_EAX) | zrv_reg_bit(ZRV_REG_EDX) | kRegFlags;
+        return result;
+    case ZRV_MOP_SHL: case ZRV_MOP_SHR: case ZRV_MOP_SAR: case ZRV_MOP_ROL: case ZRV_MOP_ROR:
+        result.defs = kRegFlags;
+        return result;
+    case ZRV_MOP_IMUL:
+        // The three-operand form writes its destination without reading it.
+        if (count == 3 && whole_write(first) != 0) {
+            result.defs = whole_write(first) | kRegFlags;
+            result.uses = zrv_pp_operand_regs(&instr->operands[1]) | zrv_pp_operand_regs(&instr->operands[2]);
+            return result;
+        }
+        result.defs = kRegFlags;
+        return result;
+    default:
+        break;
+    }
+    if (zrv_pp_is_conditional_jump(instr->opcode)) {
+        result.uses |= kRegFlags;
+        return result;
+    }
+    if (sets_flags(instr->opcode) || instr->opcode == ZRV_MOP_PUSH || instr->opcode == ZRV_MOP_NOT ||
+        (instr->opcode >= ZRV_MOP_FLD && instr->opcode <= ZRV_MOP_FDIV)) {
+        result.defs = sets_flags(instr->opcode) ? kRegFlags : 0;
+        return result;
+    }
+    result.uses = kRegAll;  // anything unknown may read everything
+    return result;
+}
+
+namespace {
+
+std::string_view name_of_string(const zrv_owned_string* name) {
+    return std::string_view(name->data == nullptr ? "" : name->data, name->length);
+}
+
+std::string_view name_of(const zrv_machine_operand* operand) {
+    return std::string_view(operand->name.data == nullptr ? "" : operand->name.data, operand->name.length);
+}
+
+constexpr size_t kToExit = SIZE_MAX - 1;
+
+// Positions control may go to after the instruction at index; SIZE_MAX stands for "unknown",
+// kToExit for the function's exit.
+void successors(const zrv_pp_view* view, size_t index, size_t out[2], size_t* count) {
+    const zrv_machine_instr* instr = view->items[index].instr;
+    *count = 0;
+    uint32_t opcode = instr->opcode;
+    if (opcode == ZRV_MOP_RET)
+        return;
+    if (zrv_pp_is_jump(opcode)) {
+        const zrv_machine_operand* target = &instr->operands[0];
+        auto found = target->kind == ZRV_OPND_LABEL ? view->label_at.find(name_of(target)) : view->label_at.end();
+        bool exit = target->kind == ZRV_OPND_LABEL && name_of(target) == name_of_string(&view->exit_label);
+        out[(*count)++] = found != view->label_at.end() ? found->second : exit ? kToExit : SIZE_MAX;
+        if (opcode == ZRV_MOP_JMP)
+            return;
+    }
+    out[(*count)++] = index + 1 < view->items.size() ? index + 1 : SIZE_MAX;
+}
+
+}  // namespace
+
+zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index) {
+    if (index >= view->items.size())
+        return kRegAll;
+    zrv_use_def ud = zrv_pp_use_def(view->items[index].instr);
+    return ud.uses | (view->live_out[index] & ~ud.defs);
+}
+
+void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
+    view->items.clear();
+    view->label_at.clear();
+    view->label_uses.clear();
+    zrv_owned_string_release(&view->exit_label);
+    if (zrv_cg_make_exit_label(function->id, &view->exit_label) != ZRV_STATUS_OK)
+        zrv_owned_string_release(&view->exit_label);  // unknown then: everything stays live
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        view->label_at[std::string_view(block->name.data == nullptr ? "" : block->name.data, block->name.length)] =
+            view->items.size();
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
+            if (instr->opcode == ZRV_MOP_LABEL && instr->operands[0].kind == ZRV_OPND_LABEL)
+                view->label_at[name_of(&instr->operands[0])] = view->items.size();
+            for (uint32_t o = 0; o < instr->operand_count && o < 3; ++o)
+                if (instr->opcode != ZRV_MOP_LABEL && instr->operands[o].kind == ZRV_OPND_LABEL)
+                    ++view->label_uses[name_of(&instr->operands[o])];
+            view->items.push_back({instr, b});
+        }
+    }
+    // Backward passes until nothing changes; loops settle within their nesting depth.
+    size_t n = view->items.size();
+    view->live_out.assign(n, 0);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = n; k-- > 0;) {
+            size_t next[2];
+            size_t count = 0;
+            successors(view, k, next, &count);
+            zrv_regset out = 0;
+            for (size_t s = 0; s < count; ++s)
+                out |= next[s] == kToExit ? kExitReads : next[s] == SIZE_MAX ? kRegAll : zrv_pp_live_in_at(view, next[s]);
+            if (out != view->live_out[k]) {
+                view->live_out[k] = out;
+                changed = true;
+            }
+        }
+    }
+}
