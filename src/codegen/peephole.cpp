@@ -103,6 +103,7 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
             break;
     }
     zrv_pp_tidy_jumps(function);
+    zrv_pp_sweep(function);
     return ZRV_STATUS_OK;
 }
 

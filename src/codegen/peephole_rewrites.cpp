@@ -153,8 +153,10 @@ bool forward_one(zrv_pp_view* view, size_t i) {
                 changed = true;
             }
             if (instr->opcode == ZRV_MOP_MOV && from_reg && zrv_pp_is_reg(&instr->operands[0], source->reg) &&
-                zrv_pp_is_reg(&instr->operands[1], source->reg))
+                zrv_pp_is_reg(&instr->operands[1], source->reg)) {
                 zrv_pp_kill(instr);
+                changed = true;
+            }
         }
         if (last || (from_reg && (zrv_pp_use_def(instr).defs & zrv_reg_bit(source->reg))))
             break;

@@ -1,0 +1,241 @@
+// The clean-up stage on hand-written machine code: each rewrite where it applies, and the
+// shapes where it must leave the code alone (a slot read elsewhere, a label in between, a
+// register or the flags still needed).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codegen/codegen_test_support.h"
+#include "codegen/machine_context.h"
+#include "codegen/peephole.h"
+
+namespace {
+
+struct reg_name {
+    const char* text;
+    uint32_t reg;
+    uint32_t width;
+};
+constexpr reg_name kRegs[] = {{"eax", ZRV_REG_EAX, 32}, {"ecx", ZRV_REG_ECX, 32}, {"edx", ZRV_REG_EDX, 32},
+                              {"ebx", ZRV_REG_EBX, 32}, {"esi", ZRV_REG_ESI, 32}, {"edi", ZRV_REG_EDI, 32},
+                              {"ebp", ZRV_REG_EBP, 32}, {"esp", ZRV_REG_ESP, 32}, {"cl", ZRV_REG_ECX, 8}};
+constexpr const char* kOpcodes[] = {"none", "label", "mov",  "lea",  "push", "pop", "add", "sub",  "imul", "idiv",
+                                    "xor",  "and",   "or",   "cmp",  "test", "call", "ret", "jmp",  "je",   "jne",
+                                    "jl",   "jle",   "jg",   "jge",  "fld",  "fstp", "fadd", "fsub", "fmul", "fdiv",
+                                    "shl",  "shr",   "sar",  "rol",  "ror",  "neg",  "not",  "nop",  "int",  "inc",
+                                    "dec",  "cdq"};
+
+const reg_name* find_reg(const std::string& text) {
+    for (const reg_name& r : kRegs)
+        if (text == r.text)
+            return &r;
+    return nullptr;
+}
+
+// "[ebp-12]", "[eax]", "[ebp+8]"
+zrv_machine_operand parse_memory(const std::string& text) {
+    std::string inner = text.substr(1, text.size() - 2);
+    size_t sign = inner.find_first_of("+-");
+    const reg_name* base = find_reg(inner.substr(0, sign));
+    int32_t displacement = sign == std::string::npos ? 0 : std::stoi(inner.substr(sign));
+    return zrv_cg_op_mem(base == nullptr ? ZRV_REG_NONE : base->reg, displacement, 32);
+}
+
+zrv_machine_operand parse_operand(const std::string& text, uint32_t opcode) {
+    if (const reg_name* r = find_reg(text))
+        return zrv_cg_op_reg(r->reg, r->width);
+    if (text[0] == '[')
+        return parse_memory(text);
+    if (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
+        return zrv_cg_op_imm(std::stoll(text), 32);
+    zrv_machine_operand named{};
+    if (opcode == ZRV_MOP_CALL)
+        EXPECT_EQ(zrv_cg_op_symbol_copy(zrv_sv(text.c_str()), 32, &named), ZRV_STATUS_OK);
+    else
+        EXPECT_EQ(zrv_cg_op_label_copy(zrv_sv(text.c_str()), &named), ZRV_STATUS_OK);
+    return named;
+}
+
+zrv_machine_instr parse_instr(const std::string& text) {
+    std::string mnemonic = text.substr(0, text.find(' '));
+    uint32_t opcode = ZRV_MOP_NONE;
+    for (uint32_t i = 0; i < sizeof kOpcodes / sizeof kOpcodes[0]; ++i)
+        if (mnemonic == kOpcodes[i])
+            opcode = i;
+    EXPECT_NE(opcode, ZRV_MOP_NONE) << text;
+    zrv_machine_operand operands[3] = {};
+    uint32_t count = 0;
+    if (text.size() > mnemonic.size()) {
+        std::stringstream rest(text.substr(mnemonic.size() + 1));
+        for (std::string part; count < 3 && std::getline(rest, part, ',');)
+            operands[count++] = parse_operand(part, opcode);
+    }
+    zrv_machine_instr instr = zrv_cg_make_instr3(opcode, operands[0], operands[1], operands[2]);
+    instr.operand_count = count;
+    return instr;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// Blocks separated by " | " are named b0, b1, ...; instructions by "; ". Function id 1, so its
+// exit label is __ziva32_exit_1.
+struct function_fixture {
+    zrv_machine_function function{};
+    explicit function_fixture(const std::string& code, std::vector<uint32_t> value_slots = {}) {
+        function.id = 1;
+        EXPECT_EQ(zrv_buffer_init_for<zrv_machine_block>(&function.blocks, 4), ZRV_STATUS_OK);
+        std::vector<std::string> blocks = split(code, " | ");
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            zrv_machine_block block{};
+            block.id = static_cast<uint32_t>(b);
+            EXPECT_EQ(zrv_owned_string_assign(&block.name, zrv_sv(("b" + std::to_string(b)).c_str())), ZRV_STATUS_OK);
+            EXPECT_EQ(zrv_buffer_init_for<zrv_machine_instr>(&block.instructions, 8), ZRV_STATUS_OK);
+            for (const std::string& text : split(blocks[b], "; ")) {
+                zrv_machine_instr instr = parse_instr(text);
+                EXPECT_EQ(zrv_cg_append_instr(&block, &instr), ZRV_STATUS_OK);
+            }
+            EXPECT_EQ(zrv_buffer_push(&function.blocks, block), ZRV_STATUS_OK);
+        }
+        for (uint32_t slot : value_slots)
+            EXPECT_EQ(zrv_cg_mark_value_slot(&function, slot, 4), ZRV_STATUS_OK);
+    }
+    ~function_fixture() { zrv_cg_release_function(&function); }
+    std::string text() const {
+        std::string out;
+        for (size_t b = 0; b < function.blocks.count; ++b)
+            out += (b == 0 ? "" : " | ") + zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, b));
+        return out;
+    }
+};
+
+struct rewrite_case {
+    const char* name;
+    const char* input;
+    std::vector<uint32_t> value_slots;  // distances below EBP of 4-byte value slots
+    const char* output;                 // nullptr: unchanged
+};
+
+void check(const rewrite_case& row) {
+    SCOPED_TRACE(row.name);
+    function_fixture f(row.input, row.value_slots);
+    ASSERT_EQ(zrv_cg_improve_function(&f.function), ZRV_STATUS_OK);
+    EXPECT_EQ(f.text(), row.output == nullptr ? row.input : row.output);
+}
+
+TEST(Peephole, AddressesFoldIntoTheAccess) {
+    const rewrite_case cases[] = {
+        {"load", "lea eax,[ebp-12]; mov eax,[eax]; push eax; call F; jmp __ziva32_exit_1", {},
+         "mov eax,[ebp-12]; push eax; call F; jmp __ziva32_exit_1"},
+        {"store with the address computed first",
+         "lea eax,[ebp-12]; mov ecx,[ebp-8]; mov [eax],ecx; mov eax,0; jmp __ziva32_exit_1", {},
+         "mov ecx,[ebp-8]; mov [ebp-12],ecx; mov eax,0; jmp __ziva32_exit_1"},
+        {"the exit reads EAX", "lea eax,[ebp-12]; mov ecx,[ebp-8]; mov [eax],ecx; jmp __ziva32_exit_1", {}, nullptr},
+        {"the address itself is passed on", "lea eax,[ebp-12]; push eax; call F; jmp __ziva32_exit_1", {}, nullptr},
+        {"the address is still needed after the access",
+         "lea eax,[ebp-12]; mov ecx,[eax]; push ecx; push eax; call F; jmp __ziva32_exit_1", {}, nullptr},
+        {"a label in between", "lea eax,[ebp-12]; label L; mov eax,[eax]; push eax; call F; jmp __ziva32_exit_1", {},
+         nullptr},
+    };
+    for (const rewrite_case& row : cases)
+        check(row);
+}
+
+TEST(Peephole, StoredValuesAreReadFromTheRegister) {
+    const rewrite_case cases[] = {
+        {"value slot read twice right after the store",
+         "mov [ebp-12],eax; mov ecx,[ebp-12]; push ecx; push [ebp-12]; call F; jmp __ziva32_exit_1", {12},
+         "push eax; push eax; call F; jmp __ziva32_exit_1"},
+        {"a variable keeps its store", "mov [ebp-8],eax; mov ecx,[ebp-8]; push ecx; call F; jmp __ziva32_exit_1", {},
+         "mov [ebp-8],eax; push eax; call F; jmp __ziva32_exit_1"},
+        {"read on another path", "mov [ebp-12],eax; jmp b1 | mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1",
+         {12}, "mov [ebp-12],eax | mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1"},
+        {"the register changed in between",
+         "mov [ebp-12],eax; mov eax,5; mov ecx,[ebp-12]; push ecx; push eax; call F; jmp __ziva32_exit_1", {12},
+         nullptr},
+        {"a store through a pointer may change a variable",
+         "mov [ebp-8],eax; mov [edx],7; mov ecx,[ebp-8]; push ecx; call F; jmp __ziva32_exit_1", {}, nullptr},
+        {"an unread value slot loses its store", "mov [ebp-12],eax; jmp __ziva32_exit_1", {12}, "jmp __ziva32_exit_1"},
+        {"an unread variable keeps its store", "mov [ebp-8],eax; jmp __ziva32_exit_1", {}, nullptr},
+    };
+    for (const rewrite_case& row : cases)
+        check(row);
+}
+
+TEST(Peephole, TestedTruthValuesBecomeConditionalJumps) {
+    constexpr const char* kCompare = "mov edx,[ebp-8]; cmp edx,3; mov eax,0; jge L; mov eax,1; label L; "
+                                     "test eax,eax; je b2; jmp b1";
+    const std::string other = std::string(" | push 1; call F; jmp __ziva32_exit_1 | ");
+    const std::string fused = "mov edx,[ebp-8]; cmp edx,3; jge b2";
+    const std::string kept = std::string(kCompare).substr(0, std::string(kCompare).size() - 8);  // without "; jmp b1"
+    const std::string inputs[] = {
+        kCompare + other + "push 2; call F; jmp __ziva32_exit_1",
+        kCompare + other + "push eax; call F; jmp __ziva32_exit_1",  // the truth value is used
+        kCompare + other + "jl b1; jmp __ziva32_exit_1",             // the flags are used
+        kCompare + std::string(" | mov eax,1; jmp L | ") + "push 2; call F; jmp __ziva32_exit_1",  // L has a second way in
+    };
+    const std::string outputs[] = {
+        fused + other + "push 2; call F; jmp __ziva32_exit_1",
+        kept + other + "push eax; call F; jmp __ziva32_exit_1",
+        kept + other + "jl b1; jmp __ziva32_exit_1",
+        kept + std::string(" | mov eax,1; jmp L | ") + "push 2; call F; jmp __ziva32_exit_1",
+    };
+    for (size_t i = 0; i < sizeof inputs / sizeof inputs[0]; ++i) {
+        SCOPED_TRACE(inputs[i]);
+        function_fixture f(inputs[i]);
+        ASSERT_EQ(zrv_cg_improve_function(&f.function), ZRV_STATUS_OK);
+        EXPECT_EQ(f.text(), outputs[i]);
+    }
+}
+
+TEST(Peephole, JumpsToTheNextBlock) {
+    const rewrite_case cases[] = {
+        {"dropped", "push 1; call F; jmp b1 | jmp __ziva32_exit_1", {}, "push 1; call F | jmp __ziva32_exit_1"},
+        {"a conditional jump over it is inverted", "cmp eax,1; je b1; jmp b2 | push 1; call F | jmp __ziva32_exit_1", {},
+         "cmp eax,1; jne b2 | push 1; call F | jmp __ziva32_exit_1"},
+        {"a jump elsewhere stays", "jmp b2 | push 1; call F | jmp __ziva32_exit_1", {}, nullptr},
+    };
+    for (const rewrite_case& row : cases)
+        check(row);
+}
+
+TEST(Peephole, DivisionByAConstantIsInline) {
+    constexpr const char* kTail = "; mov [ebp-12],eax; jmp __ziva32_exit_1";
+    struct division_case {
+        const char* call;
+        const char* inline_code;  // nullptr: the call stays
+    } cases[] = {
+        {"push 7; push [ebp-8]; call __ziva32_sdiv_i32; add esp,8", "mov eax,[ebp-8]; mov ecx,7; cdq; idiv ecx"},
+        {"push -3; push [ebp-8]; call __ziva32_srem_i32; add esp,8",
+         "mov eax,[ebp-8]; mov ecx,-3; cdq; idiv ecx; mov eax,edx"},
+        // A zero divisor gives 0 and INT_MIN / -1 wraps: the runtime decides those.
+        {"push 0; push [ebp-8]; call __ziva32_sdiv_i32; add esp,8", nullptr},
+        {"push -1; push [ebp-8]; call __ziva32_srem_i32; add esp,8", nullptr},
+        {"push [ebp-4]; push [ebp-8]; call __ziva32_sdiv_i32; add esp,8", nullptr},
+        {"push 7; push [ebp-8]; call __ziva32_udiv_i32; add esp,8", nullptr},
+    };
+    for (const division_case& row : cases) {
+        SCOPED_TRACE(row.call);
+        function_fixture f(std::string(row.call) + kTail);
+        ASSERT_EQ(zrv_cg_improve_function(&f.function), ZRV_STATUS_OK);
+        EXPECT_EQ(f.text(), std::string(row.inline_code == nullptr ? row.call : row.inline_code) + kTail);
+    }
+}
+
+TEST(Peephole, InlineAssemblyIsLeftAlone) {
+    const char* code = "lea eax,[ebp-12]; mov eax,[eax]; mov [ebp-16],eax; jmp b1 | jmp __ziva32_exit_1";
+    function_fixture f(code, {16});
+    f.function.has_inline_asm = 1;
+    ASSERT_EQ(zrv_cg_improve_function(&f.function), ZRV_STATUS_OK);
+    EXPECT_EQ(f.text(), code);
+}
+
+}  // namespace
