@@ -123,8 +123,22 @@ bool stores_to(const zrv_machine_instr* instr, const zrv_machine_operand* slot) 
     return a < b + b_size && b < a + a_size;
 }
 
-// mov [slot],R: later reads of the slot in the same straight run take R instead, until R or
-// the slot changes.
+// The frame slot R was just loaded from, when the store copies it: mov R,[m]; mov [slot],R.
+bool copied_from(const zrv_pp_view* view, size_t i, zrv_machine_operand* out) {
+    if (i == 0 || view->items[i - 1].block != view->items[i].block)
+        return false;
+    const zrv_machine_instr* load = view->items[i - 1].instr;
+    const zrv_machine_instr* store = view->items[i].instr;
+    if (load->opcode != ZRV_MOP_MOV || !zrv_pp_is_reg(&load->operands[0], store->operands[1].reg) ||
+        !zrv_pp_is_frame_slot(&load->operands[1]) || load->operands[1].width != 32 ||
+        stores_to(store, &load->operands[1]))
+        return false;
+    *out = load->operands[1];
+    return true;
+}
+
+// mov [slot],R: later reads of the slot in the same straight run take R instead while R is
+// unchanged, or the slot R was loaded from while that is unchanged, until the slot changes.
 bool forward_one(zrv_pp_view* view, size_t i) {
     zrv_machine_instr* store = view->items[i].instr;
     if (store->opcode != ZRV_MOP_MOV || !zrv_pp_is_frame_slot(&store->operands[0]) || store->operands[0].width != 32)
@@ -134,6 +148,9 @@ bool forward_one(zrv_pp_view* view, size_t i) {
     if (!from_reg && source->kind != ZRV_OPND_IMM)
         return false;
     zrv_machine_operand slot = store->operands[0];
+    zrv_machine_operand origin{};
+    bool reg_valid = from_reg;
+    bool origin_valid = from_reg && copied_from(view, i, &origin);
     bool changed = false;
     for (size_t k = i + 1; k < view->items.size() && view->items[k].block == view->items[i].block; ++k) {
         zrv_machine_instr* instr = view->items[k].instr;
@@ -146,22 +163,33 @@ bool forward_one(zrv_pp_view* view, size_t i) {
                 bool destination = o == 0 && zrv_pp_writes_operand0(instr->opcode);
                 if (destination || !zrv_pp_same_memory(&instr->operands[o], &slot))
                     continue;
+                if (from_reg && !reg_valid) {
+                    if (origin_valid) {
+                        instr->operands[o] = origin;
+                        changed = true;
+                    }
+                    continue;
+                }
                 // An immediate can only replace the last operand of a two-operand form.
                 if (!from_reg && !(o == 1 && instr->operand_count == 2 && instr->opcode != ZRV_MOP_IMUL))
                     continue;
                 instr->operands[o] = *source;
                 changed = true;
             }
-            if (instr->opcode == ZRV_MOP_MOV && from_reg && zrv_pp_is_reg(&instr->operands[0], source->reg) &&
+            if (instr->opcode == ZRV_MOP_MOV && reg_valid && zrv_pp_is_reg(&instr->operands[0], source->reg) &&
                 zrv_pp_is_reg(&instr->operands[1], source->reg)) {
                 zrv_pp_kill(instr);
                 changed = true;
             }
         }
-        if (last || (from_reg && (zrv_pp_use_def(instr).defs & zrv_reg_bit(source->reg))))
-            break;
         if (instr->opcode != ZRV_MOP_NONE && zrv_pp_use_def(instr).uses == kRegAll)
             break;  // not an instruction whose effects are known
+        if (from_reg && (zrv_pp_use_def(instr).defs & zrv_reg_bit(source->reg)))
+            reg_valid = false;
+        if (origin_valid && stores_to(instr, &origin))
+            origin_valid = false;
+        if (last || (from_reg && !reg_valid && !origin_valid))
+            break;
     }
     return changed;
 }

@@ -154,6 +154,13 @@ TEST(Peephole, StoredValuesAreReadFromTheRegister) {
         {"value slot read twice right after the store",
          "mov [ebp-12],eax; mov ecx,[ebp-12]; push ecx; push [ebp-12]; call F; jmp __ziva32_exit_1", {12},
          "push eax; push eax; call F; jmp __ziva32_exit_1"},
+        {"after the register changes, the slot it was loaded from",
+         "mov eax,[ebp-8]; mov [ebp-12],eax; mov eax,[ebp-16]; add eax,[ebp-12]; push eax; call F; jmp __ziva32_exit_1",
+         {12}, "mov eax,[ebp-16]; add eax,[ebp-8]; push eax; call F; jmp __ziva32_exit_1"},
+        {"the slot it was loaded from changed too",
+         "mov eax,[ebp-8]; mov [ebp-12],eax; mov eax,[ebp-16]; mov [ebp-8],eax; add eax,[ebp-12]; push eax; call F; "
+         "jmp __ziva32_exit_1",
+         {12}, nullptr},
         {"a variable keeps its store", "mov [ebp-8],eax; mov ecx,[ebp-8]; push ecx; call F; jmp __ziva32_exit_1", {},
          "mov [ebp-8],eax; push eax; call F; jmp __ziva32_exit_1"},
         {"read on another path", "mov [ebp-12],eax; jmp b1 | mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1",
