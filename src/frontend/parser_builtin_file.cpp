@@ -39,6 +39,11 @@ file_slot file_slot_of(zrv_ast_node* node) {
     return {&node->as.close_stmt.file_number, &node->as.close_stmt.file};
 }
 
+void mark_file_written(zrv_ast_node* node) {
+    if (node->kind == ZRV_AST_CLOSE_STMT)
+        node->as.close_stmt.written = 1;
+}
+
 // The file number of OPEN ... AS and CLOSE: a literal is stored as a number without a node;
 // anything else up to the statement end is an expression. Absent: file 1 stays.
 zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
@@ -46,6 +51,7 @@ zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
     if (zrv_builtin_at_file_literal(parser)) {
         uint32_t number = zrv_parser_literal_u32(zrv_parser_consume(parser));
         *file_slot_of(zrv_parser_node(parser, stmt)).number = number;
+        mark_file_written(zrv_parser_node(parser, stmt));
         return ZRV_STATUS_OK;
     }
     if (zrv_builtin_at_end(parser))
@@ -53,6 +59,7 @@ zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
     zrv_node_id file = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_expression(parser, &file));
     *file_slot_of(zrv_parser_node(parser, stmt)).expression = file;
+    mark_file_written(zrv_parser_node(parser, stmt));
     return ZRV_STATUS_OK;
 }
 

@@ -389,7 +389,9 @@ zrv_status lower_special(zrv_lowering* ctx, zrv_node_id node, zrv_string_view na
 
 zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                               lower_value* out, bool* handled) {
-    *handled = false;
+    ZRV_TRY(lower_file_function(ctx, node, name, args, out, handled));
+    if (*handled)
+        return ZRV_STATUS_OK;
     const builtin_function* row = find_builtin(name);
     if (row == nullptr) {
         if (!zrv_builtin_name_is_known(name))

@@ -330,6 +330,9 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
     ZRV_TRY(lower_string_stmt(ctx, id, name, args, &handled));
     if (handled)
         return ZRV_STATUS_OK;
+    ZRV_TRY(lower_file_call_stmt(ctx, id, name, args, &handled));
+    if (handled)
+        return ZRV_STATUS_OK;
     if (zrv_builtin_name_is_known(name) || zrv_builtin_name_is_runtime_entry(name))
         return lower_not_available(ctx, id, name);
     return lower_error(ctx, id, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "'%.*s' is not a procedure", static_cast<int>(name.length),

@@ -264,6 +264,16 @@ const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id call
 zrv_status lower_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements);
 zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id node);
+// Files and the console (lower_files.cpp).
+zrv_status lower_open_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_close_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_print_file_stmt(zrv_lowering* ctx, zrv_node_id node);
+// A file or console statement given as a call; *handled is false when the name is none.
+zrv_status lower_file_call_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                                bool* handled);
+// A file or console function (EOF, DIR$, POS, ...); *handled is false when the name is none.
+zrv_status lower_file_function(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                               lower_value* out, bool* handled);
 zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_while_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_do_stmt(zrv_lowering* ctx, zrv_node_id node);

@@ -6,7 +6,7 @@
 zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_print_stmt stmt = lower_node(ctx, id)->as.print_stmt;
     if (stmt.file != ZRV_NODE_NONE)
-        return lower_not_available(ctx, id, zrv_sv("PRINT #"));
+        return lower_print_file_stmt(ctx, id);
     uint32_t last_separator = ZRV_AST_PRINT_SEP_NONE;
     for (size_t i = 0; i < stmt.items.count; ++i) {
         lower_value value{};

@@ -481,9 +481,9 @@ zrv_status lower_stmt_kind(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node
     case ZRV_AST_MSGBOX_STMT:
         return lower_not_available(ctx, id, zrv_sv("MSGBOX"));
     case ZRV_AST_OPEN_STMT:
-        return lower_not_available(ctx, id, zrv_sv("OPEN"));
+        return lower_open_stmt(ctx, id);
     case ZRV_AST_CLOSE_STMT:
-        return lower_not_available(ctx, id, zrv_sv("CLOSE"));
+        return lower_close_stmt(ctx, id);
     default:
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this statement is not supported yet");
     }

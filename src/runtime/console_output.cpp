@@ -7,10 +7,13 @@
 #define RT_TAB_WIDTH 8u
 
 static rt_u32 ziva32_console_column;
+static rt_u32 ziva32_console_line;  // line feeds written so far
 
 static void rt_console_advance(const char* data, rt_size length) {
     for (rt_size i = 0; i < length; ++i) {
         char c = data[i];
+        if (c == '\n')
+            ++ziva32_console_line;
         if (c == '\r' || c == '\n')
             ziva32_console_column = 0;
         else if (c == '\t')
@@ -38,6 +41,8 @@ void rt_console_write(const char* data, rt_size length) {
 }
 
 rt_u32 rt_console_column(void) { return ziva32_console_column; }
+
+rt_u32 rt_console_line(void) { return ziva32_console_line; }
 
 // Reading a line means the user (or the input file) ended it: the cursor is at a line start.
 void rt_console_reset_column(void) { ziva32_console_column = 0; }

@@ -85,9 +85,56 @@ rt_i64 rt_smod64(rt_i64 a, rt_i64 b);
 // standard input goes through rt_stdin_read_byte, whose pushed-back byte must not be skipped.
 void rt_console_write(const char* data, rt_size length);
 rt_u32 rt_console_column(void);
+rt_u32 rt_console_line(void);
+ZIVA32_ENTRY void __ziva32_print_i32(int n);
 void rt_console_reset_column(void);
 int rt_stdin_read_byte(rt_u8* out);
 void rt_stdin_unread_byte(rt_u8 byte);
 // One line without its end (LF, CR LF or a lone CR); keeps at most capacity bytes and drops
 // the rest of a longer line. Returns the bytes kept.
 rt_size rt_stdin_read_line(char* buffer, rt_size capacity);
+
+// Text of any length built a byte at a time (text_reader.cpp).
+struct rt_text {
+    char* data;
+    rt_size length;
+    rt_size capacity;
+};
+void rt_text_release(rt_text* text);
+int rt_text_push(rt_text* text, char c);  // 0 when memory runs out
+char* rt_text_take_string(rt_text* text);  // a new string of the text; the text is released
+
+// A source of bytes for line and field reading. read_byte gives one of the results below;
+// unread_byte gives back the byte just read (there is only ever one to give back).
+enum { RT_READ_BYTE = 1, RT_READ_END = 0, RT_READ_FAILED = -1, RT_READ_NO_MEMORY = -2 };
+struct rt_reader {
+    int (*read_byte)(rt_reader* reader, rt_u8* out);
+    void (*unread_byte)(rt_reader* reader);
+};
+// One line without its end into out. RT_READ_END only when the source was already at its end.
+int rt_read_line(rt_reader* reader, rt_text* out);
+// One INPUT field: blanks skipped, then a quoted text or everything up to ',' or the line end
+// (trailing blanks dropped); the separator is consumed. RT_READ_END only at the end already.
+int rt_read_field(rt_reader* reader, rt_text* out);
+
+// Run-time error numbers of file and device operations.
+enum {
+    RT_ERR_BAD_FILE_NUMBER = 52,
+    RT_ERR_FILE_NOT_FOUND = 53,
+    RT_ERR_BAD_FILE_MODE = 54,
+    RT_ERR_DEVICE_IO = 57,
+    RT_ERR_FILE_EXISTS = 58,
+    RT_ERR_DISK_FULL = 61,
+    RT_ERR_INPUT_PAST_END = 62,
+    RT_ERR_BAD_RECORD_NUMBER = 63,
+    RT_ERR_BAD_FILE_NAME = 64,
+    RT_ERR_PERMISSION_DENIED = 70,
+    RT_ERR_PATH_ACCESS = 75,
+    RT_ERR_PATH_NOT_FOUND = 76,
+};
+ZIVA32_ENTRY int __ziva32_error(int n);
+
+// Closes every open file (files.cpp); part of the runtime's cleanup.
+void rt_files_close_all(void);
+// Finishes the search DIR$ keeps open (file_system.cpp).
+void rt_dir_close(void);

@@ -21,4 +21,8 @@
 #include "console_input.cpp"
 #include "arrays.cpp"
 #include "objects.cpp"
+#include "text_reader.cpp"
+#include "files.cpp"
+#include "file_system.cpp"
+#include "console_control.cpp"
 #include "process_exit.cpp"

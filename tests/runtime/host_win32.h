@@ -2,6 +2,7 @@
 // holds, what standard output received, the clock, the environment and heap failures.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 
 namespace host_win32 {
@@ -18,6 +19,15 @@ struct state {
     int allocations_before_failure = -1;  // -1: never fail
     int unwinds = 0;                      // calls of RtlUnwind
     void* unwound_to = nullptr;           // the target frame of the last one
+    // An in-memory file system: file contents by name, directories, the current directory.
+    std::map<std::string, std::string> files;
+    std::set<std::string> directories;
+    std::map<std::string, unsigned> attributes;
+    std::string current_directory = "C:\\work";
+    int writes_fail_after = -1;  // bytes a file write still accepts; -1: no limit
+    bool console = false;        // standard output is a console (else redirected)
+    unsigned short console_attributes = 0x07;
+    short cursor_x = 0, cursor_y = 0, buffer_width = 80, buffer_height = 300;
 };
 
 state& shim();
