@@ -245,11 +245,15 @@ zrv_status parse_command_call(zrv_parser* parser, zrv_node_id callee, bool else_
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CALL_STMT, callee_node->span, &node, &stmt));
     node->as.call_stmt.callee = callee;
+    // NAME old AS new: AS separates the two names like a ','.
+    bool renames = callee_node->kind == ZRV_AST_IDENTIFIER_EXPR &&
+                   zrv_parser_sv_ieq_cstr(callee_node->as.identifier_expr.name, "NAME");
     while (!zrv_parser_is_effective_eos(parser, else_ends)) {
         zrv_node_id arg = ZRV_NODE_NONE;
         ZRV_TRY(zrv_parser_parse_expression(parser, &arg));
         ZRV_TRY(zrv_builtin_push_arg(parser, stmt, arg));
-        if (!zrv_parser_match(parser, ZRV_TOK_COMMA) && !zrv_parser_match(parser, ZRV_TOK_SEMICOLON))
+        if (!zrv_parser_match(parser, ZRV_TOK_COMMA) && !zrv_parser_match(parser, ZRV_TOK_SEMICOLON) &&
+            !(renames && zrv_parser_match(parser, ZRV_TOK_KW_AS)))
             break;
     }
     *out = stmt;

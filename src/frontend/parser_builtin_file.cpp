@@ -100,7 +100,8 @@ zrv_status push_leading_file_number(zrv_parser* parser, zrv_node_id stmt, zrv_so
     return ZRV_STATUS_OK;
 }
 
-// PUT and SEEK: the file number, then one optional expression.
+// PUT and SEEK: the file number, then one optional expression; PUT may give a position first
+// (PUT #n, position, value).
 zrv_status parse_file_value_call(zrv_parser* parser, const char* callee, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -109,8 +110,23 @@ zrv_status parse_file_value_call(zrv_parser* parser, const char* callee, zrv_nod
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, callee, &keyword, &stmt));
     ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
     ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
+    if (zrv_parser_match(parser, ZRV_TOK_COMMA))
+        ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
     *out = stmt;
     return ZRV_STATUS_OK;
+}
+
+// Whether the variable at the current name stands alone (the statement or the list goes on
+// with ',' or ends after it), so that it is the target rather than the start of an expression.
+bool variable_stands_alone(const zrv_parser* parser) {
+    if (!zrv_builtin_at_optional_name(parser))
+        return false;
+    if (zrv_builtin_at_designator(parser))
+        return true;
+    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    return next == nullptr || next->kind == ZRV_TOK_EOF || next->kind == ZRV_TOK_COMMA ||
+           next->kind == ZRV_TOK_KW_ELSE || next->kind == ZRV_TOK_KW_ELSEIF ||
+           zrv_parser_is_statement_separator_kind(next->kind);
 }
 
 }  // namespace
@@ -225,7 +241,7 @@ zrv_status zrv_parser_parse_write_stmt(zrv_parser* parser, zrv_node_id* out) {
     return zrv_builtin_parse_command_args(parser, stmt, false);
 }
 
-// GET [#][n][,] [var]
+// GET [#][n][,] [[position,] var]
 zrv_status zrv_parser_parse_get_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -233,7 +249,11 @@ zrv_status zrv_parser_parse_get_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, "GET", &keyword, &stmt));
     ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
-    if (zrv_builtin_at_optional_name(parser))
+    if (variable_stands_alone(parser))
+        ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
+    else if (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA))
+        ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));  // the position of GET #n, position, var
+    if (zrv_parser_match(parser, ZRV_TOK_COMMA) && zrv_builtin_at_optional_name(parser))
         ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
     *out = stmt;
     return ZRV_STATUS_OK;

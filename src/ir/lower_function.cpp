@@ -29,7 +29,7 @@ bool contains(const std::vector<zrv_string_view>& names, zrv_string_view name) {
 
 bool is_builtin_word(zrv_string_view name) {
     static const char* const kWords[] = {"COMMAND", "DATE", "TIME", "TIMER", "FREEFILE", "ERR", "ERL", "CSRLIN",
-                                         "POS", "RND", "STDIN", "FUNCTION", "IS"};
+                                         "POS", "RND", "STDIN", "FUNCTION", "IS", "CURDIR", "DIR"};
     zrv_string_view plain = lower_name_without_suffix(name);
     for (const char* word : kWords)
         if (lower_names_equal(plain, zrv_sv(word)))
