@@ -337,7 +337,7 @@ TEST(LowerStmt, WhatCannotBeLoweredIsReported) {
     const row rows[] = {
         {"GOTO inside\n  TRY\ninside:\n  CATCH\n  END TRY", 2013},
         {"ON ERROR GOTO h\n  TRY\nh:\n  CATCH\n  END TRY", 2013},
-        {"OPEN \"f\" FOR OUTPUT AS #1", 2010},
+        {"MSGBOX \"hi\"", 2010},
         {"DIM q AS QUAD", 2013},
     };
     for (const row& r : rows) {
