@@ -353,6 +353,19 @@ TEST(ParserBuiltin, ElementAndMemberTargets) {
     expect_cases(cases, std::size(cases));
 }
 
+// GET and PUT may give a byte position or record number before the variable, and NAME separates
+// its two names with AS (these did not parse before, so their trees are new).
+TEST(ParserBuiltin, PositionsAndRenames) {
+    const statement_case cases[] = {
+        {"GET #1, 5, rec", "call(GET, [#1, 5, rec])", 5, ""},
+        {"GET #f, i * 4, a(i)", "call(GET, [f, (i * 4), call(a, [i])])", 9, ""},
+        {"PUT #1, p, x + 1", "call(PUT, [#1, p, (x + 1)])", 7, ""},
+        {"NAME \"a\" AS \"b\"", "call(NAME, [\"a\", \"b\"])", 4, ""},
+        {"NAME old$, new$", "call(NAME, [old$, new$])", 4, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
 // ELSE and ELSEIF end every built-in statement, so that a single-line IF keeps its ELSE branch.
 TEST(ParserBuiltin, ElseEndsTheStatement) {
     const statement_case cases[] = {
