@@ -263,6 +263,76 @@ void arrays() {
     check("ERASE clears the variable", array == 0);
 }
 
+// Files in the working directory through the real Win32 calls: every mode, line ends, positions,
+// records, the file system, and errors recorded in ERR while a handler is registered.
+void files_and_directories() {
+    check("OPEN FOR OUTPUT creates", __ziva32_file_open("f.txt", 1, 2) == 1);
+    __ziva32_file_print_str(1, "crlf\r\nlf\ncr\rnext");
+    __ziva32_file_print_crlf(1);
+    __ziva32_file_write_str(1, "a, b");
+    __ziva32_file_print_str(1, ",");
+    __ziva32_file_write(1, -12);
+    __ziva32_file_print_crlf(1);
+    __ziva32_file_close(1);
+    check("APPEND opens", __ziva32_file_open("f.txt", 1, 3) == 1);
+    __ziva32_file_print_str(1, "last");
+    __ziva32_file_close(1);
+    check("OPEN FOR INPUT opens", __ziva32_file_open("f.txt", 2, 1) == 1);
+    check_int("LOF of the text", __ziva32_lof(2), 34);
+    const char* const lines[] = {"crlf", "lf", "cr", "next"};
+    char* line = 0;
+    for (const char* expected : lines)
+        check_text("LINE INPUT #", __ziva32_line_input_file(2, &line), expected);
+    char* field = 0;
+    int number = 0;
+    check_text("INPUT # quoted field", __ziva32_file_input_str(2, &field), "a, b");
+    check_int("INPUT # number", __ziva32_file_input_i32(2, &number), -12);
+    check_text("last line without an end", __ziva32_line_input_file(2, &line), "last");
+    check_int("EOF at the end", __ziva32_eof(2), -1);
+    check_int("LOC at the end", __ziva32_loc(2), 34);
+    __ziva32_file_close(2);
+
+    check("BINARY opens", __ziva32_file_open("r.bin", 3, 4) == 1);
+    int value = 0x0D000A41, back = 0;
+    check("PUT at a position", __ziva32_file_put(3, 1, 6, &value, 4) == 1);
+    check_int("LOF after PUT", __ziva32_lof(3), 10);
+    __ziva32_seek(3, 6);
+    check("GET after SEEK", __ziva32_file_get(3, 0, 0, &back, 4) == 1 && back == value);
+    check_int("FREEFILE", __ziva32_freefile(), 1);
+    check_int("LOCK", __ziva32_file_lock(3), 0);
+    check_int("UNLOCK", __ziva32_file_unlock(3), 0);
+    __ziva32_file_close_all();
+
+    check_int("MKDIR", __ziva32_mkdir("sub"), 0);
+    check_int("FILECOPY", __ziva32_filecopy("f.txt", "sub\\copy.txt"), 0);
+    check_int("CHDIR", __ziva32_chdir("sub"), 0);
+    char* dir = __ziva32_curdir();
+    check("CURDIR$ ends in the directory", __ziva32_str_compare(__ziva32_str_right(dir, 4), "\\sub") == 0);
+    check_text("DIR$ finds the copy", __ziva32_dir("*.txt"), "copy.txt");
+    check_text("DIR$ continues", __ziva32_dir_next(), "");
+    check_int("NAME", __ziva32_name_rename("copy.txt", "moved.txt"), 0);
+    check_int("GETATTR of a file", __ziva32_getattr("moved.txt") & 0x10, 0);
+    check_int("KILL", __ziva32_kill("moved.txt"), 0);
+    check_int("CHDIR back", __ziva32_chdir(".."), 0);
+    check_int("RMDIR", __ziva32_rmdir("sub"), 0);
+
+    __ziva32_err_handler = 1;  // errors are recorded instead of ending the program
+    __ziva32_file_open("missing.txt", 1, 1);
+    check_int("missing file", __ziva32_err, 53);
+    __ziva32_file_print_str(256, "x");
+    check_int("file number 256", __ziva32_err, 52);
+    __ziva32_file_open("f.txt", 1, 1);
+    __ziva32_file_print_str(1, "x");
+    check_int("writing to an INPUT file", __ziva32_err, 54);
+    __ziva32_err = 0;
+    __ziva32_seek(1, 34);
+    check("reading past the end", __ziva32_line_input_file(1, &line) == 0 && __ziva32_err == 62);
+    __ziva32_file_close_all();
+    __ziva32_err_handler = 0;
+    __ziva32_err = 0;
+    check_int("KILL the text", __ziva32_kill("f.txt") | __ziva32_kill("r.bin"), 0);
+}
+
 }  // namespace
 
 extern "C" int ZRMAIN(void) {
@@ -275,6 +345,7 @@ extern "C" int ZRMAIN(void) {
     errors_and_objects();
     input_lines();
     arrays();
+    files_and_directories();
     __ziva32_print_i32(passed);
     __ziva32_print_str(" passed, ");
     __ziva32_print_i32(failed);
