@@ -255,16 +255,35 @@ constexpr function_row kFunctions[] = {
 
 }  // namespace
 
-zrv_status lower_open_stmt(zrv_lowering* ctx, zrv_node_id id) {
+zrv_node_id lower_open_record_length(const zrv_lowering* ctx, zrv_node_id open, zrv_node_id next) {
+    const zrv_ast_node* open_node = lower_node(ctx, open);
+    const zrv_ast_node* next_node = lower_node(ctx, next);
+    if (open_node == nullptr || next_node == nullptr || open_node->kind != ZRV_AST_OPEN_STMT ||
+        next_node->kind != ZRV_AST_ASSIGN_STMT || next_node->span.start_line != open_node->span.start_line ||
+        next_node->as.assign_stmt.op != ZRV_TOK_ASSIGN)
+        return ZRV_NODE_NONE;
+    const zrv_ast_node* target = lower_node(ctx, next_node->as.assign_stmt.target);
+    if (target == nullptr || target->kind != ZRV_AST_IDENTIFIER_EXPR ||
+        !lower_names_equal(target->as.identifier_expr.name, zrv_sv("LEN")))
+        return ZRV_NODE_NONE;
+    return next_node->as.assign_stmt.value;
+}
+
+// OPEN path FOR mode AS #n [LEN = length]: a RANDOM file's records are length bytes long (0:
+// as long as the variable each GET or PUT transfers).
+zrv_status lower_open_stmt_with_length(zrv_lowering* ctx, zrv_node_id id, zrv_node_id length_node) {
     const zrv_ast_open_stmt stmt = lower_node(ctx, id)->as.open_stmt;
     if (stmt.path == ZRV_NODE_NONE)
         return lower_error(ctx, id, ZRV_SEM_ERR_ARGUMENT_COUNT, "OPEN needs a file name");
-    uint32_t path = 0, file = 0, mode = 0, ignored = 0;
+    uint32_t path = 0, file = 0, mode = 0, length = 0, ignored = 0;
     ZRV_TRY(lower_string(ctx, stmt.path, &path));
     ZRV_TRY(file_number(ctx, stmt.file_number, stmt.file, &file));
     ZRV_TRY(lower_const(ctx, stmt.mode, &mode));
-    return lower_runtime_call(ctx, "__ziva32_file_open", {text(path), word(file), word(mode)}, &ignored);
+    ZRV_TRY(length_node != ZRV_NODE_NONE ? lower_number(ctx, length_node, &length) : lower_const(ctx, 0, &length));
+    return lower_runtime_call(ctx, "__ziva32_file_open", {text(path), word(file), word(mode), word(length)}, &ignored);
 }
+
+zrv_status lower_open_stmt(zrv_lowering* ctx, zrv_node_id id) { return lower_open_stmt_with_length(ctx, id, ZRV_NODE_NONE); }
 
 // CLOSE alone closes every open file.
 zrv_status lower_close_stmt(zrv_lowering* ctx, zrv_node_id id) {

@@ -267,6 +267,10 @@ zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id node);
 // Files and the console (lower_files.cpp).
 zrv_status lower_open_stmt(zrv_lowering* ctx, zrv_node_id node);
 zrv_status lower_close_stmt(zrv_lowering* ctx, zrv_node_id node);
+// The record-length expression when next is the LEN = n written on the line of the OPEN
+// statement open, else none.
+zrv_node_id lower_open_record_length(const zrv_lowering* ctx, zrv_node_id open, zrv_node_id next);
+zrv_status lower_open_stmt_with_length(zrv_lowering* ctx, zrv_node_id node, zrv_node_id length);
 zrv_status lower_print_file_stmt(zrv_lowering* ctx, zrv_node_id node);
 // A file or console statement given as a call; *handled is false when the name is none.
 zrv_status lower_file_call_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,

@@ -393,7 +393,15 @@ zrv_status lower_statements(zrv_lowering* ctx, const zrv_buffer* statements) {
             ctx->state->if_tail_owner = tail_owner_of(ctx, statement);
             ctx->state->if_tail = &tail;
         }
-        ZRV_TRY(lower_stmt(ctx, statement));
+        // OPEN ... LEN = n reaches lowering as OPEN followed by an assignment to LEN.
+        zrv_node_id next = i + 1 < statements->count ? *zrv_buffer_at<zrv_node_id>(statements, i + 1) : ZRV_NODE_NONE;
+        zrv_node_id length = tail.empty() ? lower_open_record_length(ctx, statement, next) : ZRV_NODE_NONE;
+        if (length != ZRV_NODE_NONE) {
+            ZRV_TRY(lower_open_stmt_with_length(ctx, statement, length));
+            ++i;
+        } else {
+            ZRV_TRY(lower_stmt(ctx, statement));
+        }
         ZRV_TRY(lower_statement_end(ctx, mark));
         i += tail.size();
     }

@@ -66,7 +66,7 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_line_input", ZRV_RT_STR, {ZRV_RT_ADDR}),
     zrv_rt_cdecl("__ziva32_stdin", ZRV_RT_STR, {}),
     // Files and console control
-    zrv_rt_cdecl("__ziva32_file_open", ZRV_RT_INT, {ZRV_RT_STR, ZRV_RT_INT, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_file_open", ZRV_RT_INT, {ZRV_RT_STR, ZRV_RT_INT, ZRV_RT_INT, ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_file_close", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_file_close_all", ZRV_RT_NONE, {}),
     zrv_rt_cdecl("__ziva32_freefile", ZRV_RT_INT, {}),

@@ -21,7 +21,8 @@ enum {
 struct rt_open_file {
     HANDLE handle;  // null: the slot is free
     rt_u32 mode;
-    rt_u32 column;  // of PRINT # output, for print zones
+    rt_u32 column;         // of PRINT # output, for print zones
+    rt_u32 record_length;  // RANDOM files: bytes per record; 0: the size of each transfer
 };
 
 static rt_open_file ziva32_files[RT_FILE_SLOTS];
@@ -96,6 +97,7 @@ static void rt_file_close_slot(rt_open_file* file) {
     file->handle = 0;
     file->mode = 0;
     file->column = 0;
+    file->record_length = 0;
 }
 
 // Why a file could not be opened: it does not exist, or it may not be opened so.
@@ -119,13 +121,15 @@ static HANDLE rt_open_handle(const char* path, int mode) {
 // OPEN path FOR mode AS #n: INPUT reads an existing file, OUTPUT creates or empties it, APPEND
 // writes at its end, BINARY, RANDOM and no mode read and write from its start. A number that is
 // open already is closed first. Returns 1, or 0 after raising the error.
-ZIVA32_ENTRY int __ziva32_file_open(const char* path, int n, int mode) {
+ZIVA32_ENTRY int __ziva32_file_open(const char* path, int n, int mode, int record_length) {
     if (!rt_file_number_valid(n))
         return __ziva32_error(RT_ERR_BAD_FILE_NUMBER), 0;
     if (!path || !*path)
         return __ziva32_error(RT_ERR_BAD_FILE_NAME), 0;
     if (mode < RT_OPEN_DEFAULT || mode > RT_OPEN_RANDOM)
         return __ziva32_error(RT_ERR_BAD_FILE_MODE), 0;
+    if (record_length < 0)
+        return __ziva32_error(RT_ERR_BAD_RECORD_LENGTH), 0;
     rt_open_file* file = &ziva32_files[n];
     if (file->handle)
         rt_file_close_slot(file);
@@ -139,6 +143,7 @@ ZIVA32_ENTRY int __ziva32_file_open(const char* path, int n, int mode) {
     file->handle = handle;
     file->mode = (rt_u32)mode;
     file->column = 0;
+    file->record_length = (rt_u32)record_length;
     return 1;
 }
 
@@ -217,12 +222,18 @@ ZIVA32_ENTRY int __ziva32_file_unlock(int n) {
 // ---- GET and PUT -------------------------------------------------------------------------
 
 // Moves to where a GET or PUT with a position starts: in a RANDOM file the position is a record
-// number from 1 (records as long as the variable), elsewhere a 0-based byte position as SEEK
-// takes. Returns 1 when the transfer may go on.
+// number from 1 (records of the length OPEN gave, else as long as the variable), elsewhere a
+// 0-based byte position as SEEK takes. A variable longer than the record does not fit. Returns 1
+// when the transfer may go on.
 static int rt_file_record_start(rt_open_file* file, int has_position, int position, rt_size size) {
+    rt_size record = file->record_length ? file->record_length : size;
+    if (file->mode == RT_OPEN_RANDOM && size > record) {
+        __ziva32_error(RT_ERR_BAD_RECORD_LENGTH);
+        return 0;
+    }
     if (!has_position)
         return 1;
-    rt_i64 offset = file->mode == RT_OPEN_RANDOM ? ((rt_i64)position - 1) * (rt_i64)size : (rt_i64)position;
+    rt_i64 offset = file->mode == RT_OPEN_RANDOM ? ((rt_i64)position - 1) * (rt_i64)record : (rt_i64)position;
     if (offset < 0 || offset > 0x7FFFFFFF) {
         __ziva32_error(RT_ERR_BAD_RECORD_NUMBER);
         return 0;

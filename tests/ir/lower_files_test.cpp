@@ -72,9 +72,20 @@ TEST(LowerFiles, OpenPassesPathNumberAndMode) {
     ASSERT_EQ(p.status, ZRV_STATUS_OK);
     const zrv_ir_instruction* open = p.find("t", ZRV_IR_OP_CALL, "__ziva32_file_open");
     ASSERT_NE(open, nullptr);
-    ASSERT_EQ(zrv_ir_instruction_operand_count(open), 3u);
+    ASSERT_EQ(zrv_ir_instruction_operand_count(open), 4u);
     EXPECT_EQ(p.definition("t", zrv_ir_instruction_operand(open, 1)->value)->immediate, 7);
     EXPECT_EQ(p.definition("t", zrv_ir_instruction_operand(open, 2)->value)->immediate, ZRV_AST_OPEN_MODE_BINARY);
+}
+
+// LEN = n after OPEN (a statement of its own in the tree) is the record length, not a variable.
+TEST(LowerFiles, OpenTakesTheRecordLengthWrittenAfterIt) {
+    lowered_program p("SUB t()\n  OPEN \"r.dat\" FOR RANDOM AS #1 LEN = 16\n  LEN = 3\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    const zrv_ir_instruction* open = p.find("t", ZRV_IR_OP_CALL, "__ziva32_file_open");
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(zrv_ir_instruction_operand_count(open), 4u);
+    EXPECT_EQ(p.definition("t", zrv_ir_instruction_operand(open, 3)->value)->immediate, 16);
+    EXPECT_EQ(p.count("t", ZRV_IR_OP_STORE), 2u);  // the zeroing of LEN and the LEN = 3 of its own line
 }
 
 TEST(LowerFiles, TargetsThatHoldNoValueAreRefused) {

@@ -1,5 +1,5 @@
 ' A binary file written with PUT at byte positions and read back with GET and SEEK; records of
-' a RANDOM file by their numbers; LOF and LOC follow.
+' a RANDOM file by their numbers, also with a record length; LOF and LOC follow.
 FUNCTION ZRMAIN() AS LONG
     DIM v AS LONG, i AS LONG
     DIM s AS STRING
@@ -34,5 +34,10 @@ FUNCTION ZRMAIN() AS LONG
     GET #3, 1, v
     PRINT "record 1:"; v
     CLOSE
+
+    OPEN "wide.dat" FOR RANDOM AS #4 LEN = 10
+    PUT #4, 2, 7
+    PRINT "records of 10:"; LOF(4)
+    CLOSE #4
     FUNCTION = 0
 END FUNCTION

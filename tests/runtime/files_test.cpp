@@ -99,7 +99,7 @@ struct files_fixture : ::testing::Test {
 };
 
 TEST_F(files_fixture, WrittenTextIsReadBackLineByLineAndFieldByField) {
-    ASSERT_EQ(__ziva32_file_open("t.txt", 1, 2), 1);
+    ASSERT_EQ(__ziva32_file_open("t.txt", 1, 2, 0), 1);
     __ziva32_file_print_str(1, "A");
     __ziva32_file_print_zone(1);
     __ziva32_file_print_i32(1, -5);
@@ -109,12 +109,12 @@ TEST_F(files_fixture, WrittenTextIsReadBackLineByLineAndFieldByField) {
     __ziva32_file_write(1, 12);
     __ziva32_file_print_crlf(1);
     __ziva32_file_close(1);
-    ASSERT_EQ(__ziva32_file_open("t.txt", 1, 3), 1);  // APPEND
+    ASSERT_EQ(__ziva32_file_open("t.txt", 1, 3, 0), 1);  // APPEND
     __ziva32_file_print_str(1, "tail");
     __ziva32_file_close(1);
     EXPECT_EQ(file("t.txt"), "A             -5\r\n\"x\"y\",12\r\ntail");
 
-    ASSERT_EQ(__ziva32_file_open("t.txt", 7, 1), 1);
+    ASSERT_EQ(__ziva32_file_open("t.txt", 7, 1, 0), 1);
     char* line = nullptr;
     EXPECT_EQ(take(__ziva32_line_input_file(7, &line)), "A             -5");
     int number = 0;
@@ -132,7 +132,7 @@ TEST_F(files_fixture, WrittenTextIsReadBackLineByLineAndFieldByField) {
 
 TEST_F(files_fixture, OutputTruncatesAndPositionsFollowGetPutAndSeek) {
     file("b.bin") = "0123456789";
-    ASSERT_EQ(__ziva32_file_open("b.bin", 2, 4), 1);  // BINARY keeps the content
+    ASSERT_EQ(__ziva32_file_open("b.bin", 2, 4, 0), 1);  // BINARY keeps the content
     EXPECT_EQ(__ziva32_lof(2), 10);
     EXPECT_EQ(__ziva32_loc(2), 0);
     __ziva32_seek(2, -5);
@@ -148,11 +148,11 @@ TEST_F(files_fixture, OutputTruncatesAndPositionsFollowGetPutAndSeek) {
     EXPECT_EQ(__ziva32_err, RT_ERR_INPUT_PAST_END);
     __ziva32_file_close(2);
 
-    ASSERT_EQ(__ziva32_file_open("b.bin", 2, 2), 1);  // OUTPUT empties it
+    ASSERT_EQ(__ziva32_file_open("b.bin", 2, 2, 0), 1);  // OUTPUT empties it
     EXPECT_EQ(__ziva32_lof(2), 0);
     __ziva32_file_close(2);
 
-    ASSERT_EQ(__ziva32_file_open("r.dat", 3, 5), 1);  // RANDOM: records from 1
+    ASSERT_EQ(__ziva32_file_open("r.dat", 3, 5, 0), 1);  // RANDOM: records from 1
     for (int record : {3, 1, 2}) {
         int value = record * 111;
         EXPECT_EQ(__ziva32_file_put(3, 1, record, &value, 4), 1);
@@ -163,16 +163,27 @@ TEST_F(files_fixture, OutputTruncatesAndPositionsFollowGetPutAndSeek) {
     EXPECT_EQ(__ziva32_file_get(3, 1, 0, &back, 4), 0);
     EXPECT_EQ(__ziva32_err, RT_ERR_BAD_RECORD_NUMBER);
 
-    char* s = rt_str_dup("xyz");
+    __ziva32_file_close(3);
+    ASSERT_EQ(__ziva32_file_open("r.dat", 3, 5, 8), 1);  // records of 8 bytes
+    int value = 7;
+    EXPECT_EQ(__ziva32_file_put(3, 1, 2, &value, 4), 1);
+    EXPECT_EQ(file("r.dat").substr(8, 4), std::string("\7\0\0\0", 4));
+    char* s = rt_str_dup("123456789");
+    EXPECT_EQ(__ziva32_file_put_str(3, 1, 1, s), 0);  // longer than a record
+    EXPECT_EQ(__ziva32_err, RT_ERR_BAD_RECORD_LENGTH);
+    __ziva32_file_close(3);
+    ASSERT_EQ(__ziva32_file_open("r.dat", 3, 5, 0), 1);
+    rt_free(s);
+    s = rt_str_dup("xyz");
     EXPECT_EQ(__ziva32_file_put_str(3, 1, 1, "abcdef"), 1);
     EXPECT_EQ(take(__ziva32_file_get_str(3, 1, 2, &s)), "def");  // records as long as the string
 }
 
 TEST_F(files_fixture, FileNumbersAreCheckedAndFreeFileFindsTheLowest) {
-    ASSERT_EQ(__ziva32_file_open("one", 1, 2), 1);
-    ASSERT_EQ(__ziva32_file_open("two", 2, 2), 1);
+    ASSERT_EQ(__ziva32_file_open("one", 1, 2, 0), 1);
+    ASSERT_EQ(__ziva32_file_open("two", 2, 2, 0), 1);
     EXPECT_EQ(__ziva32_freefile(), 3);
-    ASSERT_EQ(__ziva32_file_open("three", 2, 2), 1);  // number 2 again: "two" is closed first
+    ASSERT_EQ(__ziva32_file_open("three", 2, 2, 0), 1);  // number 2 again: "two" is closed first
     __ziva32_file_print_str(2, "3");
     EXPECT_EQ(file("two"), "");
     EXPECT_EQ(file("three"), "3");
@@ -196,18 +207,18 @@ TEST_F(files_fixture, EveryFailureRaisesItsError) {
         int error;
     };
     const row rows[] = {
-        {"missing input", [] { __ziva32_file_open("missing", 1, 1); }, RT_ERR_FILE_NOT_FOUND},
-        {"number 0", [] { __ziva32_file_open("exists", 0, 0); }, RT_ERR_BAD_FILE_NUMBER},
-        {"empty name", [] { __ziva32_file_open("", 1, 0); }, RT_ERR_BAD_FILE_NAME},
+        {"missing input", [] { __ziva32_file_open("missing", 1, 1, 0); }, RT_ERR_FILE_NOT_FOUND},
+        {"number 0", [] { __ziva32_file_open("exists", 0, 0, 0); }, RT_ERR_BAD_FILE_NUMBER},
+        {"empty name", [] { __ziva32_file_open("", 1, 0, 0); }, RT_ERR_BAD_FILE_NAME},
         {"write to input",
          [] {
-             __ziva32_file_open("exists", 1, 1);
+             __ziva32_file_open("exists", 1, 1, 0);
              __ziva32_file_print_str(1, "no");
          },
          RT_ERR_BAD_FILE_MODE},
         {"short write",
          [] {
-             __ziva32_file_open("new", 1, 2);
+             __ziva32_file_open("new", 1, 2, 0);
              host_win32::shim().writes_fail_after = 2;
              __ziva32_file_print_str(1, "four");
          },

@@ -34,7 +34,7 @@ char* __ziva32_line_input(char** target);
 char* __ziva32_stdin(void);
 
 // Files and console control
-int __ziva32_file_open(const char* path, int n, int mode);
+int __ziva32_file_open(const char* path, int n, int mode, int record_length);
 int __ziva32_file_close(int n);
 void __ziva32_file_close_all(void);
 int __ziva32_freefile(void);

@@ -266,7 +266,7 @@ void arrays() {
 // Files in the working directory through the real Win32 calls: every mode, line ends, positions,
 // records, the file system, and errors recorded in ERR while a handler is registered.
 void files_and_directories() {
-    check("OPEN FOR OUTPUT creates", __ziva32_file_open("f.txt", 1, 2) == 1);
+    check("OPEN FOR OUTPUT creates", __ziva32_file_open("f.txt", 1, 2, 0) == 1);
     __ziva32_file_print_str(1, "crlf\r\nlf\ncr\rnext");
     __ziva32_file_print_crlf(1);
     __ziva32_file_write_str(1, "a, b");
@@ -274,10 +274,10 @@ void files_and_directories() {
     __ziva32_file_write(1, -12);
     __ziva32_file_print_crlf(1);
     __ziva32_file_close(1);
-    check("APPEND opens", __ziva32_file_open("f.txt", 1, 3) == 1);
+    check("APPEND opens", __ziva32_file_open("f.txt", 1, 3, 0) == 1);
     __ziva32_file_print_str(1, "last");
     __ziva32_file_close(1);
-    check("OPEN FOR INPUT opens", __ziva32_file_open("f.txt", 2, 1) == 1);
+    check("OPEN FOR INPUT opens", __ziva32_file_open("f.txt", 2, 1, 0) == 1);
     check_int("LOF of the text", __ziva32_lof(2), 34);
     const char* const lines[] = {"crlf", "lf", "cr", "next"};
     char* line = 0;
@@ -292,7 +292,7 @@ void files_and_directories() {
     check_int("LOC at the end", __ziva32_loc(2), 34);
     __ziva32_file_close(2);
 
-    check("BINARY opens", __ziva32_file_open("r.bin", 3, 4) == 1);
+    check("BINARY opens", __ziva32_file_open("r.bin", 3, 4, 0) == 1);
     int value = 0x0D000A41, back = 0;
     check("PUT at a position", __ziva32_file_put(3, 1, 6, &value, 4) == 1);
     check_int("LOF after PUT", __ziva32_lof(3), 10);
@@ -317,11 +317,11 @@ void files_and_directories() {
     check_int("RMDIR", __ziva32_rmdir("sub"), 0);
 
     __ziva32_err_handler = 1;  // errors are recorded instead of ending the program
-    __ziva32_file_open("missing.txt", 1, 1);
+    __ziva32_file_open("missing.txt", 1, 1, 0);
     check_int("missing file", __ziva32_err, 53);
     __ziva32_file_print_str(256, "x");
     check_int("file number 256", __ziva32_err, 52);
-    __ziva32_file_open("f.txt", 1, 1);
+    __ziva32_file_open("f.txt", 1, 1, 0);
     __ziva32_file_print_str(1, "x");
     check_int("writing to an INPUT file", __ziva32_err, 54);
     __ziva32_err = 0;
