@@ -405,6 +405,7 @@ struct zrv_ast_close_stmt {
     uint32_t file_number;  // from a literal; default 1
     zrv_node_id file;      // file-number expression when it was not a literal; else none
     uint8_t written;       // a file number was written (CLOSE alone closes every file)
+    zrv_buffer more;       // the file-number expressions after the first (CLOSE #1, #2)
 };
 
 struct zrv_ast_input_stmt {

@@ -167,7 +167,7 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
     case ZRV_AST_OPEN_STMT:
         return fill(out, {id(p.open_stmt.path, kExpression), id(p.open_stmt.file, kExpression)});
     case ZRV_AST_CLOSE_STMT:
-        return fill(out, {id(p.close_stmt.file, kExpression)});
+        return fill(out, {id(p.close_stmt.file, kExpression), ids(p.close_stmt.more, kExpression)});
     case ZRV_AST_INPUT_STMT:
         return fill(out, {id(p.input_stmt.prompt, kExpression), id(p.input_stmt.target, kExpression)});
     case ZRV_AST_ON_STMT:

@@ -162,7 +162,7 @@ zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
     return ZRV_STATUS_OK;
 }
 
-// CLOSE [#][n]; CLOSE alone means file 1.
+// CLOSE [#][n] {, [#]n}; CLOSE alone closes every file.
 zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -173,6 +173,15 @@ zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
     node->as.close_stmt.file_number = 1;
     node->as.close_stmt.file = ZRV_NODE_NONE;
     ZRV_TRY(parse_stored_file_number(parser, stmt));
+    // CLOSE #1, #2: every further number is an expression of the list.
+    while (zrv_parser_node(parser, stmt)->as.close_stmt.written && zrv_parser_match(parser, ZRV_TOK_COMMA)) {
+        zrv_builtin_match_hash(parser);
+        if (zrv_builtin_at_end(parser))
+            break;
+        zrv_node_id file = ZRV_NODE_NONE;
+        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
+        ZRV_TRY(zrv_buffer_push<zrv_node_id>(&zrv_parser_node(parser, stmt)->as.close_stmt.more, file));
+    }
     *out = stmt;
     return ZRV_STATUS_OK;
 }

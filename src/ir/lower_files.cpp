@@ -285,14 +285,19 @@ zrv_status lower_open_stmt_with_length(zrv_lowering* ctx, zrv_node_id id, zrv_no
 
 zrv_status lower_open_stmt(zrv_lowering* ctx, zrv_node_id id) { return lower_open_stmt_with_length(ctx, id, ZRV_NODE_NONE); }
 
-// CLOSE alone closes every open file.
+// CLOSE #n [, #m ...] closes those files; CLOSE alone closes every open file.
 zrv_status lower_close_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_close_stmt stmt = lower_node(ctx, id)->as.close_stmt;
     if (!stmt.written)
         return call_void(ctx, "__ziva32_file_close_all", {});
     uint32_t file = 0;
     ZRV_TRY(file_number(ctx, stmt.file_number, stmt.file, &file));
-    return call_void(ctx, "__ziva32_file_close", {word(file)});
+    ZRV_TRY(call_void(ctx, "__ziva32_file_close", {word(file)}));
+    for (size_t i = 0; i < stmt.more.count; ++i) {
+        ZRV_TRY(lower_number(ctx, *zrv_buffer_at<zrv_node_id>(&stmt.more, i), &file));
+        ZRV_TRY(call_void(ctx, "__ziva32_file_close", {word(file)}));
+    }
+    return ZRV_STATUS_OK;
 }
 
 // PRINT #n, items: as PRINT, into the file.

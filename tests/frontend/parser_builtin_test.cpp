@@ -362,6 +362,7 @@ TEST(ParserBuiltin, PositionsAndRenames) {
         {"PUT #1, p, x + 1", "call(PUT, [#1, p, (x + 1)])", 7, ""},
         {"NAME \"a\" AS \"b\"", "call(NAME, [\"a\", \"b\"])", 4, ""},
         {"NAME old$, new$", "call(NAME, [old$, new$])", 4, ""},
+        {"CLOSE #1, f, 3", "close(1)", 3, ""},  // "#1, #" would be a date literal
     };
     expect_cases(cases, std::size(cases));
 }

@@ -31,6 +31,7 @@ TEST(LowerFiles, StatementsCallTheirEntriesInOrder) {
         {"OPEN \"f\" FOR APPEND AS #f + 1", {"__ziva32_file_open"}},
         {"CLOSE", {"__ziva32_file_close_all"}},
         {"CLOSE #f", {"__ziva32_file_close"}},
+        {"CLOSE #1, f + 1, 3", {"__ziva32_file_close", "__ziva32_file_close", "__ziva32_file_close"}},
         {"PRINT #2, s, n;", {"__ziva32_file_print_str", "__ziva32_file_print_zone", "__ziva32_file_print_i32"}},
         {"PRINT #2, n", {"__ziva32_file_print_i32", "__ziva32_file_print_crlf"}},
         {"WRITE #2, s, n",
