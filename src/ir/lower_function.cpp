@@ -29,7 +29,10 @@ bool contains(const std::vector<zrv_string_view>& names, zrv_string_view name) {
 
 bool is_builtin_word(zrv_string_view name) {
     static const char* const kWords[] = {"COMMAND", "DATE", "TIME", "TIMER", "FREEFILE", "ERR", "ERL", "CSRLIN",
-                                         "POS", "RND", "STDIN", "FUNCTION", "IS", "CURDIR", "DIR"};
+                                         "POS", "RND", "STDIN", "FUNCTION", "IS"};
+    // DIR$ and CURDIR$ read without parentheses; a plain dir stays free for a variable.
+    if (lower_names_equal(name, zrv_sv("DIR$")) || lower_names_equal(name, zrv_sv("CURDIR$")))
+        return true;
     zrv_string_view plain = lower_name_without_suffix(name);
     for (const char* word : kWords)
         if (lower_names_equal(plain, zrv_sv(word)))
