@@ -275,6 +275,7 @@ ZIVA32_ENTRY char* __ziva32_file_get_str(int n, int has_position, int position, 
         rt_free(text);
         return 0;
     }
+    rt_free(*target);  // the variable owns its old value
     *target = text;
     return text;
 }
@@ -361,20 +362,24 @@ static char* rt_file_read_text(int n, int (*read)(rt_reader*, rt_text*)) {
     return 0;
 }
 
-// LINE INPUT #n, variable: the next line, stored into the string variable at target.
+// Stores a new string into the string variable at target, which owns its old value.
+static char* rt_store_string(char** target, char* text) {
+    if (text && target) {
+        rt_free(*target);
+        *target = text;
+    }
+    return text;
+}
+
+// LINE INPUT #n, variable: the next line, stored into the string variable at target (which
+// keeps its value when nothing could be read).
 ZIVA32_ENTRY char* __ziva32_line_input_file(int n, char** target) {
-    char* line = rt_file_read_text(n, rt_read_line);
-    if (line && target)
-        *target = line;
-    return line;
+    return rt_store_string(target, rt_file_read_text(n, rt_read_line));
 }
 
 // INPUT #n into a string variable: the next field.
 ZIVA32_ENTRY char* __ziva32_file_input_str(int n, char** target) {
-    char* field = rt_file_read_text(n, rt_read_field);
-    if (field && target)
-        *target = field;
-    return field;
+    return rt_store_string(target, rt_file_read_text(n, rt_read_field));
 }
 
 // INPUT #n into a number variable: the next field's value.

@@ -115,19 +115,22 @@ TEST_F(files_fixture, WrittenTextIsReadBackLineByLineAndFieldByField) {
     EXPECT_EQ(file("t.txt"), "A             -5\r\n\"x\"y\",12\r\ntail");
 
     ASSERT_EQ(__ziva32_file_open("t.txt", 7, 1, 0), 1);
-    char* line = nullptr;
-    EXPECT_EQ(take(__ziva32_line_input_file(7, &line)), "A             -5");
+    char* line = rt_str_dup("old");  // replaced and freed by the first line
+    EXPECT_EQ(__ziva32_line_input_file(7, &line), line);
+    EXPECT_EQ(std::string(line), "A             -5");
     int number = 0;
-    char* text = nullptr;
-    EXPECT_EQ(take(__ziva32_file_input_str(7, &text)), "x");  // the inner quote ends the field
+    EXPECT_EQ(take(__ziva32_file_input_str(7, nullptr)), "x");  // the inner quote ends the field
     EXPECT_EQ(__ziva32_file_input_i32(7, &number), 12);
     EXPECT_EQ(number, 12);
     EXPECT_EQ(__ziva32_eof(7), 0);
-    EXPECT_EQ(take(__ziva32_line_input_file(7, &line)), "tail");
+    EXPECT_EQ(__ziva32_line_input_file(7, &line), line);
+    EXPECT_EQ(std::string(line), "tail");
     EXPECT_EQ(__ziva32_eof(7), -1);
     EXPECT_EQ(__ziva32_err, 0);
     EXPECT_EQ(__ziva32_line_input_file(7, &line), nullptr);
     EXPECT_EQ(__ziva32_err, RT_ERR_INPUT_PAST_END);
+    EXPECT_EQ(std::string(line), "tail");  // kept when nothing was read
+    rt_free(line);
 }
 
 TEST_F(files_fixture, OutputTruncatesAndPositionsFollowGetPutAndSeek) {
@@ -176,7 +179,8 @@ TEST_F(files_fixture, OutputTruncatesAndPositionsFollowGetPutAndSeek) {
     rt_free(s);
     s = rt_str_dup("xyz");
     EXPECT_EQ(__ziva32_file_put_str(3, 1, 1, "abcdef"), 1);
-    EXPECT_EQ(take(__ziva32_file_get_str(3, 1, 2, &s)), "def");  // records as long as the string
+    EXPECT_EQ(__ziva32_file_get_str(3, 1, 2, &s), s);  // records as long as the string
+    EXPECT_EQ(take(s), "def");
 }
 
 TEST_F(files_fixture, FileNumbersAreCheckedAndFreeFileFindsTheLowest) {
