@@ -60,8 +60,8 @@ TEST(LowerFiles, StatementsCallTheirEntriesInOrder) {
                           r.statement + "\nEND SUB\n");
         ASSERT_EQ(p.status, ZRV_STATUS_OK);
         std::vector<std::string> calls = entry_calls(p, "t");
-        // Array set-up and bounds checks are not the statement's own calls.
-        for (const char* other : {"__ziva32_redim", "__ziva32_error"})
+        // Array set-up, bounds checks and freeing strings are not the statement's own calls.
+        for (const char* other : {"__ziva32_redim", "__ziva32_error", "__ziva32_str_free", "__ziva32_erase"})
             calls.erase(std::remove(calls.begin(), calls.end(), std::string(other)), calls.end());
         EXPECT_EQ(calls, r.calls);
         EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
