@@ -81,17 +81,17 @@ TEST(TextReader, FieldsSplitAtCommasAndLineEndsAndKeepQuotedCommas) {
     }
 }
 
-// Runs with a handler in place, so that a raised error is recorded instead of ending the run.
+// A raised error ends the program (closing every file); here the exit returns, so that the
+// error's number can be read from ERR and the test goes on.
 struct files_fixture : ::testing::Test {
     void SetUp() override {
         host_win32::reset();
+        host_win32::shim().exit_returns = true;
         __ziva32_file_close_all();
         __ziva32_err = 0;
-        __ziva32_err_handler = 1;
     }
     void TearDown() override {
         __ziva32_file_close_all();
-        __ziva32_err_handler = 0;
         __ziva32_err = 0;
         host_win32::reset();
     }
@@ -191,6 +191,8 @@ TEST_F(files_fixture, FileNumbersAreCheckedAndFreeFileFindsTheLowest) {
     __ziva32_file_print_str(2, "3");
     EXPECT_EQ(file("two"), "");
     EXPECT_EQ(file("three"), "3");
+    EXPECT_EQ(__ziva32_file_close(2), 1);
+    EXPECT_EQ(__ziva32_file_close(2), 0);  // closing a closed number is harmless
     for (int n : {0, 256, -1, 9}) {
         SCOPED_TRACE(n);
         __ziva32_err = 0;
@@ -198,8 +200,7 @@ TEST_F(files_fixture, FileNumbersAreCheckedAndFreeFileFindsTheLowest) {
         EXPECT_EQ(__ziva32_err, RT_ERR_BAD_FILE_NUMBER);
     }
     EXPECT_EQ(file("one"), "");
-    EXPECT_EQ(__ziva32_file_close(2), 1);
-    EXPECT_EQ(__ziva32_file_close(2), 0);  // closing a closed number is harmless
+    EXPECT_EQ(host_win32::shim().exit_code, RT_ERR_BAD_FILE_NUMBER);
 }
 
 TEST_F(files_fixture, EveryFailureRaisesItsError) {

@@ -352,6 +352,10 @@ void rt_host_continue_at_catch(rt_try_record* record) {
 }
 
 void ExitProcess(unsigned int code) {
+    if (shim().exit_returns) {
+        shim().exit_code = static_cast<int>(code);
+        return;
+    }
     std::fprintf(stderr, "ExitProcess(%u) reached in a host test\n", code);
     std::abort();
 }

@@ -264,7 +264,7 @@ void arrays() {
 }
 
 // Files in the working directory through the real Win32 calls: every mode, line ends, positions,
-// records, the file system, and errors recorded in ERR while a handler is registered.
+// records and the file system (the errors they raise end programs: tests/programs shows them).
 void files_and_directories() {
     check("OPEN FOR OUTPUT creates", __ziva32_file_open("f.txt", 1, 2, 0) == 1);
     __ziva32_file_print_str(1, "crlf\r\nlf\ncr\rnext");
@@ -316,20 +316,6 @@ void files_and_directories() {
     check_int("CHDIR back", __ziva32_chdir(".."), 0);
     check_int("RMDIR", __ziva32_rmdir("sub"), 0);
 
-    __ziva32_err_handler = 1;  // errors are recorded instead of ending the program
-    __ziva32_file_open("missing.txt", 1, 1, 0);
-    check_int("missing file", __ziva32_err, 53);
-    __ziva32_file_print_str(256, "x");
-    check_int("file number 256", __ziva32_err, 52);
-    __ziva32_file_open("f.txt", 1, 1, 0);
-    __ziva32_file_print_str(1, "x");
-    check_int("writing to an INPUT file", __ziva32_err, 54);
-    __ziva32_err = 0;
-    __ziva32_seek(1, 34);
-    check("reading past the end", __ziva32_line_input_file(1, &line) == 0 && __ziva32_err == 62);
-    __ziva32_file_close_all();
-    __ziva32_err_handler = 0;
-    __ziva32_err = 0;
     check_int("KILL the text", __ziva32_kill("f.txt") | __ziva32_kill("r.bin"), 0);
 }
 
