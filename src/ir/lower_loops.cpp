@@ -1,6 +1,6 @@
 // FOR, WHILE and DO. FOR evaluates its end and step once; the loop runs while the counter is
 // <= end for a positive step and >= end for a negative one (known at compile time for a
-// constant step, tested at run time otherwise). An existing variable serves as the counter.
+// constant step, decided at run time otherwise). An existing variable serves as the counter.
 #include "ir/lower_internal.h"
 #include "semantic/analyzer.h"
 
@@ -69,8 +69,12 @@ struct for_blocks {
     uint32_t init, cond, body, step, exit;
 };
 
+// The loop test. With a step whose sign is known only at run time, both sides are first XORed
+// with the step's sign mask (0 for a step >= 0, -1 for a negative one): ~a <= ~b holds exactly when
+// a >= b, so one comparison serves both directions. The mask and the flipped end were computed
+// once before the loop.
 zrv_status for_condition(zrv_lowering* ctx, const zrv_ast_for_stmt& stmt, const lower_place& counter,
-                         uint32_t end_value, bool step_known, int64_t step_constant, uint32_t step_value,
+                         uint32_t end_value, bool step_known, int64_t step_constant, uint32_t sign_mask,
                          uint32_t* out) {
     uint32_t current = 0;
     ZRV_TRY(lower_load_place(ctx, &counter, &current));
@@ -79,19 +83,23 @@ zrv_status for_condition(zrv_lowering* ctx, const zrv_ast_for_stmt& stmt, const 
     if (step_known)
         return lower_emit(ctx, step_constant >= 0 ? ZRV_IR_OP_ICMP_LE : ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true,
                           {{current, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}}, out);
-    uint32_t up = 0, down = 0, zero = 0, rising = 0, falling = 0, a = 0, b = 0;
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LE, ZRV_IR_TYPE_I1, true, {{current, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}},
-                       &up));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true, {{current, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}},
-                       &down));
-    ZRV_TRY(lower_const(ctx, 0, &zero));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true, {{step_value, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}},
-                       &rising));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, true, {{step_value, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}},
-                       &falling));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_AND, ZRV_IR_TYPE_I1, true, {{rising, ZRV_IR_TYPE_I32}, {up, ZRV_IR_TYPE_I32}}, &a));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_AND, ZRV_IR_TYPE_I1, true, {{falling, ZRV_IR_TYPE_I32}, {down, ZRV_IR_TYPE_I32}}, &b));
-    return lower_emit(ctx, ZRV_IR_OP_OR, ZRV_IR_TYPE_I1, true, {{a, ZRV_IR_TYPE_I32}, {b, ZRV_IR_TYPE_I32}}, out);
+    uint32_t flipped = 0;
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_XOR, ZRV_IR_TYPE_I32, true, {{current, ZRV_IR_TYPE_I32}, {sign_mask, ZRV_IR_TYPE_I32}},
+                       &flipped));
+    return lower_emit(ctx, ZRV_IR_OP_ICMP_LE, ZRV_IR_TYPE_I1, true,
+                      {{flipped, ZRV_IR_TYPE_I32}, {end_value, ZRV_IR_TYPE_I32}}, out);
+}
+
+// The step's sign mask (step >> 31, arithmetic) and the end XORed with it, for for_condition.
+zrv_status for_sign_mask(zrv_lowering* ctx, uint32_t step_value, uint32_t* end_value, uint32_t* mask) {
+    uint32_t bits = 0, flipped_end = 0;
+    ZRV_TRY(lower_const(ctx, 31, &bits));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ASHR, ZRV_IR_TYPE_I32, true, {{step_value, ZRV_IR_TYPE_I32}, {bits, ZRV_IR_TYPE_I32}},
+                       mask));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_XOR, ZRV_IR_TYPE_I32, true, {{*end_value, ZRV_IR_TYPE_I32}, {*mask, ZRV_IR_TYPE_I32}},
+                       &flipped_end));
+    *end_value = flipped_end;
+    return ZRV_STATUS_OK;
 }
 
 }  // namespace
@@ -111,6 +119,9 @@ zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
         if (!step_known)
             ZRV_TRY(lower_number(ctx, stmt.step, &step_value));
     }
+    uint32_t sign_mask = 0, test_end = end_value;
+    if (!step_known)
+        ZRV_TRY(for_sign_mask(ctx, step_value, &test_end, &sign_mask));
     for_blocks blocks{};
     ZRV_TRY(lower_new_block(ctx, "for.init", &blocks.init));
     ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks.cond));
@@ -130,7 +141,7 @@ zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
 
     ZRV_TRY(lower_activate(ctx, blocks.cond));
     uint32_t test = 0;
-    ZRV_TRY(for_condition(ctx, stmt, counter, end_value, step_known, step_constant, step_value, &test));
+    ZRV_TRY(for_condition(ctx, stmt, counter, test_end, step_known, step_constant, sign_mask, &test));
     ZRV_TRY(lower_cond_br(ctx, test, blocks.body, blocks.exit));
 
     ZRV_TRY(lower_activate(ctx, blocks.body));

@@ -215,7 +215,8 @@ TEST(LowerStmt, ForTestsByTheSignOfItsStep) {
         const char* loop;
         size_t le, ge;  // comparisons in the loop test
     };
-    const row rows[] = {{"FOR i = 1 TO n", 1, 0}, {"FOR i = 10 TO 1 STEP -1", 0, 1}, {"FOR i = 1 TO n STEP k", 1, 2}};
+    // A step known only at run time flips both sides by its sign, so one <= serves both directions.
+    const row rows[] = {{"FOR i = 1 TO n", 1, 0}, {"FOR i = 10 TO 1 STEP -1", 0, 1}, {"FOR i = 1 TO n STEP k", 1, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.loop);
         lowered_program p(std::string("SUB s(BYVAL n AS LONG, BYVAL k AS LONG)\n  ") + r.loop + "\n    PRINT i\n  NEXT\nEND SUB\n");
