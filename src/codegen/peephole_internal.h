@@ -2,6 +2,8 @@
 // each instruction reads and writes, and which are still needed after it.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -36,8 +38,10 @@ struct zrv_pp_view {
     };
     std::vector<entry> items;
     std::vector<zrv_regset> live_out;
+    // Keyed by copies of the names (label_names): rewrites free the operands that named them.
     std::unordered_map<std::string_view, size_t> label_at;  // label -> first instruction at it
     std::unordered_map<std::string_view, uint32_t> label_uses;  // label -> references to it
+    std::deque<std::string> label_names;
     zrv_owned_string exit_label{};  // the exit block frames add later: it reads only EAX and EDX
     ~zrv_pp_view() { zrv_owned_string_release(&exit_label); }
 };

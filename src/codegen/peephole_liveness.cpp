@@ -153,24 +153,40 @@ zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index) {
     return ud.uses | (view->live_out[index] & ~ud.defs);
 }
 
+namespace {
+
+// The map's entry for a label, its key a copy the view owns.
+template <typename Map>
+typename Map::mapped_type& entry_for(zrv_pp_view* view, Map& map, std::string_view name) {
+    auto found = map.find(name);
+    if (found != map.end())
+        return found->second;
+    std::string_view kept = view->label_names.emplace_back(name);
+    return map[kept];
+}
+
+}  // namespace
+
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
     view->label_at.clear();
     view->label_uses.clear();
+    view->label_names.clear();
     zrv_owned_string_release(&view->exit_label);
     if (zrv_cg_make_exit_label(function->id, &view->exit_label) != ZRV_STATUS_OK)
         zrv_owned_string_release(&view->exit_label);  // unknown then: everything stays live
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
-        view->label_at[std::string_view(block->name.data == nullptr ? "" : block->name.data, block->name.length)] =
+        entry_for(view, view->label_at,
+                  std::string_view(block->name.data == nullptr ? "" : block->name.data, block->name.length)) =
             view->items.size();
         for (size_t i = 0; i < block->instructions.count; ++i) {
             zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
             if (instr->opcode == ZRV_MOP_LABEL && instr->operands[0].kind == ZRV_OPND_LABEL)
-                view->label_at[name_of(&instr->operands[0])] = view->items.size();
+                entry_for(view, view->label_at, name_of(&instr->operands[0])) = view->items.size();
             for (uint32_t o = 0; o < instr->operand_count && o < 3; ++o)
                 if (instr->opcode != ZRV_MOP_LABEL && instr->operands[o].kind == ZRV_OPND_LABEL)
-                    ++view->label_uses[name_of(&instr->operands[o])];
+                    ++entry_for(view, view->label_uses, name_of(&instr->operands[o]));
             view->items.push_back({instr, b});
         }
     }
