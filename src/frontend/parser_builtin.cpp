@@ -241,13 +241,14 @@ zrv_status parse_command_call(zrv_parser* parser, zrv_node_id callee, bool else_
     const zrv_ast_node* callee_node = zrv_parser_node(parser, callee);
     if (callee_node == nullptr)
         return ZRV_STATUS_INVALID_STATE;
+    // NAME old AS new: AS separates the two names like a ','. Read before the statement's node is
+    // made: making a node may move the node array under callee_node.
+    bool renames = callee_node->kind == ZRV_AST_IDENTIFIER_EXPR &&
+                   zrv_parser_sv_ieq_cstr(callee_node->as.identifier_expr.name, "NAME");
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CALL_STMT, callee_node->span, &node, &stmt));
     node->as.call_stmt.callee = callee;
-    // NAME old AS new: AS separates the two names like a ','.
-    bool renames = callee_node->kind == ZRV_AST_IDENTIFIER_EXPR &&
-                   zrv_parser_sv_ieq_cstr(callee_node->as.identifier_expr.name, "NAME");
     while (!zrv_parser_is_effective_eos(parser, else_ends)) {
         zrv_node_id arg = ZRV_NODE_NONE;
         ZRV_TRY(zrv_parser_parse_expression(parser, &arg));

@@ -80,3 +80,20 @@ TEST(ParserPrograms, DumpsAndNodeCountsMatchTheRecordedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Making a node may move the node array: a statement that still reads a node it made earlier
+// (NAME old AS new reads its callee) must parse whatever the number of nodes before it, so that
+// the array grows at every possible point. The sanitizer build reports a stale read.
+TEST(ParserPrograms, StatementsSurviveTheNodeArrayGrowingUnderThem) {
+    std::string source = "SUB s\n";
+    for (int i = 0; i < 300; ++i)
+        source += (i % 3 == 0 ? "x = 1\n" : i % 3 == 1 ? "NAME \"a\" AS \"b\"\n" : "MySub 1, 2\n");
+    source += "END SUB\n";
+    auto parsed = zrv_parser_test::parse_module_text(source);
+    EXPECT_EQ(parsed.status, ZRV_STATUS_OK) << parsed.message;
+    EXPECT_EQ(parsed.diagnostics, 0u);
+}
+
+}  // namespace
