@@ -24,47 +24,47 @@ expect() {
 cat >"$work/main.sources" <<'SRC'
 # the security archive comes first and must not be taken
 Types: deb
-URIs: http://security.example/debian-security
+URIs: file:/srv/security/debian-security
 Suites: stable-security
 Components: main
 
 Types: deb-src deb
 # a comment inside a stanza
-URIs: http://archive.example/debian http://second.example/debian
+URIs: file:/srv/archive/debian file:/srv/second/debian
 suites: stable  stable-updates
 Components: main
 Signed-By: /usr/share/keyrings/example.gpg
 SRC
-expect "deb822, second stanza" "http://archive.example/debian /usr/share/keyrings/example.gpg" stable "$work/main.sources"
+expect "deb822, second stanza" "file:/srv/archive/debian /usr/share/keyrings/example.gpg" stable "$work/main.sources"
 
 cat >"$work/off.sources" <<'SRC'
 Types: deb
-URIs: http://off.example/debian
+URIs: file:/srv/off/debian
 Suites: stable
 Enabled: no
 SRC
 cat >"$work/last.sources" <<'SRC'
 Types: deb
-URIs: http://last.example/debian
+URIs: file:/srv/last/debian
 Suites: stable
 Signed-By:
  -----BEGIN PGP PUBLIC KEY BLOCK-----
  .
  -----END PGP PUBLIC KEY BLOCK-----
 SRC
-expect "disabled stanza skipped; stanza at the end of its file" "http://last.example/debian -" stable \
+expect "disabled stanza skipped; stanza at the end of its file" "file:/srv/last/debian -" stable \
   "$work/off.sources" "$work/last.sources"
 
 cat >"$work/sources.list" <<'SRC'
-# deb http://commented.example/debian stable main
-deb-src http://src.example/debian stable main
-deb http://updates.example/debian stable-updates main
-deb [ arch=amd64 signed-by=/etc/keys/one.gpg ] http://one.example/debian stable main contrib
-deb http://two.example/debian stable main
+# deb file:/srv/commented/debian stable main
+deb-src file:/srv/src/debian stable main
+deb file:/srv/updates/debian stable-updates main
+deb [ arch=amd64 signed-by=/etc/keys/one.gpg ] file:/srv/one/debian stable main contrib
+deb file:/srv/two/debian stable main
 SRC
-expect "one-line entries with options" "http://one.example/debian /etc/keys/one.gpg" stable "$work/sources.list"
+expect "one-line entries with options" "file:/srv/one/debian /etc/keys/one.gpg" stable "$work/sources.list"
 sed -n 5p "$work/sources.list" >"$work/two.list"
-expect "one-line entry without options, after a deb822 file" "http://two.example/debian -" stable \
+expect "one-line entry without options, after a deb822 file" "file:/srv/two/debian -" stable \
   "$work/off.sources" "$work/two.list"
 
 cp "$work/main.sources" "$work/main.sources.disabled"
