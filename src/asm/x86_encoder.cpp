@@ -44,10 +44,29 @@ int st_code(const operand& op) {
     return static_cast<int>(op.reg - ZRV_REG_ST0);
 }
 
-// General-register code of a register operand at a width; the 8-bit forms only reach AL..BL.
+// Hardware code of AH, CH, DH, BH (4 to 7 in byte forms), -1 for any other register.
+int high_byte_code(uint32_t reg) {
+    switch (reg) {
+    case ZRV_REG_AH:
+        return 4;
+    case ZRV_REG_CH:
+        return 5;
+    case ZRV_REG_DH:
+        return 6;
+    case ZRV_REG_BH:
+        return 7;
+    default:
+        return -1;
+    }
+}
+
+// General-register code of a register operand at a width. In byte forms codes 4 to 7 name
+// AH, CH, DH and BH, so ESP..EDI have no byte form and the high bytes no other.
 zrv_status reg_code(const operand& op, uint32_t width, uint8_t* out) {
     int code = is_reg(op) ? gpr_code(op.reg) : -1;
-    if (code < 0 || (width == 8 && code > 3))
+    if (width == 8 && is_reg(op) && high_byte_code(op.reg) >= 0)
+        code = high_byte_code(op.reg);
+    else if (code < 0 || (width == 8 && code > 3))
         return kBad;
     *out = static_cast<uint8_t>(code);
     return ZRV_STATUS_OK;
@@ -211,6 +230,7 @@ struct alu_row {
 constexpr alu_row kAluRows[] = {
     {ZRV_MOP_ADD, 0, 0x03, 0x01}, {ZRV_MOP_SUB, 5, 0x2B, 0x29}, {ZRV_MOP_XOR, 6, 0x33, 0x31},
     {ZRV_MOP_AND, 4, 0x23, 0x21}, {ZRV_MOP_OR, 1, 0x0B, 0x09},  {ZRV_MOP_CMP, 7, 0x3B, 0x39},
+    {ZRV_MOP_ADC, 2, 0x13, 0x11}, {ZRV_MOP_SBB, 3, 0x1B, 0x19},
 };
 
 struct shift_row {
@@ -228,8 +248,10 @@ struct jcc_row {
 };
 
 constexpr jcc_row kJccRows[] = {
-    {ZRV_MOP_JE, 0x84}, {ZRV_MOP_JNE, 0x85}, {ZRV_MOP_JL, 0x8C},
-    {ZRV_MOP_JLE, 0x8E}, {ZRV_MOP_JG, 0x8F}, {ZRV_MOP_JGE, 0x8D},
+    {ZRV_MOP_JE, 0x84},  {ZRV_MOP_JNE, 0x85}, {ZRV_MOP_JL, 0x8C},  {ZRV_MOP_JLE, 0x8E},
+    {ZRV_MOP_JG, 0x8F},  {ZRV_MOP_JGE, 0x8D}, {ZRV_MOP_JO, 0x80},  {ZRV_MOP_JNO, 0x81},
+    {ZRV_MOP_JB, 0x82},  {ZRV_MOP_JAE, 0x83}, {ZRV_MOP_JBE, 0x86}, {ZRV_MOP_JA, 0x87},
+    {ZRV_MOP_JS, 0x88},  {ZRV_MOP_JNS, 0x89}, {ZRV_MOP_JP, 0x8A},  {ZRV_MOP_JNP, 0x8B},
 };
 
 struct x87_row {
@@ -616,6 +638,81 @@ zrv_status emit_inc_dec(zrv_asm_context*, zrv_object_section* section, const zrv
     return emit_rm_form(section, width, {static_cast<uint8_t>(width == 8 ? 0xFE : 0xFF)}, inc ? 0 : 1, op);
 }
 
+// mul and div: F6 (bytes) or F7, reg field 4 and 6; the result goes to AX or EDX:EAX.
+zrv_status emit_mul_div(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 1, 1));
+    return emit_group3(section, instr->opcode == ZRV_MOP_MUL ? 4 : 6, instr->operands[0], true);
+}
+
+// xchg: 86 (bytes) or 87 /reg. The reg field takes the first operand when it is a register
+// (the system assembler's choice), else the second. The one-byte 90+r forms with EAX are not
+// used, like the accumulator forms of the ALU family.
+zrv_status emit_xchg(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 2, 2));
+    const operand& first = instr->operands[0];
+    const operand& second = instr->operands[1];
+    uint32_t width = 0;
+    ZRV_TRY(common_width(first, second, &width));
+    ZRV_TRY(require_int_width(width, true));
+    const bool first_is_reg = is_reg(first);
+    const operand& reg = first_is_reg ? first : second;
+    const operand& rm = first_is_reg ? second : first;
+    if (!is_reg(reg) || !is_rm(rm))
+        return kBad;
+    uint8_t code = 0;
+    ZRV_TRY(reg_code(reg, width, &code));
+    return emit_rm_form(section, width, {static_cast<uint8_t>(width == 8 ? 0x86 : 0x87)}, code, rm);
+}
+
+// movzx/movsx: a 16- or 32-bit register from a narrower r/m: 0F B6/BE (byte), 0F B7/BF (word).
+zrv_status emit_extend(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 2, 2));
+    const operand& destination = instr->operands[0];
+    const operand& source = instr->operands[1];
+    if (!is_reg(destination) || !is_rm(source))
+        return kBad;
+    const uint32_t width = width_of(destination);
+    const uint32_t from = width_of(source);
+    ZRV_TRY(require_int_width(width, false));
+    if (from >= width || (from != 8 && from != 16))
+        return kBad;
+    uint8_t code = 0;
+    ZRV_TRY(reg_code(destination, width, &code));
+    const bool zero = instr->opcode == ZRV_MOP_MOVZX;
+    const uint8_t opcode = static_cast<uint8_t>((zero ? 0xB6 : 0xBE) + (from == 16 ? 1 : 0));
+    ZRV_TRY(emit_size_prefix(section, width));
+    ZRV_TRY(put(section, {0x0F, opcode}));
+    return emit_modrm_rm(section, code, source, from);
+}
+
+// setcc: 0F 90+cc /0 on a byte register or byte in memory.
+zrv_status emit_setcc(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 1, 1));
+    const operand& target = instr->operands[0];
+    if (!is_rm(target) || width_of(target) != 8)
+        return kBad;
+    const uint8_t condition = static_cast<uint8_t>(instr->opcode - ZRV_MOP_SETO);
+    ZRV_TRY(put(section, {0x0F, static_cast<uint8_t>(0x90 + condition)}));
+    return emit_modrm_rm(section, 0, target, 8);
+}
+
+// bswap: 0F C8+r on a 32-bit register.
+zrv_status emit_bswap(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 1, 1));
+    const operand& target = instr->operands[0];
+    uint8_t code = 0;
+    if (width_of(target) != 32)
+        return kBad;
+    ZRV_TRY(reg_code(target, 32, &code));
+    return put(section, {0x0F, static_cast<uint8_t>(0xC8 + code)});
+}
+
+// rdtsc (0F 31) and cpuid (0F A2): no operands, fixed registers.
+zrv_status emit_fixed_two_byte(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 0, 0));
+    return put(section, {0x0F, static_cast<uint8_t>(instr->opcode == ZRV_MOP_RDTSC ? 0x31 : 0xA2)});
+}
+
 using family_emitter = zrv_status (*)(zrv_asm_context*, zrv_object_section*,
                                       const zrv_machine_instr*);
 
@@ -636,6 +733,8 @@ family_emitter family_of(uint32_t opcode) {
     case ZRV_MOP_AND:
     case ZRV_MOP_OR:
     case ZRV_MOP_CMP:
+    case ZRV_MOP_ADC:
+    case ZRV_MOP_SBB:
         return emit_alu;
     case ZRV_MOP_TEST:
         return emit_test;
@@ -655,6 +754,16 @@ family_emitter family_of(uint32_t opcode) {
     case ZRV_MOP_JLE:
     case ZRV_MOP_JG:
     case ZRV_MOP_JGE:
+    case ZRV_MOP_JO:
+    case ZRV_MOP_JNO:
+    case ZRV_MOP_JB:
+    case ZRV_MOP_JAE:
+    case ZRV_MOP_JBE:
+    case ZRV_MOP_JA:
+    case ZRV_MOP_JS:
+    case ZRV_MOP_JNS:
+    case ZRV_MOP_JP:
+    case ZRV_MOP_JNP:
         return emit_jcc;
     case ZRV_MOP_FLD:
     case ZRV_MOP_FSTP:
@@ -682,7 +791,22 @@ family_emitter family_of(uint32_t opcode) {
         return emit_inc_dec;
     case ZRV_MOP_CDQ:
         return emit_cdq;
+    case ZRV_MOP_MUL:
+    case ZRV_MOP_DIV:
+        return emit_mul_div;
+    case ZRV_MOP_XCHG:
+        return emit_xchg;
+    case ZRV_MOP_MOVZX:
+    case ZRV_MOP_MOVSX:
+        return emit_extend;
+    case ZRV_MOP_BSWAP:
+        return emit_bswap;
+    case ZRV_MOP_RDTSC:
+    case ZRV_MOP_CPUID:
+        return emit_fixed_two_byte;
     default:
+        if (opcode >= ZRV_MOP_SETO && opcode <= ZRV_MOP_SETG)
+            return emit_setcc;
         return nullptr;
     }
 }

@@ -33,6 +33,10 @@ struct zrv_codegen {
     // Why the first failing stage failed and in which procedure, for the driver to print.
     zrv_owned_string failure;
     zrv_owned_string failed_function;
+    // A failure the source can be blamed for (a line of inline assembly): its diagnostic code
+    // and the span of the line; 0 and no file otherwise.
+    uint32_t failure_code;
+    zrv_source_span failure_span;
 };
 
 // options, IR module and machine module are required; the machine module is (re)initialised.

@@ -37,6 +37,11 @@ enum zrv_machine_reg : uint32_t {
     ZRV_REG_ST5 = 14,
     ZRV_REG_ST6 = 15,
     ZRV_REG_ST7 = 16,
+    // High bytes of EAX, EBX, ECX and EDX: 8-bit operands only (inline assembly writes them).
+    ZRV_REG_AH = 17,
+    ZRV_REG_BH = 18,
+    ZRV_REG_CH = 19,
+    ZRV_REG_DH = 20,
 };
 
 enum zrv_machine_opcode : uint32_t {
@@ -83,6 +88,44 @@ enum zrv_machine_opcode : uint32_t {
     ZRV_MOP_INC = 39,
     ZRV_MOP_DEC = 40,
     ZRV_MOP_CDQ = 41,  // sign-extends EAX into EDX, as IDIV needs
+    ZRV_MOP_MUL = 42,  // unsigned EDX:EAX = EAX * r/m
+    ZRV_MOP_DIV = 43,  // unsigned EDX:EAX / r/m
+    ZRV_MOP_XCHG = 44,
+    ZRV_MOP_MOVZX = 45,
+    ZRV_MOP_MOVSX = 46,
+    ZRV_MOP_BSWAP = 47,
+    ZRV_MOP_RDTSC = 48,
+    ZRV_MOP_CPUID = 49,  // writes EAX, EBX, ECX and EDX
+    ZRV_MOP_ADC = 50,
+    ZRV_MOP_SBB = 51,
+    // The conditional jumps selection does not need, after JE..JGE above.
+    ZRV_MOP_JO = 52,
+    ZRV_MOP_JNO = 53,
+    ZRV_MOP_JB = 54,
+    ZRV_MOP_JAE = 55,
+    ZRV_MOP_JBE = 56,
+    ZRV_MOP_JA = 57,
+    ZRV_MOP_JS = 58,
+    ZRV_MOP_JNS = 59,
+    ZRV_MOP_JP = 60,
+    ZRV_MOP_JNP = 61,
+    // SETcc of the byte operand, in the order of the hardware condition codes 0 to 15.
+    ZRV_MOP_SETO = 62,
+    ZRV_MOP_SETNO = 63,
+    ZRV_MOP_SETB = 64,
+    ZRV_MOP_SETAE = 65,
+    ZRV_MOP_SETE = 66,
+    ZRV_MOP_SETNE = 67,
+    ZRV_MOP_SETBE = 68,
+    ZRV_MOP_SETA = 69,
+    ZRV_MOP_SETS = 70,
+    ZRV_MOP_SETNS = 71,
+    ZRV_MOP_SETP = 72,
+    ZRV_MOP_SETNP = 73,
+    ZRV_MOP_SETL = 74,
+    ZRV_MOP_SETGE = 75,
+    ZRV_MOP_SETLE = 76,
+    ZRV_MOP_SETG = 77,
 };
 
 enum zrv_data_section : uint32_t {

@@ -15,8 +15,14 @@ namespace {
 
 using stage = zrv_status (*)(zrv_codegen*);
 
-// "code generation failed in procedure 'NAME': why (STATUS)".
+// "code generation failed in procedure 'NAME': why (STATUS)"; a failure the source is to blame
+// for is reported at its place instead, with its own code.
 void report_codegen_failure(zrv_compiler* context, const zrv_codegen* codegen, zrv_status status) {
+    if (codegen->failure_code != 0 && codegen->failure.length != 0) {
+        zrv_compiler_report_at(context, ZRV_DIAG_ASSEMBLER, codegen->failure_code, &codegen->failure_span,
+                               zrv_sv(codegen->failure));
+        return;
+    }
     zrv_string_builder text{};
     auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&text); });
     zrv_status built = zrv_string_builder_append_cstr(&text, "code generation failed");

@@ -22,6 +22,11 @@ const char* zrv_driver_status_reason(zrv_status status) {
 }
 
 zrv_status zrv_compiler_report(zrv_compiler* context, uint32_t code, zrv_string_view message) {
+    return zrv_compiler_report_at(context, ZRV_DIAG_DRIVER, code, nullptr, message);
+}
+
+zrv_status zrv_compiler_report_at(zrv_compiler* context, uint32_t category, uint32_t code,
+                                  const zrv_source_span* span, zrv_string_view message) {
     if (context == nullptr || (message.data == nullptr && message.length != 0))
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_buffer* texts = &context->messages;
@@ -34,8 +39,10 @@ zrv_status zrv_compiler_report(zrv_compiler* context, uint32_t code, zrv_string_
     release_text.dismiss();  // the context owns it now; its bytes stay where they are
     zrv_diag_request request{};
     request.severity = ZRV_DIAG_ERROR;
-    request.category = ZRV_DIAG_DRIVER;
+    request.category = category;
     request.code = code;
+    if (span != nullptr)
+        request.span = *span;
     request.message = zrv_sv(text);
     return zrv_diag_report(&context->diag, &request);
 }

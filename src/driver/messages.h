@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "support/source_manager.h"
 #include "support/status.h"
 #include "support/strings.h"
 
@@ -25,6 +26,9 @@ const char* zrv_driver_status_reason(zrv_status status);
 // Records an error of the driver category without a span. The engine does not own message texts,
 // so the text is copied into the context, which keeps it until it is released.
 zrv_status zrv_compiler_report(zrv_compiler* context, uint32_t code, zrv_string_view message);
+// The same for a stage's error at a place in the source (printed with its excerpt).
+zrv_status zrv_compiler_report_at(zrv_compiler* context, uint32_t category, uint32_t code,
+                                  const zrv_source_span* span, zrv_string_view message);
 
 // Records "<what> '<path>': <reason of failure>" and returns failure unchanged: the message adds
 // words to a failing run, it never changes its status.

@@ -374,8 +374,20 @@ struct zrv_ast_redim_stmt {
     uint8_t preserve;
 };
 
+// Where one ASM line stands and how the parser cut it, for the assembler's messages.
+enum zrv_ast_asm_line_flag : uint32_t {
+    ZRV_AST_ASM_LINE_LABEL = 1,     // begins with a label whose colon the lexer took into the token
+    ZRV_AST_ASM_LINE_AT_COLON = 2,  // ended by a colon rather than by the end of the source line
+};
+
+struct zrv_ast_asm_line {
+    zrv_source_span span;  // first token to last token
+    uint32_t flags;        // zrv_ast_asm_line_flag
+};
+
 struct zrv_ast_asm_stmt {
-    zrv_buffer lines;  // zrv_string_view, one interned text per source line
+    zrv_buffer lines;       // zrv_string_view, one interned text per source line
+    zrv_buffer line_marks;  // zrv_ast_asm_line, one per line; no dump prints them
 };
 
 struct zrv_ast_print_stmt {

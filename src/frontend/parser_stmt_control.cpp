@@ -144,19 +144,32 @@ zrv_status parse_redim_bounds(zrv_parser* parser, zrv_buffer* bounds) {
     return expect_structure(parser, ZRV_TOK_RPAREN, "expected ')' after REDIM bounds");
 }
 
-// One source line of an ASM block: its tokens joined by single spaces, interned.
-zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out) {
+// One source line of an ASM block: its tokens joined by single spaces, interned, and where it
+// stands. A colon ends the line as it ends any statement; the mark records that it did.
+zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out, zrv_ast_asm_line* mark) {
     zrv_string_builder line{};
     zrv_scope_guard release_line([&] { zrv_string_builder_release(&line); });
     ZRV_TRY(zrv_string_builder_init(&line, 64));
+    *mark = zrv_ast_asm_line{};
     bool first = true;
     while (!zrv_parser_is_effective_eos(parser, false)) {
         const zrv_token* token = zrv_parser_consume(parser);
-        if (!first)
+        if (first) {
+            mark->span = token->span;
+            if (token->kind == ZRV_TOK_LABEL_IDENTIFIER)
+                mark->flags |= ZRV_AST_ASM_LINE_LABEL;
+        } else {
             ZRV_TRY(zrv_string_builder_append_cstr(&line, " "));
+        }
+        mark->span.end_line = token->span.end_line;
+        mark->span.end_column = token->span.end_column;
+        mark->span.end_offset = token->span.end_offset;
         ZRV_TRY(zrv_string_builder_append(&line, token->text));
         first = false;
     }
+    const zrv_token* end = zrv_parser_current(parser);
+    if (end != nullptr && end->kind == ZRV_TOK_COLON)
+        mark->flags |= ZRV_AST_ASM_LINE_AT_COLON;
     return zrv_ast_intern_builder(parser->ast, &line, out);
 }
 
@@ -436,17 +449,25 @@ zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_buffer lines{};
-    zrv_scope_guard release_lines([&] { zrv_buffer_release(&lines); });
+    zrv_buffer marks{};
+    zrv_scope_guard release_lines([&] {
+        zrv_buffer_release(&lines);
+        zrv_buffer_release(&marks);
+    });
     ZRV_TRY(zrv_buffer_init_for<zrv_string_view>(&lines, 0));
+    ZRV_TRY(zrv_buffer_init_for<zrv_ast_asm_line>(&marks, 0));
     while (zrv_parser_next_block_line(parser, ZRV_TOK_KW_ASM)) {
         zrv_string_view line{};
-        ZRV_TRY(parse_asm_line(parser, &line));
+        zrv_ast_asm_line mark{};
+        ZRV_TRY(parse_asm_line(parser, &line, &mark));
         ZRV_TRY(zrv_buffer_push(&lines, line));
+        ZRV_TRY(zrv_buffer_push(&marks, mark));
     }
     ZRV_TRY(expect_end(parser, ZRV_TOK_KW_ASM, "expected END ASM"));
 
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASM_STMT, keyword->span, &node, out));
     zrv_parser_move_list(&node->as.asm_stmt.lines, &lines);
+    zrv_parser_move_list(&node->as.asm_stmt.line_marks, &marks);
     return ZRV_STATUS_OK;
 }

@@ -7,6 +7,7 @@
 
 #include "ir/ir_opcodes.h"
 #include "support/memory.h"
+#include "support/source_manager.h"
 #include "support/status.h"
 #include "support/strings.h"
 
@@ -118,6 +119,18 @@ struct zrv_ir_function {
     uint8_t exported;            // listed in a DLL's export directory
 };
 
+// Where a line of inline assembly was written and how the parser cut it (the flags of the ASM
+// line in the AST), so that the code generator can point at a line it cannot assemble.
+enum zrv_ir_asm_line_flag : uint32_t {
+    ZRV_IR_ASM_LINE_LABEL = 1,     // begins with a label; its colon is gone
+    ZRV_IR_ASM_LINE_AT_COLON = 2,  // a colon ended it before the end of the source line
+};
+
+struct zrv_ir_asm_line {
+    zrv_source_span span;
+    uint32_t flags;  // zrv_ir_asm_line_flag
+};
+
 struct zrv_ir_module {
     zrv_buffer types;      // zrv_ir_type
     zrv_buffer globals;    // zrv_ir_global
@@ -130,6 +143,9 @@ struct zrv_ir_module {
     // Storage that never moves for texts the module's views refer to (literal names, generated
     // block names, assembly text), released with the module.
     zrv_arena texts;
+    // zrv_ir_asm_line, one per line of every inlineasm text: an inlineasm instruction's
+    // immediate is the index of its first line here plus 1 (0: no places recorded).
+    zrv_buffer asm_lines;
 };
 
 // A string literal placed in the pool.

@@ -115,6 +115,7 @@ void zrv_ir_module_release(zrv_ir_module* module) {
     release_items<zrv_ir_function>(&module->functions, zrv_ir_release_function);
     zrv_blob_release(&module->string_pool);
     zrv_arena_release(&module->texts);
+    zrv_buffer_release(&module->asm_lines);
     *module = zrv_ir_module{};
 }
 

@@ -315,8 +315,30 @@ zrv_status lower_directive(zrv_lowering* ctx, zrv_node_id id) {
     return ZRV_STATUS_OK;
 }
 
+// Records where each line of an ASM block stands; the first line's index + 1 is the immediate
+// of the block's inlineasm instruction.
+zrv_status record_asm_lines(zrv_ir_module* module, const zrv_buffer& marks, size_t count, int64_t* first) {
+    *first = 0;
+    if (!zrv_buffer_holds<zrv_ast_asm_line>(&marks) || marks.count != count)
+        return ZRV_STATUS_OK;  // a tree made without places: the lines are reported without one
+    if (!zrv_buffer_holds<zrv_ir_asm_line>(&module->asm_lines))
+        ZRV_TRY(zrv_buffer_init_for<zrv_ir_asm_line>(&module->asm_lines, count));
+    *first = static_cast<int64_t>(module->asm_lines.count) + 1;
+    for (size_t i = 0; i < count; ++i) {
+        const zrv_ast_asm_line* mark = zrv_buffer_at<zrv_ast_asm_line>(&marks, i);
+        uint32_t flags = 0;
+        if (mark->flags & ZRV_AST_ASM_LINE_LABEL)
+            flags |= ZRV_IR_ASM_LINE_LABEL;
+        if (mark->flags & ZRV_AST_ASM_LINE_AT_COLON)
+            flags |= ZRV_IR_ASM_LINE_AT_COLON;
+        ZRV_TRY(zrv_buffer_push(&module->asm_lines, zrv_ir_asm_line{mark->span, flags}));
+    }
+    return ZRV_STATUS_OK;
+}
+
 zrv_status lower_asm_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_buffer& lines = lower_node(ctx, id)->as.asm_stmt.lines;
+    const zrv_ast_asm_stmt& block = lower_node(ctx, id)->as.asm_stmt;
+    const zrv_buffer& lines = block.lines;
     if (lines.count == 0)
         return ZRV_STATUS_OK;
     zrv_string_builder text{};
@@ -329,7 +351,9 @@ zrv_status lower_asm_stmt(zrv_lowering* ctx, zrv_node_id id) {
     }
     zrv_string_view kept{};
     ZRV_TRY(zrv_ir_module_copy_text(ctx->builder->module, zrv_sv(text), &kept));
-    return lower_emit(ctx, ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, nullptr, kept);
+    int64_t first_line = 0;
+    ZRV_TRY(record_asm_lines(ctx->builder->module, block.line_marks, lines.count, &first_line));
+    return lower_emit(ctx, ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, nullptr, kept, first_line);
 }
 
 zrv_status lower_sleep_stmt(zrv_lowering* ctx, zrv_node_id id) {

@@ -7,14 +7,19 @@ namespace zrv_cg_test {
 namespace {
 
 const char* const kRegisterNames[] = {"?",   "eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp",
-                                      "st0", "st1", "st2", "st3", "st4", "st5", "st6", "st7"};
+                                      "st0", "st1", "st2", "st3", "st4", "st5", "st6", "st7",
+                                      "ah",  "bh",  "ch",  "dh"};
 const char* const kByteNames[] = {"?", "al", "bl", "cl", "dl"};
 const char* const kOpcodeNames[] = {"none", "label", "mov",  "lea",  "push", "pop", "add", "sub",
                                     "imul", "idiv",  "xor",  "and",  "or",   "cmp", "test", "call",
                                     "ret",  "jmp",   "je",   "jne",  "jl",   "jle", "jg",  "jge",
                                     "fld",  "fstp",  "fadd", "fsub", "fmul", "fdiv", "shl", "shr",
                                     "sar",  "rol",   "ror",  "neg",  "not",  "nop",
-                                    "int",  "inc",   "dec",  "cdq"};
+                                    "int",  "inc",   "dec",  "cdq",  "mul",  "div", "xchg", "movzx",
+                                    "movsx", "bswap", "rdtsc", "cpuid", "adc", "sbb", "jo", "jno",
+                                    "jb",   "jae",   "jbe",  "ja",   "js",   "jns", "jp",  "jnp",
+                                    "seto", "setno", "setb", "setae", "sete", "setne", "setbe", "seta",
+                                    "sets", "setns", "setp", "setnp", "setl", "setge", "setle", "setg"};
 
 std::string register_name(const zrv_machine_operand& operand) {
     if (operand.width == 8 && operand.reg <= ZRV_REG_EDX)

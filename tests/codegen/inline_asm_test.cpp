@@ -47,7 +47,15 @@ TEST(InlineAsm, LinesBecomeMachineInstructions) {
         {"shr edx, 3", "shr edx,3"},
         {"push eax\npop ecx", "push eax; pop ecx"},
         {"cmp eax, 0\njne done", "cmp eax,0; jne __ziva32_b_1_2"},
-        {"again:\njmp again ; forever", "label __ziva32_asm_1_again; jmp __ziva32_asm_1_again"},
+        {"again:\njmp again ; forever", "label __ziva32_asm_1_0_0_again; jmp __ziva32_asm_1_0_0_again"},
+        {"jmp later\nLater", "jmp __ziva32_asm_1_0_0_later; label __ziva32_asm_1_0_0_later"},
+        {"done:\njmp done", "label __ziva32_asm_1_0_0_done; jmp __ziva32_asm_1_0_0_done"},  // the block's own first
+        {"movzx eax, byte ptr a\nsete [esi]", "movzx eax,8:[ebp-4]; sete 8:[esi]"},
+        {"xchg eax , r\nbswap ecx\nrdtsc\ncpuid", "xchg eax,[ebp-8]; bswap ecx; rdtsc; cpuid"},
+        {"mul ecx\ndiv dword ptr a\ninc ah", "mul ecx; div [ebp-4]; inc ah"},
+        {"fld st ( 1 )\nfadd st , st(2)", "fld st1; fadd st0,st2"},
+        {"add eax , 0 x10\nand ecx , 0 FFh\nmov eax , -5", "add eax,16; and ecx,255; mov eax,-5"},
+        {"mov eax , [ 4 * ecx + ebx - 8 ]\nmov eax, [ebx + esp]", "mov eax,[ebx+ecx*4-8]; mov eax,[esp+ebx*1]"},
         {"call F", "call F"},
         {"nop\n\n", "nop"},
         {"int 3", "int 3"},
@@ -64,23 +72,82 @@ TEST(InlineAsm, LinesBecomeMachineInstructions) {
 }
 
 TEST(InlineAsm, RefusesLinesItCannotEncode) {
-    const char* const lines[] = {
-        "frobnicate eax",        // no such instruction
-        "mov [eax], [ecx]",      // no memory-to-memory form
-        "mov eax, nowhere",      // no such variable
-        "shl eax, edx",          // a shift count other than CL
-        "mov eax, ebx, ecx, edx",  // too many operands
-        "mov eax, [eax + ebx + ecx]",
-        "mov ah, 1",             // high byte registers are not modelled
-        "push {eax}",
+    struct refused {
+        const char* text;
+        uint32_t code;
     };
-    for (const char* line : lines) {
-        SCOPED_TRACE(line);
+    const refused cases[] = {
+        {"frobnicate eax", 3001},              // no such instruction
+        {"nop\nfrobnicate", 3001},
+        {"mov eax , rax", 3002},               // a register of other machines
+        {"mov eax, fs", 3002},
+        {"mov eax, nowhere", 3003},            // no such variable
+        {"jne nowhere", 3003},                 // no such label
+        {"mov eax , [ ebx + nowhere ]", 3003},
+        {"mov [eax], [ecx]", 3004},            // no memory-to-memory form
+        {"shl eax, edx", 3004},                // a shift count other than CL
+        {"mov eax, ebx, ecx, edx", 3004},      // too many operands
+        {"mov ah, 1", 3004},                   // byte registers take no immediate
+        {"movzx eax, ebx", 3004},
+        {"sete eax", 3004},
+        {"cdq eax", 3004},
+        {"mov eax, [eax + ebx + ecx]", 3005},
+        {"push {eax}", 3005},
+        {"mov eax , [ ebx * 3 ]", 3005},
+        {"mov eax , [ ebx", 3005},
+        {"mov eax , [ - ebx ]", 3005},
+        {"mov eax , [ ebx + ]", 3005},
+        {"movzx eax , [ ebx ]", 3005},          // the source's size is not written
+        {"fld st ( 9 )", 3005},
+        {"mov eax , 0x100000000", 3005},
+        {"mov eax , dword ptr ax", 3005},
+        {"x:\nnop\nx:", 3007},
+    };
+    for (const refused& row : cases) {
+        SCOPED_TRACE(row.text);
         program p;
-        build_with_asm(p, line);
+        build_with_asm(p, row.text);
         ASSERT_EQ(p.init(), ZRV_STATUS_OK);
         EXPECT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_CODEGEN_ERROR);
         EXPECT_NE(p.failure().find("inline assembly"), std::string::npos) << p.failure();
+        EXPECT_EQ(p.codegen.failure_code, row.code) << p.failure();
+    }
+}
+
+// Each block has labels of its own: two blocks of one procedure may use the same name.
+TEST(InlineAsm, BlocksKeepTheirLabelsApart) {
+    program p;
+    p.function("F", ZRV_IR_TYPE_VOID);
+    p.emit(ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, "top:\njmp top");
+    p.emit(ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {}, "top:\njmp top");
+    p.ret(0);
+    ASSERT_EQ(p.init(), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_OK) << p.failure();
+    std::string code = asm_instructions(p);
+    EXPECT_NE(code.find("label __ziva32_asm_1_0_0_top; jmp __ziva32_asm_1_0_0_top"), std::string::npos) << code;
+    EXPECT_NE(code.find("label __ziva32_asm_1_1_0_top; jmp __ziva32_asm_1_1_0_top"), std::string::npos) << code;
+}
+
+// EBX is the caller's also when a block writes only part of it or writes it implicitly.
+TEST(InlineAsm, BlocksWritingEbxOnlyImplicitlyHaveItSaved) {
+    const line_case cases[] = {
+        {"cpuid", "ebx"},
+        {"inc bh", "ebx"},
+        {"mov eax , [ esi ]", ""},  // an address register is only read
+        {"xchg edi , eax", "edi"},
+    };
+    for (const line_case& row : cases) {
+        SCOPED_TRACE(row.text);
+        program p;
+        build_with_asm(p, row.text);
+        ASSERT_EQ(p.init(), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_codegen_select_instructions(&p.codegen), ZRV_STATUS_OK) << p.failure();
+        const auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, 0);
+        std::string saved = (function->saved_registers & ZRV_SAVE_EBX) != 0   ? "ebx"
+                            : (function->saved_registers & ZRV_SAVE_EDI) != 0 ? "edi"
+                            : (function->saved_registers & ZRV_SAVE_ESI) != 0 ? "esi"
+                                                                              : "";
+        EXPECT_EQ(saved, row.expected);
     }
 }
 
