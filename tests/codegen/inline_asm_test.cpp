@@ -78,7 +78,7 @@ TEST(InlineAsm, RefusesLinesItCannotEncode) {
     };
     const refused cases[] = {
         {"frobnicate eax", 3001},              // no such instruction
-        {"nop\nfrobnicate", 3001},
+        {"nop\nfrobnicate ecx", 3001},
         {"mov eax , rax", 3002},               // a register of other machines
         {"mov eax, fs", 3002},
         {"mov eax, nowhere", 3003},            // no such variable
