@@ -52,8 +52,9 @@ bool defines_label(const zrv_cg_asm_scope* scope, zrv_string_view name) {
     return false;
 }
 
+// A block of a BASIC label. The entry block (always first) is no label, whatever its name.
 const zrv_ir_block* find_block(const zrv_ir_function* function, zrv_string_view name) {
-    for (size_t b = 0; b < function->blocks.count; ++b) {
+    for (size_t b = 1; b < function->blocks.count; ++b) {
         const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
         if (same(block->name, name))
             return block;

@@ -209,6 +209,7 @@ zrv_status parse_operand(const reader& r, size_t first, size_t last, zrv_machine
     const zrv_asm_tokens& t = *r.tokens;
     if (first >= last)
         return zrv_asm_refuse(r.problem, ZRV_ASM_BAD_OPERAND, "an operand is missing");
+    const size_t written = first;  // the whole operand, for messages
     uint32_t width = zrv_asm_size_keyword(t.items[first]);
     const bool sized = width != 0 && first + 1 < last;
     if (sized) {
@@ -216,27 +217,27 @@ zrv_status parse_operand(const reader& r, size_t first, size_t last, zrv_machine
         if (first < last && is(t.items[first], "ptr"))
             ++first;
         if (first >= last)
-            return refuse_operand(r, "a size without an operand", first - 1, last);
+            return refuse_operand(r, "a size without an operand", written, last);
     } else {
         width = 0;
     }
     if (is(t.items[first], "[")) {
         if (!is(t.items[last - 1], "]"))
-            return refuse_operand(r, "an address without its ']'", first, last);
+            return refuse_operand(r, "an address without its ']'", written, last);
         return parse_address(r, first + 1, last - 1, width, out);
     }
     // st ( i ): an x87 stack register.
     if (last - first == 4 && is(t.items[first], "st") && is(t.items[first + 1], "(") && is(t.items[last - 1], ")")) {
         int64_t slot = 0;
         if (!read_number(t.items[first + 2], &slot) || slot > 7)
-            return refuse_operand(r, "an x87 register other than st(0) to st(7)", first, last);
+            return refuse_operand(r, "an x87 register other than st(0) to st(7)", written, last);
         *out = zrv_cg_op_reg(ZRV_REG_ST0 + static_cast<uint32_t>(slot), 0);
         return ZRV_STATUS_OK;
     }
     const bool negative = is(t.items[first], "-");
     const bool signed_number = negative || is(t.items[first], "+");
     if (last - first != 1 + (signed_number ? 1 : 0))
-        return refuse_operand(r, "unexpected words", first, last);
+        return refuse_operand(r, "unexpected words", written, last);
     zrv_string_view token = t.items[last - 1];
     int64_t number = 0;
     if (read_number(token, &number)) {
@@ -244,15 +245,15 @@ zrv_status parse_operand(const reader& r, size_t first, size_t last, zrv_machine
         return ZRV_STATUS_OK;
     }
     if (signed_number)
-        return refuse_operand(r, "a sign before something that is not a number", first, last);
+        return refuse_operand(r, "a sign before something that is not a number", written, last);
     if (const zrv_asm_register* reg = zrv_asm_find_register(token)) {
         if (sized && reg->width != width)
-            return refuse_operand(r, "a size that is not the register's", first - 1, last);
+            return refuse_operand(r, "a size that is not the register's", written, last);
         *out = zrv_cg_op_reg(reg->reg, reg->width);
         return ZRV_STATUS_OK;
     }
     if (!std::isalpha(static_cast<unsigned char>(token.data[0])) && token.data[0] != '_')
-        return refuse_operand(r, "a number that does not fit 32 bits or is not written as one", first, last);
+        return refuse_operand(r, "a number that does not fit 32 bits or is not written as one", written, last);
     return parse_name(r, token, width, sized, out);
 }
 

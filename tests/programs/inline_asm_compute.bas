@@ -39,11 +39,27 @@ FUNCTION CountDown(BYVAL n AS LONG) AS LONG
     CountDown = steps
 END FUNCTION
 
+'' Jumps from a block to the procedure's BASIC labels.
+FUNCTION Sign(BYVAL n AS LONG) AS LONG
+    ASM
+        cmp dword ptr n, 0
+        jl negative
+        je zero
+    END ASM
+    Sign = 1
+    EXIT FUNCTION
+negative:
+    Sign = -1
+    EXIT FUNCTION
+zero:
+END FUNCTION
+
 FUNCTION ZRMAIN() AS LONG
     LOCAL lo AS LONG, hi AS LONG, p AS LONG, i AS LONG, letters AS LONG
     LOCAL v AS STRING
     PRINT Sum100()
     PRINT CountDown(21)
+    PRINT Sign(5); Sign(-7); Sign(0)
     ASM
         rdtsc
         mov lo, eax
