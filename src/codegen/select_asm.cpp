@@ -28,32 +28,24 @@ bool starts_like_name(zrv_string_view token) {
            c == '$';
 }
 
-// A label is "name:" or, as the parser hands it over, a name whose colon it took: a line that
-// began with a label token, or a single name ended by a colon. Without places from the parser,
-// a lone word that is no instruction is a label too. An instruction cut short by a colon is a
-// line the parser split (a segment override): it cannot be assembled as written.
+// A label is "name:" or, as the parser hands it over, a line it marked as beginning with a
+// label (the colon is gone). Without places from the parser, a lone word that is no instruction
+// is a label too. An instruction cut short by a colon that belonged to it (a segment override)
+// cannot be assembled as written.
 zrv_status shape_line(const zrv_asm_tokens& tokens, const asm_line& line, line_shape* out, zrv_asm_problem* problem) {
     *out = line_shape{};
     if (tokens.count == 0)
         return ZRV_STATUS_OK;
     const uint32_t flags = line.mark != nullptr ? line.mark->flags : 0;
+    if ((flags & ZRV_IR_ASM_LINE_SPLIT) != 0)
+        return zrv_asm_refuse(problem, ZRV_ASM_SPLIT_AT_COLON,
+                              "a colon ends this line early: segment overrides such as fs:[0] cannot be written");
     const bool colon = tokens.count >= 2 && zrv_string_view_iequals(tokens.items[1], zrv_sv(":"));
-    if ((flags & ZRV_IR_ASM_LINE_LABEL) != 0 || colon) {
+    if ((flags & ZRV_IR_ASM_LINE_LABEL) != 0 || colon ||
+        (tokens.count == 1 && line.mark == nullptr && zrv_asm_find_mnemonic(tokens.items[0]) == nullptr)) {
         out->has_label = true;
         out->label = tokens.items[0];
         out->first = colon ? 2 : 1;
-    } else if ((flags & ZRV_IR_ASM_LINE_AT_COLON) != 0) {
-        if (tokens.count != 1)
-            return zrv_asm_refuse(problem, ZRV_ASM_SPLIT_AT_COLON,
-                                  "a colon ends this line early: segment overrides cannot be written, and each "
-                                  "instruction stands on a line of its own");
-        out->has_label = true;
-        out->label = tokens.items[0];
-        out->first = 1;
-    } else if (tokens.count == 1 && line.mark == nullptr && zrv_asm_find_mnemonic(tokens.items[0]) == nullptr) {
-        out->has_label = true;
-        out->label = tokens.items[0];
-        out->first = 1;
     }
     if (out->has_label && !starts_like_name(out->label))
         return zrv_asm_refuse(problem, ZRV_ASM_BAD_OPERAND, "'%.*s' cannot name a label",

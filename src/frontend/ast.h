@@ -376,8 +376,12 @@ struct zrv_ast_redim_stmt {
 
 // Where one ASM line stands and how the parser cut it, for the assembler's messages.
 enum zrv_ast_asm_line_flag : uint32_t {
-    ZRV_AST_ASM_LINE_LABEL = 1,     // begins with a label whose colon the lexer took into the token
-    ZRV_AST_ASM_LINE_AT_COLON = 2,  // ended by a colon rather than by the end of the source line
+    // Begins with a label: a label token (the lexer took its colon), or is a lone name with its
+    // colon right after it.
+    ZRV_AST_ASM_LINE_LABEL = 1,
+    // Cut short by a colon right after its last word (mov eax, fs:[0]): the colon was part of
+    // the instruction. A colon with a space before it separates instructions.
+    ZRV_AST_ASM_LINE_SPLIT = 2,
 };
 
 struct zrv_ast_asm_line {

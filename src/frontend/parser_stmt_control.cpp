@@ -145,16 +145,17 @@ zrv_status parse_redim_bounds(zrv_parser* parser, zrv_buffer* bounds) {
 }
 
 // One source line of an ASM block: its tokens joined by single spaces, interned, and where it
-// stands. A colon ends the line as it ends any statement; the mark records that it did.
+// stands. A colon ends the line as it ends any statement; the mark says how it did.
 zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out, zrv_ast_asm_line* mark) {
     zrv_string_builder line{};
     zrv_scope_guard release_line([&] { zrv_string_builder_release(&line); });
     ZRV_TRY(zrv_string_builder_init(&line, 64));
     *mark = zrv_ast_asm_line{};
-    bool first = true;
+    const zrv_token* last = nullptr;
+    uint32_t count = 0;
     while (!zrv_parser_is_effective_eos(parser, false)) {
         const zrv_token* token = zrv_parser_consume(parser);
-        if (first) {
+        if (last == nullptr) {
             mark->span = token->span;
             if (token->kind == ZRV_TOK_LABEL_IDENTIFIER)
                 mark->flags |= ZRV_AST_ASM_LINE_LABEL;
@@ -165,11 +166,13 @@ zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out, zrv_ast_asm_
         mark->span.end_column = token->span.end_column;
         mark->span.end_offset = token->span.end_offset;
         ZRV_TRY(zrv_string_builder_append(&line, token->text));
-        first = false;
+        last = token;
+        ++count;
     }
     const zrv_token* end = zrv_parser_current(parser);
-    if (end != nullptr && end->kind == ZRV_TOK_COLON)
-        mark->flags |= ZRV_AST_ASM_LINE_AT_COLON;
+    if (last != nullptr && end != nullptr && end->kind == ZRV_TOK_COLON &&
+        end->span.start_offset == last->span.end_offset && end->span.file_id == last->span.file_id)
+        mark->flags |= count == 1 ? ZRV_AST_ASM_LINE_LABEL : ZRV_AST_ASM_LINE_SPLIT;
     return zrv_ast_intern_builder(parser->ast, &line, out);
 }
 

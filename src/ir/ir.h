@@ -122,8 +122,8 @@ struct zrv_ir_function {
 // Where a line of inline assembly was written and how the parser cut it (the flags of the ASM
 // line in the AST), so that the code generator can point at a line it cannot assemble.
 enum zrv_ir_asm_line_flag : uint32_t {
-    ZRV_IR_ASM_LINE_LABEL = 1,     // begins with a label; its colon is gone
-    ZRV_IR_ASM_LINE_AT_COLON = 2,  // a colon ended it before the end of the source line
+    ZRV_IR_ASM_LINE_LABEL = 1,  // begins with a label; its colon is gone
+    ZRV_IR_ASM_LINE_SPLIT = 2,  // a colon that belonged to the instruction cut it short
 };
 
 struct zrv_ir_asm_line {

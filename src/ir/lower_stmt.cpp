@@ -329,8 +329,8 @@ zrv_status record_asm_lines(zrv_ir_module* module, const zrv_buffer& marks, size
         uint32_t flags = 0;
         if (mark->flags & ZRV_AST_ASM_LINE_LABEL)
             flags |= ZRV_IR_ASM_LINE_LABEL;
-        if (mark->flags & ZRV_AST_ASM_LINE_AT_COLON)
-            flags |= ZRV_IR_ASM_LINE_AT_COLON;
+        if (mark->flags & ZRV_AST_ASM_LINE_SPLIT)
+            flags |= ZRV_IR_ASM_LINE_SPLIT;
         ZRV_TRY(zrv_buffer_push(&module->asm_lines, zrv_ir_asm_line{mark->span, flags}));
     }
     return ZRV_STATUS_OK;

@@ -238,3 +238,37 @@ TEST(ParserStatements, DeepNestingEndsWithDiagnostic) {
 }
 
 }  // namespace
+
+// Each ASM line keeps where it stands and how a colon ended it, for the assembler's messages:
+// a label (its colon taken by the lexer, or right after a lone name), an instruction cut by a
+// colon right after its last word, or a colon with a space before it between instructions.
+TEST(ParserStatements, AsmLinesKeepTheirPlaceAndColons) {
+    struct mark_case {
+        const char* line;
+        uint32_t flags;
+        uint32_t column;
+        uint32_t end_column;
+    };
+    const mark_case cases[] = {
+        {"  mov eax,[ebx+4]", 0, 3, 18},
+        {"  again:", ZRV_AST_ASM_LINE_LABEL, 3, 9},
+        {"  again: inc eax", ZRV_AST_ASM_LINE_LABEL, 3, 17},
+        {"  exit: nop", ZRV_AST_ASM_LINE_LABEL, 3, 7},
+        {"  mov eax, fs:[0]", ZRV_AST_ASM_LINE_SPLIT, 3, 14},
+        {"  nop : int 3", 0, 3, 6},
+    };
+    for (const mark_case& row : cases) {
+        SCOPED_TRACE(row.line);
+        zrv_parser_test::fixture f(std::string("ASM\n") + row.line + "\nEND ASM\n");
+        zrv_node_id id = ZRV_NODE_NONE;
+        ASSERT_EQ(zrv_parser_parse_asm_stmt(f.parser(), &id), ZRV_STATUS_OK);
+        const zrv_ast_asm_stmt& block = f.node(id)->as.asm_stmt;
+        ASSERT_EQ(block.line_marks.count, block.lines.count);
+        ASSERT_GE(block.line_marks.count, 1u);
+        const zrv_ast_asm_line* mark = zrv_buffer_at<zrv_ast_asm_line>(&block.line_marks, 0);
+        EXPECT_EQ(mark->flags, row.flags);
+        EXPECT_EQ(mark->span.start_line, 2u);
+        EXPECT_EQ(mark->span.start_column, row.column);
+        EXPECT_EQ(mark->span.end_column, row.end_column);
+    }
+}

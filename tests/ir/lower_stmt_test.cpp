@@ -556,6 +556,28 @@ TEST(LowerStmt, AssemblyLinesStayInPlaceAsOneText) {
     EXPECT_EQ(sym(p.find("s", ZRV_IR_OP_INLINEASM)), "push eax\npop eax");
 }
 
+// Each block's lines keep their places in the module, for the messages of the code generator:
+// the instruction's immediate leads to the first.
+TEST(LowerStmt, AssemblyLinesKeepTheirPlaces) {
+    lowered_program p("SUB s()\n  ASM\n    nop\n  END ASM\n  ASM\n  top:\n    mov eax, fs:[0]\n  END ASM\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    std::vector<const zrv_ir_instruction*> blocks;
+    for (const zrv_ir_instruction* in : p.instructions("s"))
+        if (in->opcode == ZRV_IR_OP_INLINEASM)
+            blocks.push_back(in);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]->immediate, 1);
+    EXPECT_EQ(blocks[1]->immediate, 2);
+    ASSERT_EQ(p.module.asm_lines.count, 4u);  // nop; top; mov eax , fs; [ 0 ]
+    const auto* lines = zrv_buffer_items<zrv_ir_asm_line>(&p.module.asm_lines);
+    EXPECT_EQ(lines[0].span.start_line, 3u);
+    EXPECT_EQ(lines[0].span.start_column, 5u);
+    EXPECT_EQ(lines[1].flags, ZRV_IR_ASM_LINE_LABEL);
+    EXPECT_EQ(lines[2].flags, ZRV_IR_ASM_LINE_SPLIT);
+    EXPECT_EQ(lines[2].span.start_line, 7u);
+    EXPECT_EQ(lines[3].flags, 0u);
+}
+
 TEST(LowerStmt, StringInputReadsWholeLines) {
     struct row {
         const char* statement;

@@ -39,7 +39,18 @@ FUNCTION CountDown(BYVAL n AS LONG) AS LONG
     CountDown = steps
 END FUNCTION
 
-'' Jumps from a block to the procedure's BASIC labels.
+'' A colon with a space before it separates instructions, as it separates statements.
+FUNCTION Five() AS LONG
+    LOCAL r AS LONG
+    ASM
+        xor eax, eax : mov ecx, 5
+      more: inc eax : dec ecx : jnz more
+        mov r, eax
+    END ASM
+    Five = r
+END FUNCTION
+
+' Jumps from a block to the procedure's BASIC labels.
 FUNCTION Sign(BYVAL n AS LONG) AS LONG
     ASM
         cmp dword ptr n, 0
@@ -60,6 +71,7 @@ FUNCTION ZRMAIN() AS LONG
     PRINT Sum100()
     PRINT CountDown(21)
     PRINT Sign(5); Sign(-7); Sign(0)
+    PRINT Five()
     ASM
         rdtsc
         mov lo, eax
