@@ -41,6 +41,7 @@ inline constexpr size_t ZRV_ASM_MAX_TOKENS = 48;
 struct zrv_asm_tokens {
     zrv_string_view items[ZRV_ASM_MAX_TOKENS];
     size_t count;
+    bool comment;  // a comment ended the tokens
 };
 
 // Words (names, numbers, &H literals) and the punctuation , [ ] + - * : ( ) as tokens, whatever

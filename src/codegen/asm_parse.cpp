@@ -303,14 +303,17 @@ zrv_status settle_widths(const reader& r, zrv_machine_instr* instr) {
 
 zrv_status zrv_asm_tokenize(zrv_string_view line, zrv_asm_tokens* out, zrv_asm_problem* problem) {
     out->count = 0;
+    out->comment = false;
     for (uint64_t i = 0; i < line.length;) {
         char c = line.data[i];
         if (c == ' ' || c == '\t' || c == '\r') {
             ++i;
             continue;
         }
-        if (c == ';' || c == '\'')
-            break;  // a comment runs to the end of the line
+        if (c == ';' || c == '\'') {
+            out->comment = true;  // a comment runs to the end of the line
+            break;
+        }
         uint64_t start = i++;
         if (is_word_char(c)) {
             while (i < line.length && is_word_char(line.data[i]))

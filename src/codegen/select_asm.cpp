@@ -37,7 +37,7 @@ zrv_status shape_line(const zrv_asm_tokens& tokens, const asm_line& line, line_s
     if (tokens.count == 0)
         return ZRV_STATUS_OK;
     const uint32_t flags = line.mark != nullptr ? line.mark->flags : 0;
-    if ((flags & ZRV_IR_ASM_LINE_SPLIT) != 0)
+    if ((flags & ZRV_IR_ASM_LINE_SPLIT) != 0 && !tokens.comment)
         return zrv_asm_refuse(problem, ZRV_ASM_SPLIT_AT_COLON,
                               "a colon ends this line early: segment overrides such as fs:[0] cannot be written");
     const bool colon = tokens.count >= 2 && zrv_string_view_iequals(tokens.items[1], zrv_sv(":"));
@@ -136,17 +136,33 @@ zrv_status split_lines(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr
     return ZRV_STATUS_OK;
 }
 
+// The parser ends lines at colons also inside comments: what follows a comment on its source
+// line is comment too.
+bool inside_comment(const asm_line& line, uint32_t comment_line) {
+    return line.mark != nullptr && comment_line != 0 && line.mark->span.start_line == comment_line;
+}
+
+uint32_t comment_line_after(const asm_line& line, const zrv_asm_tokens& tokens, uint32_t comment_line) {
+    if (line.mark == nullptr)
+        return 0;
+    return tokens.comment ? line.mark->span.start_line : comment_line;
+}
+
 // First the labels the block defines (a jump may lead forward to one), then every line.
 zrv_status assemble_block(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_buffer& lines,
                           zrv_cg_asm_scope* scope) {
     zrv_asm_tokens tokens{};
     zrv_asm_problem problem{};
     line_shape shape{};
+    uint32_t comment_line = 0;
     for (size_t i = 0; i < lines.count; ++i) {
         const asm_line& line = *zrv_buffer_at<asm_line>(&lines, i);
+        if (inside_comment(line, comment_line))
+            continue;
         if (zrv_asm_tokenize(line.text, &tokens, &problem) != ZRV_STATUS_OK ||
             shape_line(tokens, line, &shape, &problem) != ZRV_STATUS_OK)
             return refuse_line(ctx, line, problem);
+        comment_line = comment_line_after(line, tokens, comment_line);
         if (!shape.has_label)
             continue;
         zrv_status added = zrv_cg_asm_scope_add_label(scope, shape.label);
@@ -157,9 +173,13 @@ zrv_status assemble_block(zrv_cg_function_ctx* ctx, zrv_machine_block* block, co
         }
         ZRV_TRY(added);
     }
+    comment_line = 0;
     for (size_t i = 0; i < lines.count; ++i) {
         const asm_line& line = *zrv_buffer_at<asm_line>(&lines, i);
+        if (inside_comment(line, comment_line))
+            continue;
         ZRV_TRY(zrv_asm_tokenize(line.text, &tokens, &problem));
+        comment_line = comment_line_after(line, tokens, comment_line);
         ZRV_TRY(shape_line(tokens, line, &shape, &problem));
         if (shape.has_label)
             ZRV_TRY(emit_label(scope, block, shape.label));

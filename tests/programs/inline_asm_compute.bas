@@ -43,7 +43,7 @@ END FUNCTION
 FUNCTION Five() AS LONG
     LOCAL r AS LONG
     ASM
-        xor eax, eax : mov ecx, 5
+        xor eax, eax : mov ecx, 5   ; the count: five rounds : no more
       more: inc eax : dec ecx : jnz more
         mov r, eax
     END ASM
