@@ -61,11 +61,16 @@ TEST(InlineAsmDriver, EveryKindOfRefusalPointsAtItsLine) {
         const char* place;   // where the excerpt points
     };
     const refused cases[] = {
-        {"        add eax, rax", "error[assembler] register 'rax' does not exist in 32-bit code here (code 3002, file 1:5:9)", "5:9"},
-        {"        add eax, c", "error[assembler] 'c' is not a register or a variable of the procedure (code 3003, file 1:5:9)", "5:9"},
-        {"        jmp nowhere", "error[assembler] 'nowhere' is not a label or procedure (code 3003, file 1:5:9)", "5:9"},
-        {"        add [eax], [ebx]", "error[assembler] 'add' has no form for these operands (code 3004, file 1:5:9)", "5:9"},
-        {"        add eax, [ebx * 3]", "error[assembler] a scale other than 1, 2, 4 or 8 in operand '[ ebx * 3 ]' (code 3005", "5:9"},
+        {"        add eax, rax",
+         "error[assembler] register 'rax' does not exist in 32-bit code here (code 3002, file 1:5:9)", "5:9"},
+        {"        add eax, c",
+         "error[assembler] 'c' is not a register or a variable of the procedure (code 3003, file 1:5:9)", "5:9"},
+        {"        jmp nowhere", "error[assembler] 'nowhere' is not a label or procedure (code 3003, file 1:5:9)",
+         "5:9"},
+        {"        add [eax], [ebx]", "error[assembler] 'add' has no form for these operands (code 3004, file 1:5:9)",
+         "5:9"},
+        {"        add eax, [ebx * 3]",
+         "error[assembler] a scale other than 1, 2, 4 or 8 in operand '[ ebx * 3 ]' (code 3005", "5:9"},
         {"        mov eax, fs:[0]", "error[assembler] a colon ends this line early", "5:9"},
         // The second definition is the one at fault.
         {"  twice:\n  twice:", "error[assembler] label 'twice' is defined twice in this block (code 3007, file 1:6:3)",
