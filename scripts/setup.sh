@@ -12,6 +12,10 @@ done
 # Compiled programs are 32-bit Windows executables: they run under 32-bit Wine.
 have wine || need_packages+=(wine)
 have wine32:i386 || need_packages+=(wine32:i386)
+# The Windows build of the compiler: MinGW-w64 cross tools, 64-bit Wine to run it, zip for releases.
+for package in g++-mingw-w64-x86-64-posix wine64 zip unzip; do
+  have "$package" || need_packages+=("$package")
+done
 
 if [ ${#need_packages[@]} -ne 0 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
+
+#include "support/fs.h"
 
 namespace {
 
@@ -242,8 +243,7 @@ zrv_status zrv_asm_write_coff_object(const zrv_object_file* file, zrv_string_vie
     if (symbols_end + table.bytes.size > UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
 
-    std::string name(path.data, path.length);
-    FILE* stream = std::fopen(name.c_str(), "wb");
+    std::FILE* stream = zrv_file_open(path, "wb");
     if (stream == nullptr)
         return ZRV_STATUS_IO_ERROR;
     zrv_status status = write_object(stream, file, table, layouts, symbol_table);

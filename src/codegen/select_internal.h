@@ -12,9 +12,7 @@
 // the immediate's high half), once per name.
 zrv_status zrv_cg_add_string_object(zrv_codegen* codegen, zrv_string_view name, int64_t immediate);
 zrv_status zrv_cg_fail(zrv_codegen* codegen, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
+    ZRV_PRINTF_FORMAT(2, 3)
     ;
 
 zrv_status zrv_cg_append(zrv_machine_block* block, zrv_machine_instr instr);

@@ -1,7 +1,6 @@
 #include "driver/backend_step.h"
 
 #include <cstdio>
-#include <string>
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
@@ -10,6 +9,7 @@
 #include "driver/link_step.h"
 #include "driver/messages.h"
 #include "linker/linker.h"
+#include "support/fs.h"
 
 namespace {
 
@@ -61,23 +61,19 @@ zrv_status generate_code(zrv_compiler* context) {
     return status;
 }
 
-std::string text_of(zrv_string_view view) {
-    return view.data == nullptr ? std::string() : std::string(view.data, view.length);
-}
-
 // The files the run writes; after a failure none of them may remain, broken or stale.
 void remove_outputs(const zrv_compiler* context) {
     const zrv_build_options* options = &context->options;
-    std::remove(text_of(options->output_path).c_str());
+    zrv_file_remove(options->output_path);
     if (!options->emit_map || options->emit_mode == ZRV_EMIT_OBJ)
         return;
     if (options->map_path.length != 0) {
-        std::remove(text_of(options->map_path).c_str());
+        zrv_file_remove(options->map_path);
         return;
     }
     zrv_owned_string map{};
     if (zrv_derive_map_path(options->output_path, &map) == ZRV_STATUS_OK)
-        std::remove(text_of(zrv_sv(map)).c_str());
+        zrv_file_remove(zrv_sv(map));
     zrv_owned_string_release(&map);
 }
 

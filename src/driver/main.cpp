@@ -3,8 +3,10 @@
 #include "driver/cli.h"
 #include "driver/compiler.h"
 #include "driver/diag_excerpt.h"
+#include "support/fs_platform.h"
 
 int main(int argc, char** argv) {
+    zrv_platform_prepare_process(&argc, &argv);
     zrv_cli cli{};
     auto release_cli = zrv_scope_guard([&] { zrv_cli_release(&cli); });
     zrv_status status = zrv_cli_init(&cli);

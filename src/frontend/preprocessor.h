@@ -148,7 +148,5 @@ void zrv_pp_conditions_release(zrv_pp_conditions* conditions);
 // failure, the status that ends the preprocessing; an allocation failure while recording wins.
 zrv_status zrv_pp_fail(zrv_preprocessor* pp, const zrv_source_span* span, uint32_t code, zrv_status failure,
                        const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 5, 6)))
-#endif
+    ZRV_PRINTF_FORMAT(5, 6)
     ;

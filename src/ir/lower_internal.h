@@ -145,9 +145,9 @@ struct zrv_lowering_state {
 
 // Records a semantic error at the node and returns SEMANTIC_ERROR (or the failure to record it).
 zrv_status lower_error(zrv_lowering* ctx, zrv_node_id node, uint32_t code, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    ZRV_PRINTF_FORMAT(4, 5);
 zrv_status lower_error_at(zrv_lowering* ctx, const zrv_source_span* span, uint32_t code, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    ZRV_PRINTF_FORMAT(4, 5);
 
 const zrv_ast_node* lower_node(const zrv_lowering* ctx, zrv_node_id id);
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "linker/linker_internal.h"
+#include "support/fs.h"
 
 namespace {
 
@@ -186,10 +187,7 @@ zrv_status zrv_linker_write_image(zrv_linker* linker, zrv_string_view path) {
 // Not zrv_file_write_all: that creates missing directories and reports the host's error kind,
 // while an output the linker cannot open is an IO_ERROR and its directory must already exist.
 zrv_status zrv_linker_write_file(zrv_string_view path, const void* data, uint64_t size) {
-    zrv_owned_string file_path{};
-    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&file_path); });
-    ZRV_TRY(zrv_owned_string_assign(&file_path, path));
-    std::FILE* stream = std::fopen(file_path.data, "wb");
+    std::FILE* stream = zrv_file_open(path, "wb");
     if (stream == nullptr)
         return ZRV_STATUS_IO_ERROR;
     bool written = size == 0 || std::fwrite(data, 1, size, stream) == size;

@@ -11,6 +11,7 @@
 #include "linker/linker.h"
 #include "linker/linker_internal.h"
 #include "linker/object_loader.h"
+#include "support/fs_platform.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ zrv_status run(link_tool* tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zrv_platform_prepare_process(&argc, &argv);
     link_tool tool{};
     zrv_build_options_init_defaults(&tool.options);
     zrv_status status = parse_arguments(&tool, argc, argv);

@@ -49,10 +49,10 @@ inline constexpr uint32_t ZRV_SEM_ERR_ARGUMENT_COUNT = 2014;      // too few or 
 // Returns OK when the record was kept, so that the analysis can go on and report more; the
 // module's analysis ends with ZRV_STATUS_SEMANTIC_ERROR when any error was counted.
 zrv_status zrv_analyzer_error(zrv_analyzer* analyzer, uint32_t node, uint32_t code, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+    ZRV_PRINTF_FORMAT(4, 5);
 // The same at a span of its own (a declarator's or a parameter's name, which has no node).
 zrv_status zrv_analyzer_error_at(zrv_analyzer* analyzer, const zrv_source_span* span, uint32_t code,
-                                 const char* format, ...) __attribute__((format(printf, 4, 5)));
+                                 const char* format, ...) ZRV_PRINTF_FORMAT(4, 5);
 
 zrv_status zrv_analyzer_init(zrv_analyzer* analyzer, const zrv_build_options* options, zrv_diag_engine* diag,
                              zrv_buffer* ast_nodes, zrv_type_table* types, zrv_symbol_table* symbols);

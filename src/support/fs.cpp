@@ -278,6 +278,24 @@ void zrv_file_data_release(zrv_file_data* data) {
     *data = zrv_file_data{};
 }
 
+std::FILE* zrv_file_open(zrv_string_view path, const char* mode) {
+    zrv_owned_string text{};
+    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&text); });
+    errno = 0;
+    if (terminated_copy(path, &text) != ZRV_STATUS_OK) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return zrv_platform_open_file(text.data, mode);
+}
+
+void zrv_file_remove(zrv_string_view path) {
+    zrv_owned_string text{};
+    if (path.length != 0 && terminated_copy(path, &text) == ZRV_STATUS_OK)
+        zrv_platform_remove_file(text.data);
+    zrv_owned_string_release(&text);
+}
+
 static zrv_status read_stream(std::FILE* stream, zrv_blob* bytes) {
     uint8_t chunk[16384];
     for (;;) {
@@ -298,7 +316,7 @@ zrv_status zrv_file_read_all(zrv_string_view path, zrv_file_data* out) {
     if (loaded.path.data == nullptr)
         return ZRV_STATUS_NOT_FOUND;
     errno = 0;
-    std::FILE* stream = std::fopen(loaded.path.data, "rb");
+    std::FILE* stream = zrv_platform_open_file(loaded.path.data, "rb");
     if (stream == nullptr)
         return zrv_fs_status_from_errno(errno);
     zrv_status status = read_stream(stream, &loaded.bytes);
@@ -320,7 +338,7 @@ zrv_status zrv_file_write_all(zrv_string_view path, const void* data, uint64_t s
         return ZRV_STATUS_NOT_FOUND;
     ZRV_TRY(zrv_fs_ensure_parent_directories(zrv_sv(normalized)));
     errno = 0;
-    std::FILE* stream = std::fopen(normalized.data, "wb");
+    std::FILE* stream = zrv_platform_open_file(normalized.data, "wb");
     if (stream == nullptr)
         return zrv_fs_status_from_errno(errno);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);

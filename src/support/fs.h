@@ -1,6 +1,7 @@
 // Paths and whole-file input and output.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "support/memory.h"
 #include "support/strings.h"
@@ -17,6 +18,10 @@ zrv_string_view zrv_path_directory(zrv_string_view path);
 zrv_status zrv_file_read_all(zrv_string_view path, zrv_file_data* out);
 zrv_status zrv_file_write_all(zrv_string_view path, const void* data, uint64_t size);
 void zrv_file_data_release(zrv_file_data* data);
+// fopen of a path given as a view (UTF-8 on every host); null with errno set when it fails.
+std::FILE* zrv_file_open(zrv_string_view path, const char* mode);
+// Removes a file if it exists (outputs of a failed run).
+void zrv_file_remove(zrv_string_view path);
 
 zrv_status zrv_fs_ensure_parent_directories(zrv_string_view path);
 zrv_status zrv_fs_make_directory(zrv_string_view path);

@@ -1,5 +1,8 @@
-// The only place that talks to the host's file system beyond standard streams.
+// The only place that talks to the host's file system and process start-up beyond standard
+// streams. Paths are UTF-8 on every host; the Windows side converts them for the wide-character
+// API, so names that are not ASCII work there too.
 #pragma once
+#include <cstdio>
 
 // True when the NUL-terminated path names an existing directory.
 bool zrv_platform_is_directory(const char* path);
@@ -7,3 +10,11 @@ bool zrv_platform_is_directory(const char* path);
 int zrv_platform_make_directory(const char* path);
 // Writes the full path of the running executable into buffer (NUL-terminated); false when unknown.
 bool zrv_platform_executable_path(char* buffer, unsigned long capacity);
+// fopen by a UTF-8 path; errno tells why it failed.
+std::FILE* zrv_platform_open_file(const char* path, const char* mode);
+// Removes a file; a missing file is not an error the callers care about.
+void zrv_platform_remove_file(const char* path);
+// Called first by every program's main: makes argv UTF-8 (on Windows from the wide command line,
+// whatever the code page) and standard output and error byte streams (no CR added before LF), so
+// the tools print the same bytes on every host.
+void zrv_platform_prepare_process(int* argc, char*** argv);

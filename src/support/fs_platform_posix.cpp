@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "support/fs_platform.h"
 
@@ -15,8 +16,6 @@ int zrv_platform_make_directory(const char* path) {
     return errno;
 }
 
-#include <unistd.h>
-
 bool zrv_platform_executable_path(char* buffer, unsigned long capacity) {
     if (buffer == nullptr || capacity < 2)
         return false;
@@ -26,3 +25,10 @@ bool zrv_platform_executable_path(char* buffer, unsigned long capacity) {
     buffer[length] = '\0';
     return true;
 }
+
+std::FILE* zrv_platform_open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+void zrv_platform_remove_file(const char* path) { std::remove(path); }
+
+// Arguments and streams are bytes already.
+void zrv_platform_prepare_process(int*, char***) {}

@@ -5,6 +5,17 @@
 
 #include "support/status.h"
 
+// Marks a printf-style function so the compiler checks its calls. On MinGW the plain "printf"
+// archetype means the system library's dialect (no %zu); the tools use the C99 one everywhere.
+#if defined(__MINGW32__)
+#define ZRV_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(gnu_printf, format_index, first_argument)))
+#elif defined(__GNUC__)
+#define ZRV_PRINTF_FORMAT(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
+#else
+#define ZRV_PRINTF_FORMAT(format_index, first_argument)
+#endif
+
 // Pointer and length; owns nothing and is not NUL-terminated in general.
 struct zrv_string_view {
     const char* data;
@@ -42,9 +53,7 @@ void zrv_string_builder_release(zrv_string_builder* builder);
 
 // printf-style append; the formatted text is appended exactly.
 zrv_status zrv_string_builder_appendf(zrv_string_builder* builder, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
+    ZRV_PRINTF_FORMAT(2, 3)
     ;
 
 // View helpers.
