@@ -29,9 +29,7 @@ struct zrv_asm_problem {
 
 // Sets code and message (printf style) and returns CODEGEN_ERROR.
 zrv_status zrv_asm_refuse(zrv_asm_problem* problem, uint32_t code, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
+    ZRV_PRINTF_FORMAT(3, 4)
     ;
 
 // ---- tokens ---------------------------------------------------------------------------
