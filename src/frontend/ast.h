@@ -322,6 +322,7 @@ struct zrv_ast_call_stmt {
     zrv_node_id callee;
     zrv_buffer args;            // zrv_node_id
     zrv_string_view to_target;  // TCP/UDP: name after a trailing TO; empty otherwise
+    uint32_t to_args;           // THREAD, ARRAY: how many of the last arguments follow TO (result targets)
 };
 
 struct zrv_ast_if_stmt {

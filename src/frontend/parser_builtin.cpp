@@ -277,5 +277,7 @@ zrv_status zrv_parser_parse_assignment_or_call_stmt(zrv_parser* parser, zrv_node
     }
     if (zrv_parser_is_effective_eos(parser, else_ends))
         return zrv_parser_make_call_stmt_from_expr(parser, target, out_id);
+    if (zrv_builtin_at_array_stmt(parser, target))
+        return zrv_builtin_parse_array_stmt(parser, target, out_id);
     return parse_command_call(parser, target, else_ends, out_id);
 }

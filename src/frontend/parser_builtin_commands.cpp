@@ -95,7 +95,8 @@ void skip_net_rest(zrv_parser* parser, zrv_node_id stmt) {
 
 }  // namespace
 
-// THREAD word args... [TO target {, target}]: arguments follow one another without separators.
+// THREAD word args... [TO target {, target}]: arguments follow one another, with or without a
+// ',' between them; the targets after TO are counted in the statement's to_args.
 zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -111,10 +112,15 @@ zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
         ZRV_TRY(zrv_builtin_push_list_arg(parser, stmt, &ended));
         if (ended)
             return ZRV_STATUS_OK;
+        zrv_parser_match(parser, ZRV_TOK_COMMA);
     }
     if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
         return ZRV_STATUS_OK;
-    return zrv_builtin_parse_command_args(parser, stmt, false);
+    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
+    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
+    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
+    call.to_args = static_cast<uint32_t>(call.args.count - before);
+    return ZRV_STATUS_OK;
 }
 
 zrv_status zrv_parser_parse_dialog_stmt(zrv_parser* parser, zrv_node_id* out) {

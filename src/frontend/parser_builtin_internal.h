@@ -77,3 +77,8 @@ zrv_status zrv_builtin_parse_command_args(zrv_parser* parser, zrv_node_id stmt, 
 zrv_string_view zrv_builtin_thread_helper(const zrv_token* word);
 zrv_string_view zrv_builtin_net_helper(bool is_udp, const zrv_token* word);
 zrv_string_view zrv_builtin_dialog_set_helper(const zrv_token* second);
+
+// ARRAY SORT / SCAN / INSERT / DELETE: target is the designator already read at the statement's
+// start (the identifier ARRAY), and the current token is the word.
+bool zrv_builtin_at_array_stmt(const zrv_parser* parser, zrv_node_id target);
+zrv_status zrv_builtin_parse_array_stmt(zrv_parser* parser, zrv_node_id target, zrv_node_id* out);

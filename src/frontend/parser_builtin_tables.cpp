@@ -29,6 +29,7 @@ constexpr word_entry thread_words[] = {
     {"CREATE", "__ziva32_thread_create"}, {"SUSPEND", "__ziva32_thread_suspend"},
     {"RESUME", "__ziva32_thread_resume"}, {"CLOSE", "__ziva32_thread_close"},
     {"NOTIFY", "__ziva32_thread_notify"}, {"WAIT", "__ziva32_thread_wait"},
+    {"STATUS", "__ziva32_thread_status"},
 };
 constexpr const char* thread_default = "__ziva32_thread_create";
 
@@ -87,6 +88,7 @@ constexpr net_entry net_words[] = {
     {"NOTIFY", "__ziva32_tcp_notify", "__ziva32_udp_notify"},
     {"CONNECT", "__ziva32_tcp_connect", "__ziva32_tcp_connect"},
     {"ACCEPT", "__ziva32_tcp_accept", "__ziva32_tcp_accept"},
+    {"TIMEOUT", "__ziva32_net_timeout", "__ziva32_net_timeout"},
 };
 
 template <size_t N>

@@ -26,6 +26,7 @@ enum builtin_special : uint8_t {
     BUILTIN_ERL,
     BUILTIN_FORMAT,
     BUILTIN_PARSE,
+    BUILTIN_ARRAYATTR,
 };
 
 struct builtin_function {
@@ -95,6 +96,12 @@ constexpr builtin_function kBuiltins[] = {
     {"TIMER", ZRV_IR_OP_TIMER, "", 'i', BUILTIN_PLAIN},
     {"ENVIRON", ZRV_IR_OP_ENVIRON, "s", 's', BUILTIN_PLAIN},
     {"STDIN", ZRV_IR_OP_STDIN, "", 's', BUILTIN_PLAIN},
+    {"CRC32", ZRV_IR_OP_CRC32, "sI", 'i', BUILTIN_PLAIN},
+    {"HASH", ZRV_IR_OP_HASH, "sI", 's', BUILTIN_PLAIN},
+    {"COMBIN", ZRV_IR_OP_CBC, "ii", 'i', BUILTIN_PLAIN},
+    {"PERMUT", ZRV_IR_OP_PERMUT, "ii", 'i', BUILTIN_PLAIN},
+    {"SHELL", ZRV_IR_OP_SHELL, "s", 'i', BUILTIN_PLAIN},
+    {"ARRAYATTR", ZRV_IR_OP_ARRAYATTR, "", 'i', BUILTIN_ARRAYATTR},
     {"BIT", ZRV_IR_OP_BIT, "ii", 'i', BUILTIN_PLAIN},
     {"BITS", ZRV_IR_OP_BITS, "iii", 'i', BUILTIN_PLAIN},
     {"ROL", ZRV_IR_OP_ROL, "ii", 'i', BUILTIN_PLAIN},
@@ -268,6 +275,23 @@ zrv_status lower_bound(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name
     return lower_array_bound(ctx, node, array, upper, &out->id);
 }
 
+// ARRAYATTR(a(), kind): the runtime reads the array's header (0 for an array without elements).
+zrv_status lower_arrayattr(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                           lower_value* out) {
+    if (arg_count(args) != 2)
+        return wrong_count(ctx, node, name);
+    const lower_var* array = array_argument(ctx, arg_at(args, 0));
+    if (array == nullptr)
+        return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "ARRAYATTR needs an array");
+    lower_place place{};
+    uint32_t data = 0, kind = 0;
+    ZRV_TRY(lower_place_of_var(ctx, array, &place));
+    ZRV_TRY(lower_load_place(ctx, &place, &data));
+    ZRV_TRY(lower_number(ctx, arg_at(args, 1), &kind));
+    return lower_builtin_op(ctx, node, ZRV_IR_OP_ARRAYATTR, ZRV_IR_TYPE_I32,
+                            {{data, ZRV_IR_TYPE_PTR}, {kind, ZRV_IR_TYPE_I32}}, &out->id);
+}
+
 zrv_status lower_address_of(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                             bool string_data, lower_value* out) {
     if (arg_count(args) != 1)
@@ -337,6 +361,8 @@ zrv_status lower_special(zrv_lowering* ctx, zrv_node_id node, zrv_string_view na
         return lower_address_of(ctx, node, name, args, row.special == BUILTIN_STRPTR, out);
     case BUILTIN_CODEPTR:
         return lower_codeptr(ctx, node, name, args, out);
+    case BUILTIN_ARRAYATTR:
+        return lower_arrayattr(ctx, node, name, args, out);
     case BUILTIN_SIZEOF:
         return lower_sizeof(ctx, node, name, args, out);
     case BUILTIN_RND: {
@@ -353,8 +379,9 @@ zrv_status lower_special(zrv_lowering* ctx, zrv_node_id node, zrv_string_view na
     case BUILTIN_ERL:
         if (arg_count(args) != 0)
             return wrong_count(ctx, node, name);
-        return lower_emit(ctx, ZRV_IR_OP_LOAD, ZRV_IR_TYPE_I32, true, {}, &out->id,
-                          zrv_sv(row.special == BUILTIN_ERR ? "__ziva32_err" : "__ziva32_erl"));
+        // Each thread has its own ERR and ERL: the runtime gives the calling thread's.
+        return lower_runtime_call(ctx, row.special == BUILTIN_ERR ? "__ziva32_err_get" : "__ziva32_erl_get", {},
+                                  &out->id);
     case BUILTIN_FORMAT: {
         // FORMAT$(value, mask): the runtime takes the value first.
         if (arg_count(args) != 2)
@@ -404,7 +431,8 @@ zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_vi
         return ZRV_STATUS_OK;
     if (args == nullptr && (row->special == BUILTIN_LBOUND || row->special == BUILTIN_UBOUND ||
                             row->special == BUILTIN_VARPTR || row->special == BUILTIN_STRPTR ||
-                            row->special == BUILTIN_CODEPTR || row->special == BUILTIN_SIZEOF))
+                            row->special == BUILTIN_CODEPTR || row->special == BUILTIN_SIZEOF ||
+                            row->special == BUILTIN_ARRAYATTR))
         return ZRV_STATUS_OK;
     *handled = true;
     return lower_special(ctx, node, name, *row, args, out);

@@ -285,6 +285,10 @@ zrv_status lower_line_input(zrv_lowering* ctx, zrv_node_id node, const zrv_buffe
 
 zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* node = lower_node(ctx, id);
+    if (node->kind == ZRV_AST_THREAD_STMT)
+        return lower_thread_stmt(ctx, id);
+    if (node->kind == ZRV_AST_NET_STMT)
+        return lower_net_stmt(ctx, id);
     if (node->kind != ZRV_AST_CALL_STMT) {
         // THREAD, DIALOG, CONTROL, GRAPHIC, TCP and UDP: named by the runtime entry they call.
         static const char* const kFamilies[] = {"THREAD", "DIALOG", "CONTROL", "GRAPHIC", "TCP/UDP"};
@@ -331,6 +335,9 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
     if (handled)
         return ZRV_STATUS_OK;
     ZRV_TRY(lower_file_call_stmt(ctx, id, name, args, &handled));
+    if (handled)
+        return ZRV_STATUS_OK;
+    ZRV_TRY(lower_runtime_stmt(ctx, id, name, args, &handled));
     if (handled)
         return ZRV_STATUS_OK;
     if (zrv_builtin_name_is_known(name) || zrv_builtin_name_is_runtime_entry(name))

@@ -118,6 +118,10 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
                    ? ZRV_STATUS_OK
                    : scan_node(ctx, scan, node->as.member_expr.object);
     }
+    case ZRV_AST_NET_STMT:
+        // TCP RECV s, n TO buffer$: the target is a name, not a node.
+        note_use(ctx, scan, node->as.call_stmt.to_target);
+        return scan_children(ctx, scan, id);
     case ZRV_AST_FOR_STMT:
         return scan_for(ctx, scan, id);
     case ZRV_AST_INPUT_STMT:

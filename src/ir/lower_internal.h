@@ -322,3 +322,16 @@ zrv_status lower_array_bound(zrv_lowering* ctx, zrv_node_id node, const lower_va
 zrv_status lower_erase_var(zrv_lowering* ctx, const lower_var* var);
 // The entry procedure's start: module arrays get their bounds, DATA items go to the store.
 zrv_status lower_entry_prologue(zrv_lowering* ctx);
+
+// ---- threads, sockets, array statements and the other runtime statements ---------------------
+
+// Stores a statement's result in the target after TO (the last argument; none when to_args is 0).
+zrv_status lower_store_to_targets(zrv_lowering* ctx, zrv_node_id node, const zrv_ast_call_stmt& call,
+                                  const lower_value& result);
+// Stores a result in a number or string place; a string result the place then owns.
+zrv_status lower_store_result(zrv_lowering* ctx, zrv_node_id node, const lower_place* place, const lower_value& result);
+zrv_status lower_thread_stmt(zrv_lowering* ctx, zrv_node_id node);
+zrv_status lower_net_stmt(zrv_lowering* ctx, zrv_node_id node);
+// ARRAY SORT / SCAN / INSERT / DELETE, SHELL, ENVIRON; *handled is false for other names.
+zrv_status lower_runtime_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                              bool* handled);

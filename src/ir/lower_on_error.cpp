@@ -109,7 +109,7 @@ zrv_status dispatch(zrv_lowering* ctx, uint32_t value, const std::vector<uint32_
 // What follows a dispatch that matched nothing: the error goes on to the callers' handlers.
 zrv_status pass_error_on(zrv_lowering* ctx) {
     uint32_t code = 0;
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, ZRV_IR_TYPE_I32, true, {}, &code, zrv_sv("__ziva32_err")));
+    ZRV_TRY(lower_runtime_call(ctx, "__ziva32_err_get", {}, &code));
     ZRV_TRY(raise(ctx, code));
     return lower_return(ctx, 0);
 }
@@ -125,8 +125,7 @@ zrv_status fill_catch(zrv_lowering* ctx) {
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
                        {{failed, ZRV_IR_TYPE_I32}, {on.failed_slot, ZRV_IR_TYPE_PTR}}, nullptr));
     ZRV_TRY(load_slot(ctx, on.line_slot, &line));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {{line, ZRV_IR_TYPE_I32}}, nullptr,
-                       zrv_sv("__ziva32_erl")));
+    ZRV_TRY(lower_runtime_call(ctx, "__ziva32_erl_set", {{line, ZRV_IR_TYPE_I32}}, nullptr));
     std::vector<uint32_t> labels;
     for (zrv_string_view label : on.labels) {
         uint32_t block = 0;

@@ -134,6 +134,16 @@ const zrv_known_import g_known_imports[] = {
     // Needed by DIR$ continuing a search and by TRY's handler unwinding.
     {"FINDNEXTFILEA", "FindNextFileA", "kernel32.dll"},
     {"RTLUNWIND", "RtlUnwind", "kernel32.dll"},
+    // Needed by threads (their own error state, THREAD STATUS), ENVIRON name=value and socket
+    // time limits.
+    {"GETEXITCODETHREAD", "GetExitCodeThread", "kernel32.dll"},
+    {"TLSALLOC", "TlsAlloc", "kernel32.dll"},
+    {"TLSFREE", "TlsFree", "kernel32.dll"},
+    {"TLSGETVALUE", "TlsGetValue", "kernel32.dll"},
+    {"TLSSETVALUE", "TlsSetValue", "kernel32.dll"},
+    {"SETENVIRONMENTVARIABLEA", "SetEnvironmentVariableA", "kernel32.dll"},
+    {"GETSOCKOPT", "getsockopt", "ws2_32.dll"},
+    {"SELECT", "select", "ws2_32.dll"},
     {nullptr, nullptr, nullptr},
 };
 

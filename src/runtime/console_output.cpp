@@ -23,21 +23,24 @@ static void rt_console_advance(const char* data, rt_size length) {
     }
 }
 
+static rt_lock_word ziva32_console_lock;
+
+// Threads print at the same time: each text goes out whole, with the column moved along.
 void rt_console_write(const char* data, rt_size length) {
     if (!data || !length)
         return;
+    rt_lock(&ziva32_console_lock);
     rt_console_advance(data, length);
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!out || out == INVALID_HANDLE_VALUE)
-        return;
     // WriteFile may write less than asked (pipes); keep going until all is out or it fails.
-    while (length) {
+    while (out && out != INVALID_HANDLE_VALUE && length) {
         DWORD written = 0;
         if (!WriteFile(out, data, (DWORD)length, &written, 0) || written == 0)
-            return;
+            break;
         data += written;
         length -= written;
     }
+    rt_unlock(&ziva32_console_lock);
 }
 
 rt_u32 rt_console_column(void) { return ziva32_console_column; }

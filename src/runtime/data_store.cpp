@@ -15,8 +15,14 @@ ZIVA32_ENTRY int __ziva32_data_add(int v) {
     return v;
 }
 
+// Threads READ from the same store: taking an item and moving on is one step.
+static rt_lock_word ziva32_data_lock;
+
 ZIVA32_ENTRY int __ziva32_data_read(void) {
-    return ziva32_data_pos < ziva32_data_count ? ziva32_data_buf[ziva32_data_pos++] : 0;
+    rt_lock(&ziva32_data_lock);
+    int value = ziva32_data_pos < ziva32_data_count ? ziva32_data_buf[ziva32_data_pos++] : 0;
+    rt_unlock(&ziva32_data_lock);
+    return value;
 }
 
-ZIVA32_ENTRY void __ziva32_data_restore(void) { ziva32_data_pos = 0; }
+ZIVA32_ENTRY void __ziva32_data_restore(void) { __atomic_store_n(&ziva32_data_pos, 0, __ATOMIC_RELAXED); }

@@ -13,14 +13,9 @@
 #include "win32.h"
 
 extern "C" {
-int __ziva32_err;
-int __ziva32_erl;
 int __ziva32_err_handler;
 int __ziva32_resume_label;
 }
-
-static int ziva32_ex_pending;
-static int ziva32_ex_code;
 
 // The handler every TRY registers (below); the system calls it with the cdecl convention.
 extern "C" int rt_except_handler(EXCEPTION_RECORD* exception, void* frame, void* context, void* dispatcher);
@@ -125,10 +120,11 @@ static void rt_catch_at(rt_try_record* record, EXCEPTION_RECORD* exception) {
     rt_continue_at_catch(record);
 }
 
+// ERR and the pending error are the raising thread's own (thread_state.cpp).
 static void rt_raise(int code) {
-    __ziva32_err = code;
-    ziva32_ex_code = code;
-    ziva32_ex_pending = 1;
+    *rt_err_slot() = code;
+    *rt_ex_code_slot() = code;
+    *rt_ex_pending_slot() = 1;
 }
 
 // ERR for a hardware fault: the error numbers BASIC programs test for a division by zero and an
@@ -169,8 +165,8 @@ ZIVA32_ENTRY int __ziva32_error(int n) {
 }
 
 ZIVA32_ENTRY void __ziva32_errclear(void) {
-    __ziva32_err = 0;
-    __ziva32_erl = 0;
+    *rt_err_slot() = 0;
+    *rt_erl_slot() = 0;
 }
 
 ZIVA32_ENTRY int __ziva32_on_error(int address) {
@@ -178,6 +174,6 @@ ZIVA32_ENTRY int __ziva32_on_error(int address) {
     return address;
 }
 
-ZIVA32_ENTRY int __ziva32_err_code(void) { return ziva32_ex_code; }
+ZIVA32_ENTRY int __ziva32_err_code(void) { return *rt_ex_code_slot(); }
 
-ZIVA32_ENTRY int __ziva32_is_ex_pending(void) { return ziva32_ex_pending; }
+ZIVA32_ENTRY int __ziva32_is_ex_pending(void) { return *rt_ex_pending_slot(); }

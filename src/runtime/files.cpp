@@ -26,6 +26,8 @@ struct rt_open_file {
 };
 
 static rt_open_file ziva32_files[RT_FILE_SLOTS];
+// Taken while a slot is filled or emptied; errors are raised only after it is released.
+static rt_lock_word ziva32_files_lock;
 
 static int rt_file_number_valid(int n) { return n >= 1 && n < RT_FILE_SLOTS; }
 
@@ -131,8 +133,10 @@ ZIVA32_ENTRY int __ziva32_file_open(const char* path, int n, int mode, int recor
     if (record_length < 0)
         return __ziva32_error(RT_ERR_BAD_RECORD_LENGTH), 0;
     rt_open_file* file = &ziva32_files[n];
+    rt_lock(&ziva32_files_lock);
     if (file->handle)
         rt_file_close_slot(file);
+    rt_unlock(&ziva32_files_lock);
     HANDLE handle = rt_open_handle(path, mode);
     if (!handle || handle == INVALID_HANDLE_VALUE)
         return __ziva32_error(rt_open_failure(path, mode)), 0;
@@ -140,35 +144,45 @@ ZIVA32_ENTRY int __ziva32_file_open(const char* path, int n, int mode, int recor
         CloseHandle(handle);
         return __ziva32_error(RT_ERR_DEVICE_IO), 0;
     }
+    rt_lock(&ziva32_files_lock);
+    if (file->handle)
+        rt_file_close_slot(file);  // another thread opened the number meanwhile: the last OPEN wins
     file->handle = handle;
     file->mode = (rt_u32)mode;
     file->column = 0;
     file->record_length = (rt_u32)record_length;
+    rt_unlock(&ziva32_files_lock);
     return 1;
 }
 
 ZIVA32_ENTRY int __ziva32_file_close(int n) {
     if (!rt_file_number_valid(n))
         return __ziva32_error(RT_ERR_BAD_FILE_NUMBER), 0;
-    if (!ziva32_files[n].handle)
-        return 0;
-    rt_file_close_slot(&ziva32_files[n]);
-    return 1;
+    rt_lock(&ziva32_files_lock);
+    int was_open = ziva32_files[n].handle != 0;
+    if (was_open)
+        rt_file_close_slot(&ziva32_files[n]);
+    rt_unlock(&ziva32_files_lock);
+    return was_open;
 }
 
 void rt_files_close_all(void) {
+    rt_lock(&ziva32_files_lock);
     for (int n = 1; n < RT_FILE_SLOTS; ++n)
         if (ziva32_files[n].handle)
             rt_file_close_slot(&ziva32_files[n]);
+    rt_unlock(&ziva32_files_lock);
 }
 
 ZIVA32_ENTRY void __ziva32_file_close_all(void) { rt_files_close_all(); }
 
 ZIVA32_ENTRY int __ziva32_freefile(void) {
-    for (int n = 1; n < RT_FILE_SLOTS; ++n)
-        if (!ziva32_files[n].handle)
-            return n;
-    return 0;
+    rt_lock(&ziva32_files_lock);
+    int n = 1;
+    while (n < RT_FILE_SLOTS && ziva32_files[n].handle)
+        ++n;
+    rt_unlock(&ziva32_files_lock);
+    return n < RT_FILE_SLOTS ? n : 0;
 }
 
 // ---- positions ---------------------------------------------------------------------------

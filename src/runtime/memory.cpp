@@ -31,9 +31,11 @@ void* rt_malloc(rt_size n) {
     if (!block)
         return 0;
     *(rt_size*)block = n;
-    rt_live_bytes += n;
-    if (rt_live_bytes > rt_peak_bytes)
-        rt_peak_bytes = rt_live_bytes;
+    // Threads allocate at the same time: the figures move atomically (the peak may lag a
+    // little behind a race, never the live count).
+    rt_size live = __atomic_add_fetch(&rt_live_bytes, n, __ATOMIC_RELAXED);
+    if (live > __atomic_load_n(&rt_peak_bytes, __ATOMIC_RELAXED))
+        __atomic_store_n(&rt_peak_bytes, live, __ATOMIC_RELAXED);
     return block + RT_BLOCK_PREFIX;
 }
 
@@ -48,7 +50,7 @@ void rt_free(void* p) {
     if (!p)
         return;
     char* block = (char*)p - RT_BLOCK_PREFIX;
-    rt_live_bytes -= *(rt_size*)block;
+    __atomic_sub_fetch(&rt_live_bytes, *(rt_size*)block, __ATOMIC_RELAXED);
     HeapFree(GetProcessHeap(), 0, block);
 }
 

@@ -3,12 +3,12 @@
 #include "runtime.h"
 #include "win32.h"
 
-// Releases what the runtime holds: open files and the DIR$ search (the console needs no
-// flushing); GDI objects and sockets join here as those parts arrive.
+// Releases what the runtime holds: open files, the DIR$ search and Winsock (the console needs
+// no flushing); GDI objects join here as that part arrives. WSACleanup's result, or 0.
 ZIVA32_ENTRY int __ziva32_cleanup(void) {
     rt_files_close_all();
     rt_dir_close();
-    return 0;
+    return rt_net_stop();
 }
 
 ZIVA32_ENTRY void __ziva32_exit(int code) {

@@ -19,6 +19,36 @@ typedef __UINTPTR_TYPE__ rt_uptr;
 // Entry points called by generated code: plain C names, cdecl.
 #define ZIVA32_ENTRY extern "C"
 
+// Threads (thread_state.cpp). What threads started with THREAD CREATE share with the main thread:
+// - the heap is the process heap, which Windows serialises; the live-byte figures are updated
+//   with atomic operations;
+// - guarded by a lock: the console (each runtime call writes its text whole and moves the column
+//   with it), the file table (OPEN, CLOSE, FREEFILE and the cleanup take their slots under it;
+//   using one open file number from two threads at once is up to the program, as with any shared
+//   variable), the DATA store's read position, the random generator;
+// - per thread: ERR, ERL, the pending error and the chain of TRY registrations (the system's
+//   own per-thread chain), so that an error is caught by a handler of the thread that raised it;
+// - sockets are plain values the program holds (no table), each RECV makes its own string.
+// The GUI state (dialogs, graphic windows) belongs to the thread that made it.
+typedef int rt_lock_word;
+void rt_lock(rt_lock_word* lock);
+void rt_unlock(rt_lock_word* lock);
+
+// A thread's own error state. The record of a thread the runtime started lives in the frame of
+// its start routine; rt_thread_state_enter makes it the calling thread's (0 when that failed:
+// the thread then shares the main thread's record).
+struct rt_thread_state {
+    int err;
+    int erl;
+    int ex_pending;
+    int ex_code;
+};
+int rt_thread_state_enter(rt_thread_state* state);
+int* rt_err_slot(void);
+int* rt_erl_slot(void);
+int* rt_ex_pending_slot(void);
+int* rt_ex_code_slot(void);
+
 // Ends the process after the runtime's cleanup; the program's exit code is code.
 ZIVA32_ENTRY void __ziva32_exit(int code);
 

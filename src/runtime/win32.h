@@ -5,9 +5,25 @@
 #include "runtime.h"
 
 #ifdef ZIVA32_RUNTIME_HOST
-// Host test build: a small shim in the tests provides these functions.
+// Host test build: a small shim in the tests provides these functions. The socket functions
+// carry other names there, apart from the host's own of the same names.
 #define ZIVA32_IMPORT
 #define ZIVA32_WINAPI
+#define socket rt_host_socket
+#define bind rt_host_bind
+#define listen rt_host_listen
+#define accept rt_host_accept
+#define connect rt_host_connect
+#define send rt_host_send
+#define recv rt_host_recv
+#define sendto rt_host_sendto
+#define recvfrom rt_host_recvfrom
+#define closesocket rt_host_closesocket
+#define htons rt_host_htons
+#define inet_addr rt_host_inet_addr
+#define setsockopt rt_host_setsockopt
+#define getsockopt rt_host_getsockopt
+#define select rt_host_select
 #else
 #define ZIVA32_IMPORT __declspec(dllimport)
 #define ZIVA32_WINAPI __stdcall
@@ -87,6 +103,68 @@ struct CONSOLE_SCREEN_BUFFER_INFO {
     short max_x, max_y;
 };
 
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0u
+#define WAIT_TIMEOUT 258u
+#define STILL_ACTIVE 259u
+#define CREATE_NO_WINDOW 0x08000000u
+
+struct STARTUPINFOA {
+    DWORD cb;
+    char* lpReserved;
+    char* lpDesktop;
+    char* lpTitle;
+    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+    WORD wShowWindow, cbReserved2;
+    void* lpReserved2;
+    HANDLE hStdInput, hStdOutput, hStdError;
+};
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+
+// Windows Sockets: a SOCKET is a 32-bit value on this platform.
+typedef rt_uptr rt_socket;
+#define RT_INVALID_SOCKET ((rt_socket)~(rt_uptr)0)
+#define AF_INET 2
+#define SOCK_STREAM 1
+#define SOCK_DGRAM 2
+#define SOL_SOCKET 0xFFFF
+#define SO_SNDTIMEO 0x1005
+#define SO_RCVTIMEO 0x1006
+#define RT_FD_SETSIZE 64
+
+struct WSADATA {
+    WORD wVersion;
+    WORD wHighVersion;
+    char szDescription[257];
+    char szSystemStatus[129];
+    unsigned short iMaxSockets;
+    unsigned short iMaxUdpDg;
+    char* lpVendorInfo;
+};
+
+struct sockaddr_in {
+    short sin_family;
+    WORD sin_port;
+    DWORD sin_addr;
+    char sin_zero[8];
+};
+
+struct rt_fd_set {
+    unsigned int fd_count;
+    rt_socket fd_array[RT_FD_SETSIZE];
+};
+
+struct rt_timeval {
+    int tv_sec;
+    int tv_usec;
+};
+
 extern "C" {
 ZIVA32_IMPORT HANDLE ZIVA32_WINAPI GetProcessHeap(void);
 ZIVA32_IMPORT void* ZIVA32_WINAPI HeapAlloc(HANDLE heap, DWORD flags, rt_size bytes);
@@ -129,4 +207,49 @@ ZIVA32_IMPORT BOOL ZIVA32_WINAPI SetConsoleTextAttribute(HANDLE console, WORD at
 ZIVA32_IMPORT BOOL ZIVA32_WINAPI SetConsoleCursorPosition(HANDLE console, DWORD position);
 ZIVA32_IMPORT BOOL ZIVA32_WINAPI GetConsoleScreenBufferInfo(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO* info);
 ZIVA32_IMPORT BOOL ZIVA32_WINAPI SetConsoleScreenBufferSize(HANDLE console, DWORD size);
+// Threads, thread-local values and processes
+typedef DWORD(ZIVA32_WINAPI* rt_thread_routine)(void* parameter);
+ZIVA32_IMPORT HANDLE ZIVA32_WINAPI CreateThread(void* security, rt_size stack, rt_thread_routine start, void* parameter,
+                                                DWORD flags, DWORD* thread_id);
+ZIVA32_IMPORT DWORD ZIVA32_WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI GetExitCodeThread(HANDLE thread, DWORD* code);
+ZIVA32_IMPORT DWORD ZIVA32_WINAPI SuspendThread(HANDLE thread);
+ZIVA32_IMPORT DWORD ZIVA32_WINAPI ResumeThread(HANDLE thread);
+ZIVA32_IMPORT void ZIVA32_WINAPI Sleep(DWORD milliseconds);
+ZIVA32_IMPORT DWORD ZIVA32_WINAPI TlsAlloc(void);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI TlsFree(DWORD index);
+ZIVA32_IMPORT void* ZIVA32_WINAPI TlsGetValue(DWORD index);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI TlsSetValue(DWORD index, void* value);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI CreateProcessA(const char* application, char* command_line, void* process_security,
+                                                void* thread_security, BOOL inherit_handles, DWORD flags,
+                                                void* environment, const char* directory, STARTUPINFOA* startup,
+                                                PROCESS_INFORMATION* process);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI GetExitCodeProcess(HANDLE process, DWORD* code);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI SetEnvironmentVariableA(const char* name, const char* value);
+ZIVA32_IMPORT HANDLE ZIVA32_WINAPI GlobalAlloc(DWORD flags, rt_size bytes);
+ZIVA32_IMPORT HANDLE ZIVA32_WINAPI GlobalFree(HANDLE memory);
+ZIVA32_IMPORT void* ZIVA32_WINAPI GlobalLock(HANDLE memory);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI GlobalUnlock(HANDLE memory);
+// Windows Sockets 2 (ws2_32.dll)
+ZIVA32_IMPORT int ZIVA32_WINAPI WSAStartup(WORD version, WSADATA* data);
+ZIVA32_IMPORT int ZIVA32_WINAPI WSACleanup(void);
+ZIVA32_IMPORT rt_socket ZIVA32_WINAPI socket(int family, int type, int protocol);
+ZIVA32_IMPORT int ZIVA32_WINAPI bind(rt_socket s, const sockaddr_in* address, int length);
+ZIVA32_IMPORT int ZIVA32_WINAPI listen(rt_socket s, int backlog);
+ZIVA32_IMPORT rt_socket ZIVA32_WINAPI accept(rt_socket s, sockaddr_in* address, int* length);
+ZIVA32_IMPORT int ZIVA32_WINAPI connect(rt_socket s, const sockaddr_in* address, int length);
+ZIVA32_IMPORT int ZIVA32_WINAPI send(rt_socket s, const char* data, int length, int flags);
+ZIVA32_IMPORT int ZIVA32_WINAPI recv(rt_socket s, char* data, int length, int flags);
+ZIVA32_IMPORT int ZIVA32_WINAPI sendto(rt_socket s, const char* data, int length, int flags, const sockaddr_in* to,
+                                       int to_length);
+ZIVA32_IMPORT int ZIVA32_WINAPI recvfrom(rt_socket s, char* data, int length, int flags, sockaddr_in* from,
+                                         int* from_length);
+ZIVA32_IMPORT int ZIVA32_WINAPI closesocket(rt_socket s);
+ZIVA32_IMPORT WORD ZIVA32_WINAPI htons(WORD value);
+ZIVA32_IMPORT DWORD ZIVA32_WINAPI inet_addr(const char* text);
+ZIVA32_IMPORT int ZIVA32_WINAPI setsockopt(rt_socket s, int level, int name, const char* value, int length);
+ZIVA32_IMPORT int ZIVA32_WINAPI getsockopt(rt_socket s, int level, int name, char* value, int* length);
+ZIVA32_IMPORT int ZIVA32_WINAPI select(int ignored, rt_fd_set* readable, rt_fd_set* writable, rt_fd_set* failed,
+                                       const rt_timeval* timeout);
+ZIVA32_IMPORT int ZIVA32_WINAPI WSAAsyncSelect(rt_socket s, HANDLE window, DWORD message, int events);
 }

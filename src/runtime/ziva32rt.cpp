@@ -1,6 +1,7 @@
 // The runtime library of compiled programs, built as one freestanding translation unit from
 // its parts, one concern per file. The same unit builds for the host test harness with
 // ZIVA32_RUNTIME_HOST defined (the Win32 functions then come from a test shim).
+#include "thread_state.cpp"
 #include "memory.cpp"
 #include "text.cpp"
 #include "divide64.cpp"
@@ -25,4 +26,11 @@
 #include "files.cpp"
 #include "file_system.cpp"
 #include "console_control.cpp"
+#include "threads.cpp"
+#include "net_sockets.cpp"
+#include "net_tcp.cpp"
+#include "net_udp.cpp"
+#include "array_ops.cpp"
+#include "checksums.cpp"
+#include "process_shell.cpp"
 #include "process_exit.cpp"

@@ -3,10 +3,15 @@
 #include "runtime/host_win32.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "runtime/win32.h"
@@ -79,6 +84,35 @@ BOOL read_file(open_file& f, void* data, DWORD length, DWORD* read) {
 
 bool file_exists(const std::string& name) { return shim().files.count(name) != 0; }
 
+// Threads are real host threads; their handles live in a table of their own.
+struct host_thread {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    DWORD code = 0;
+};
+
+std::mutex& threads_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<uintptr_t, std::shared_ptr<host_thread>>& threads() {
+    static std::map<uintptr_t, std::shared_ptr<host_thread>> table;
+    return table;
+}
+
+std::shared_ptr<host_thread> thread_of(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(threads_mutex());
+    auto found = threads().find(reinterpret_cast<uintptr_t>(handle));
+    return found == threads().end() ? nullptr : found->second;
+}
+
+uintptr_t next_thread_handle = 0x8000;
+
+// Thread-local values: one table per thread, indexes handed out in order.
+std::atomic<DWORD> next_tls_index{0};
+thread_local std::map<DWORD, void*> tls_values;
+
 // '*' and '?' as Win32 patterns match them (enough for the tests' patterns).
 bool pattern_matches(const char* pattern, const char* name) {
     if (*pattern == 0)
@@ -125,7 +159,111 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD, void*, DWORD dispositi
     return reinterpret_cast<HANDLE>(handle);
 }
 
-BOOL CloseHandle(HANDLE handle) { return open_files().erase(reinterpret_cast<uintptr_t>(handle)) ? 1 : 0; }
+BOOL CloseHandle(HANDLE handle) {
+    if (std::shared_ptr<host_thread> t = thread_of(handle)) {
+        if (t->thread.joinable())
+            t->thread.detach();
+        std::lock_guard<std::mutex> lock(threads_mutex());
+        threads().erase(reinterpret_cast<uintptr_t>(handle));
+        return 1;
+    }
+    return open_files().erase(reinterpret_cast<uintptr_t>(handle)) ? 1 : 0;
+}
+
+HANDLE CreateThread(void*, rt_size, rt_thread_routine start, void* parameter, DWORD, DWORD* id) {
+    auto t = std::make_shared<host_thread>();
+    std::lock_guard<std::mutex> lock(threads_mutex());
+    uintptr_t handle = next_thread_handle++;
+    threads()[handle] = t;
+    host_thread* raw = t.get();
+    t->thread = std::thread([raw, keep = t, start, parameter] {
+        raw->code = start(parameter);
+        raw->done = true;
+    });
+    if (id)
+        *id = static_cast<DWORD>(handle);
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    std::shared_ptr<host_thread> t = thread_of(handle);
+    if (!t)
+        return 0xFFFFFFFFu;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!t->done) {
+        if (milliseconds != INFINITE && std::chrono::steady_clock::now() >= until)
+            return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WAIT_OBJECT_0;
+}
+
+BOOL GetExitCodeThread(HANDLE handle, DWORD* code) {
+    std::shared_ptr<host_thread> t = thread_of(handle);
+    if (!t)
+        return 0;
+    *code = t->done ? t->code : STILL_ACTIVE;
+    return 1;
+}
+
+DWORD SuspendThread(HANDLE handle) { return thread_of(handle) ? 0 : 0xFFFFFFFFu; }
+DWORD ResumeThread(HANDLE handle) { return thread_of(handle) ? 0 : 0xFFFFFFFFu; }
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+DWORD TlsAlloc(void) { return next_tls_index++; }
+BOOL TlsFree(DWORD) { return 1; }
+void* TlsGetValue(DWORD index) {
+    auto found = tls_values.find(index);
+    return found == tls_values.end() ? nullptr : found->second;
+}
+BOOL TlsSetValue(DWORD index, void* value) {
+    tls_values[index] = value;
+    return 1;
+}
+
+// No processes are started on the host.
+BOOL CreateProcessA(const char*, char* command_line, void*, void*, BOOL, DWORD, void*, const char*, STARTUPINFOA*,
+                    PROCESS_INFORMATION*) {
+    shim().last_command_line = command_line;
+    return 0;
+}
+BOOL GetExitCodeProcess(HANDLE, DWORD*) { return 0; }
+
+BOOL SetEnvironmentVariableA(const char* name, const char* value) {
+    if (value)
+        shim().environment[name] = value;
+    else
+        shim().environment.erase(name);
+    return 1;
+}
+
+HANDLE GlobalAlloc(DWORD, rt_size bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+HANDLE GlobalFree(HANDLE memory) {
+    std::free(memory);
+    return nullptr;
+}
+void* GlobalLock(HANDLE memory) { return memory; }
+BOOL GlobalUnlock(HANDLE) { return 0; }
+
+// Winsock starts, but there is no network on the host: every socket call fails.
+int WSAStartup(WORD, WSADATA*) { return 0; }
+int WSACleanup(void) { return 0; }
+rt_socket socket(int, int, int) { return RT_INVALID_SOCKET; }
+int bind(rt_socket, const sockaddr_in*, int) { return -1; }
+int listen(rt_socket, int) { return -1; }
+rt_socket accept(rt_socket, sockaddr_in*, int*) { return RT_INVALID_SOCKET; }
+int connect(rt_socket, const sockaddr_in*, int) { return -1; }
+int send(rt_socket, const char*, int, int) { return -1; }
+int recv(rt_socket, char*, int, int) { return -1; }
+int sendto(rt_socket, const char*, int, int, const sockaddr_in*, int) { return -1; }
+int recvfrom(rt_socket, char*, int, int, sockaddr_in*, int*) { return -1; }
+int closesocket(rt_socket) { return -1; }
+WORD htons(WORD value) { return static_cast<WORD>(value << 8 | value >> 8); }
+DWORD inet_addr(const char*) { return 0x0100007Fu; }
+int setsockopt(rt_socket, int, int, const char*, int) { return -1; }
+int getsockopt(rt_socket, int, int, char*, int*) { return -1; }
+int select(int, rt_fd_set*, rt_fd_set*, rt_fd_set*, const rt_timeval*) { return -1; }
+int WSAAsyncSelect(rt_socket, HANDLE, DWORD, int) { return -1; }
 
 DWORD SetFilePointer(HANDLE file, int distance, int*, DWORD method) {
     open_file* f = file_of(file);

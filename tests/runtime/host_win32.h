@@ -27,6 +27,7 @@ struct state {
     int writes_fail_after = -1;  // bytes a file write still accepts; -1: no limit
     bool exit_returns = false;   // ExitProcess records its code and returns instead of aborting
     int exit_code = -1;
+    std::string last_command_line;  // of the last process the runtime tried to start
     bool console = false;        // standard output is a console (else redirected)
     unsigned short console_attributes = 0x07;
     short cursor_x = 0, cursor_y = 0, buffer_width = 80, buffer_height = 300;

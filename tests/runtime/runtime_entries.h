@@ -174,6 +174,57 @@ int __ziva32_iunknown_addref(void* object);
 int __ziva32_iunknown_release(void* object);
 extern void* __ziva32_default_vtable[3];
 
+// Threads, their own ERR and ERL
+int __ziva32_err_get(void);
+int __ziva32_erl_get(void);
+void __ziva32_erl_set(int line);
+int __ziva32_thread_create(int procedure, int parameter);
+int __ziva32_thread_wait(int handle);
+int __ziva32_thread_wait_ms(int handle, int milliseconds);
+int __ziva32_thread_status(int handle);
+int __ziva32_thread_close(int handle);
+int __ziva32_thread_suspend(int handle);
+int __ziva32_thread_resume(int handle);
+int __ziva32_thread_notify(int handle, int window, int message);
+
+// TCP and UDP
+int __ziva32_net_timeout(int s, int milliseconds);
+int __ziva32_tcp_open(int port);
+int __ziva32_tcp_open_client(const char* address, int port);
+int __ziva32_tcp_accept(int s);
+int __ziva32_tcp_connect(int s, const char* address, int port);
+int __ziva32_tcp_send(int s, const char* text);
+char* __ziva32_tcp_recv(int s, int size);
+int __ziva32_tcp_close(int s);
+int __ziva32_tcp_notify(int s, int window, int message, int events);
+int __ziva32_udp_open(int port);
+int __ziva32_udp_send(int s, const char* address, int port, const char* text);
+char* __ziva32_udp_recv(int s, int size);
+int __ziva32_udp_close(int s);
+int __ziva32_udp_notify(int s, int window, int message, int events);
+
+// ARRAY statements and ARRAYATTR
+int __ziva32_array_sort(void* data, int kind, int start, int descending);
+int __ziva32_array_scan(void* data, int start, int value);
+int __ziva32_array_scan_str(char** data, int start, const char* text);
+int __ziva32_array_insert(void* data, int index, int value);
+int __ziva32_array_insert_str(char** data, int index, const char* text);
+int __ziva32_array_delete(void* data, int index);
+int __ziva32_array_delete_str(char** data, int index);
+int __ziva32_arrayattr(void* data, int kind);
+
+// Checksums, combinatorics, processes and global memory
+int __ziva32_crc32(const char* text, int initial);
+char* __ziva32_hash(const char* text, int seed);
+int __ziva32_cbc(int n, int k);
+int __ziva32_permut(int n, int k);
+int __ziva32_shell(const char* command);
+int __ziva32_environ_set(const char* assignment);
+int __ziva32_globalmem_alloc(int flags, int size);
+int __ziva32_globalmem_free(int handle);
+int __ziva32_globalmem_lock(int handle);
+int __ziva32_globalmem_unlock(int handle);
+
 // Process end
 int __ziva32_cleanup(void);
 void __ziva32_exit(int code);

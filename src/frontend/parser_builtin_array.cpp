@@ -1,0 +1,57 @@
+// ARRAY SORT, SCAN, INSERT and DELETE: one call statement of the array entry, the array and the
+// arguments after it in order, and the targets after TO (SCAN's result) counted in to_args.
+#include "frontend/parser.h"
+#include "frontend/parser_builtin_internal.h"
+
+namespace {
+
+struct array_word {
+    const char* word;
+    const char* callee;
+};
+
+constexpr array_word kArrayWords[] = {
+    {"SORT", "__ziva32_array_sort"},
+    {"SCAN", "__ziva32_array_scan"},
+    {"INSERT", "__ziva32_array_insert"},
+    {"DELETE", "__ziva32_array_delete"},
+};
+
+const char* array_callee(const zrv_token* word) {
+    if (word == nullptr || !zrv_parser_is_name_kind(word->kind))
+        return nullptr;
+    for (const array_word& entry : kArrayWords)
+        if (zrv_builtin_word_is(word, entry.word))
+            return entry.callee;
+    return nullptr;
+}
+
+}  // namespace
+
+bool zrv_builtin_at_array_stmt(const zrv_parser* parser, zrv_node_id target) {
+    const zrv_ast_node* node = zrv_parser_node(const_cast<zrv_parser*>(parser), target);
+    return node != nullptr && node->kind == ZRV_AST_IDENTIFIER_EXPR &&
+           zrv_parser_sv_ieq_cstr(node->as.identifier_expr.name, "ARRAY") &&
+           array_callee(zrv_parser_current(parser)) != nullptr;
+}
+
+// The identifier ARRAY, already made, becomes the callee: it is renamed to the entry.
+zrv_status zrv_builtin_parse_array_stmt(zrv_parser* parser, zrv_node_id target, zrv_node_id* out) {
+    const char* callee = array_callee(zrv_parser_consume(parser));
+    zrv_ast_node* name = zrv_parser_node(parser, target);
+    name->as.identifier_expr.name = zrv_sv(callee);
+    zrv_source_span span = name->span;
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    zrv_ast_node* node = nullptr;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CALL_STMT, span, &node, &stmt));
+    node->as.call_stmt.callee = target;
+    *out = stmt;
+    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
+    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
+        return ZRV_STATUS_OK;
+    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
+    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
+    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
+    call.to_args = static_cast<uint32_t>(call.args.count - before);
+    return ZRV_STATUS_OK;
+}
