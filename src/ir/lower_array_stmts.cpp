@@ -45,10 +45,10 @@ zrv_status lower_array_operand(zrv_lowering* ctx, zrv_node_id node, zrv_node_id 
     return lower_load_place(ctx, &place, &out->data);
 }
 
-// DESCEND or ASCEND after the array (words, not variables).
+// DESCEND or ASCEND after the array: the words themselves, not values.
 zrv_status lower_sort_order(zrv_lowering* ctx, zrv_node_id arg, bool* descending) {
     const zrv_ast_node* word = lower_node(ctx, arg);
-    if (word != nullptr && word->kind == ZRV_AST_IDENTIFIER_EXPR && lower_find_var(ctx, word->as.identifier_expr.name) == nullptr) {
+    if (word != nullptr && word->kind == ZRV_AST_IDENTIFIER_EXPR) {
         if (lower_names_equal(word->as.identifier_expr.name, zrv_sv("DESCEND")))
             return *descending = true, ZRV_STATUS_OK;
         if (lower_names_equal(word->as.identifier_expr.name, zrv_sv("ASCEND")))
