@@ -171,7 +171,7 @@ ZIVA32_ENTRY int __ziva32_array_insert_str(char** data, int index, const char* t
     char** elements = (char**)range.first;
     char* copy = text && *text ? rt_str_dup(text) : 0;
     rt_free(elements[range.count - 1]);
-    rt_array_shift_up(&range, 4);
+    rt_array_shift_up(&range, (rt_i32)sizeof(char*));
     elements[0] = copy;
     return 0;
 }
@@ -192,7 +192,7 @@ ZIVA32_ENTRY int __ziva32_array_delete_str(char** data, int index) {
     if (!rt_array_from(data, index, &range))
         return 0;
     rt_free(*(char**)range.first);
-    rt_array_shift_down(&range, 4);
+    rt_array_shift_down(&range, (rt_i32)sizeof(char*));
     return 0;
 }
 

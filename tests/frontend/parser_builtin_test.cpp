@@ -282,6 +282,53 @@ TEST(ParserBuiltin, CommandFamiliesSelectTheirEntryPoint) {
     expect_cases(cases, std::size(cases));
 }
 
+// THREAD arguments may be separated by ','; STATUS has an entry of its own; TCP and UDP TIMEOUT
+// set a socket's time limit. ARRAY SORT/SCAN/INSERT/DELETE are one statement each, calling the
+// array entry with the array first (the identifier ARRAY becomes the callee: no node is added).
+TEST(ParserBuiltin, ThreadNetAndArrayStatements) {
+    const statement_case cases[] = {
+        {"THREAD WAIT h, 500 TO r", "thread(__ziva32_thread_wait, [h, 500, r])", 5, ""},
+        {"THREAD STATUS h TO code", "thread(__ziva32_thread_status, [h, code])", 4, ""},
+        {"UDP TIMEOUT s, 100", "net(__ziva32_net_timeout, [s, 100])", 4, ""},
+        {"TCP TIMEOUT s, 100", "net(__ziva32_net_timeout, [s, 100])", 4, ""},
+        {"ARRAY SORT a()", "call(__ziva32_array_sort, [call(a, [])])", 4, ""},
+        {"array sort a(3), DESCEND", "call(__ziva32_array_sort, [call(a, [3]), DESCEND])", 6, ""},
+        {"ARRAY SCAN a(), x + 1 TO where", "call(__ziva32_array_scan, [call(a, []), (x + 1), where])", 8, ""},
+        {"ARRAY INSERT t$(2), \"kiwi\"", "call(__ziva32_array_insert, [call(t$, [2]), \"kiwi\"])", 6, ""},
+        {"ARRAY DELETE a() ELSE x = 1", "call(__ziva32_array_delete, [call(a, [])])", 4, "ELSE x = 1"},
+        {"SORT a()", "call(SORT, [call(a, [])])", 4, ""},
+        {"ARRAY x", "call(ARRAY, [x])", 3, ""},
+        {"ARRAY = 2", "assign(ARRAY = 2)", 3, ""},
+    };
+    expect_cases(cases, std::size(cases));
+}
+
+// The targets after TO: THREAD and ARRAY count them, the arguments before TO are the inputs.
+TEST(ParserBuiltin, ResultTargetsAfterToAreCounted) {
+    const struct {
+        const char* source;
+        size_t args;
+        uint32_t to_args;
+    } cases[] = {
+        {"THREAD CREATE Worker(5) TO h", 2, 1},
+        {"THREAD CREATE Worker(5) TO h(2)", 2, 1},
+        {"THREAD WAIT h, 100 TO r", 3, 1},
+        {"THREAD CLOSE h", 1, 0},
+        {"ARRAY SCAN a(), 7 TO r.field", 3, 1},
+        {"ARRAY SORT a()", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        fixture f(c.source);
+        zrv_node_id id = ZRV_NODE_NONE;
+        ASSERT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_OK);
+        const zrv_ast_node* node = zrv_ast_node_at(f.ast(), id);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->as.call_stmt.args.count, c.args);
+        EXPECT_EQ(node->as.call_stmt.to_args, c.to_args);
+    }
+}
+
 TEST(ParserBuiltin, AssignmentOrCall) {
     const statement_case cases[] = {
         {"x = 5", "assign(x = 5)", 3, ""},
@@ -391,7 +438,7 @@ TEST(ParserBuiltin, FailedArgumentEndsTheList) {
         {"PRINT a, )", "print(- | a,)"},
         {"PRINT #)", "print(- | )"},
         {"WRITE 1, )", "call(__ziva32_write_stmt, [1])"},
-        {"THREAD CREATE f, x", "thread(__ziva32_thread_create, [f])"},
+        {"THREAD CREATE f, )", "thread(__ziva32_thread_create, [f])"},
         {"DIALOG NEW a, +", "dialog(__ziva32_dialog_new, [a])"},
         {"CONTROL ADD ), 1", "control(CONTROL, [])"},
         {"GRAPHIC BOX 1, )", "graphic(__ziva32_graphic_box, [1])"},
