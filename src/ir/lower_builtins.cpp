@@ -99,6 +99,7 @@ constexpr builtin_function kBuiltins[] = {
     {"CRC32", ZRV_IR_OP_CRC32, "sI", 'i', BUILTIN_PLAIN},
     {"HASH", ZRV_IR_OP_HASH, "sI", 's', BUILTIN_PLAIN},
     {"COMBIN", ZRV_IR_OP_CBC, "ii", 'i', BUILTIN_PLAIN},
+    {"CBC", ZRV_IR_OP_CBC, "ii", 'i', BUILTIN_PLAIN},
     {"PERMUT", ZRV_IR_OP_PERMUT, "ii", 'i', BUILTIN_PLAIN},
     {"SHELL", ZRV_IR_OP_SHELL, "s", 'i', BUILTIN_PLAIN},
     {"ARRAYATTR", ZRV_IR_OP_ARRAYATTR, "", 'i', BUILTIN_ARRAYATTR},

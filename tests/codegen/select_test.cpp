@@ -191,7 +191,7 @@ const refusal_case kRefusals[] = {
     {"a runtime entry given too many arguments",
      [](program& p) { p.call("__ziva32_print_crlf", {i32(p.constant(1))}); }},
     {"a built-in opcode whose entry the runtime lacks",
-     [](program& p) { p.emit(ZRV_IR_OP_TCP_CLOSE, ZRV_IR_TYPE_VOID, false, {i32(p.constant(1))}); }},
+     [](program& p) { p.emit(ZRV_IR_OP_CHOOSE, ZRV_IR_TYPE_I32, true, {i32(p.constant(1))}); }},
     {"a stdcall name whose byte count differs from the arguments",
      [](program& p) { p.call("Beep@8", {i32(p.constant(1))}); }},
     {"floating-point division",

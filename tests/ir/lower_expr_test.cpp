@@ -149,12 +149,12 @@ TEST(LowerExpr, FractionalRealsAndFloatingVariablesAreRefused) {
 }
 
 TEST(LowerExpr, BuiltinsWithoutRuntimeEntryAreReportedByName) {
-    lowered_program p("SUB s()\n  PRINT PERMUT(100)\nEND SUB\n");
+    lowered_program p("SUB s()\n  PRINT MSGBOX(\"x\")\nEND SUB\n");
     EXPECT_EQ(p.status, ZRV_STATUS_SEMANTIC_ERROR);
     std::vector<zrv_test::reported> errors = p.program.diagnostics();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, 2010u);
-    EXPECT_NE(errors[0].message.find("PERMUT"), std::string::npos) << errors[0].message;
+    EXPECT_NE(errors[0].message.find("MSGBOX"), std::string::npos) << errors[0].message;
     EXPECT_NE(errors[0].message.find("not available yet"), std::string::npos);
 }
 

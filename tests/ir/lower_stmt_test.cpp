@@ -411,7 +411,7 @@ TEST(LowerStmt, OnErrorHandlerIsLeftOnEveryReturn) {
     EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
     EXPECT_EQ(p.count("s", ZRV_IR_OP_TRY_ENTER), 2u);
     EXPECT_EQ(p.count("s", ZRV_IR_OP_TRY_EXIT), p.count("s", ZRV_IR_OP_RET) + 2);
-    EXPECT_EQ(p.count("s", ZRV_IR_OP_STORE, "__ziva32_erl"), 1u);
+    EXPECT_EQ(p.count("s", ZRV_IR_OP_CALL, "__ziva32_erl_set"), 1u);  // ERL is the thread's own
 
     lowered_program removed("SUB s()\n  ON ERROR GOTO 0\n  ERROR 5\nEND SUB\n");
     ASSERT_EQ(removed.status, ZRV_STATUS_OK);
