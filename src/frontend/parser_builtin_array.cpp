@@ -1,5 +1,6 @@
 // ARRAY SORT, SCAN, INSERT and DELETE: one call statement of the array entry, the array and the
-// arguments after it in order, and the targets after TO (SCAN's result) counted in to_args.
+// arguments after it in order, and the targets after TO (SCAN's result) counted in to_args. The
+// GLOBALMEM statements take the same shape.
 #include "frontend/parser.h"
 #include "frontend/parser_builtin_internal.h"
 
@@ -28,6 +29,29 @@ const char* array_callee(const zrv_token* word) {
 
 }  // namespace
 
+namespace {
+
+constexpr array_word kGlobalmemWords[] = {
+    {"ALLOC", "__ziva32_globalmem_alloc"},
+    {"FREE", "__ziva32_globalmem_free"},
+    {"LOCK", "__ziva32_globalmem_lock"},
+    {"UNLOCK", "__ziva32_globalmem_unlock"},
+};
+
+// The arguments and the targets after TO of a statement begun with its callee.
+zrv_status parse_args_and_targets(zrv_parser* parser, zrv_node_id stmt) {
+    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
+    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
+        return ZRV_STATUS_OK;
+    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
+    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
+    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
+    call.to_args = static_cast<uint32_t>(call.args.count - before);
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
 bool zrv_builtin_at_array_stmt(const zrv_parser* parser, zrv_node_id target) {
     const zrv_ast_node* node = zrv_parser_node(const_cast<zrv_parser*>(parser), target);
     return node != nullptr && node->kind == ZRV_AST_IDENTIFIER_EXPR &&
@@ -46,12 +70,21 @@ zrv_status zrv_builtin_parse_array_stmt(zrv_parser* parser, zrv_node_id target, 
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CALL_STMT, span, &node, &stmt));
     node->as.call_stmt.callee = target;
     *out = stmt;
-    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
-    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
-        return ZRV_STATUS_OK;
-    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
-    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
-    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
-    call.to_args = static_cast<uint32_t>(call.args.count - before);
-    return ZRV_STATUS_OK;
+    return parse_args_and_targets(parser, stmt);
+}
+
+zrv_status zrv_builtin_parse_globalmem_stmt(zrv_parser* parser, zrv_node_id* out) {
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    const zrv_token* word = zrv_parser_current(parser);
+    const char* callee = nullptr;
+    for (const array_word& entry : kGlobalmemWords)
+        if (word != nullptr && zrv_parser_is_name_kind(word->kind) && zrv_builtin_word_is(word, entry.word))
+            callee = entry.callee;
+    if (callee == nullptr)
+        return zrv_parser_emit_error(parser, word != nullptr ? word : &keyword, ZRV_PARSE_ERR_STATEMENT,
+                                     "expected ALLOC, FREE, LOCK or UNLOCK after GLOBALMEM");
+    zrv_parser_consume(parser);
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), out));
+    return parse_args_and_targets(parser, *out);
 }

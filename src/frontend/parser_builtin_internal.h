@@ -80,5 +80,8 @@ zrv_string_view zrv_builtin_dialog_set_helper(const zrv_token* second);
 
 // ARRAY SORT / SCAN / INSERT / DELETE: target is the designator already read at the statement's
 // start (the identifier ARRAY), and the current token is the word.
+// GLOBALMEM ALLOC / FREE / LOCK / UNLOCK args [TO target], read again into the side pool from
+// the keyword of a GLOBALMEM statement (the main tree keeps it as a skipped declaration).
+zrv_status zrv_builtin_parse_globalmem_stmt(zrv_parser* parser, zrv_node_id* out);
 bool zrv_builtin_at_array_stmt(const zrv_parser* parser, zrv_node_id target);
 zrv_status zrv_builtin_parse_array_stmt(zrv_parser* parser, zrv_node_id target, zrv_node_id* out);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "frontend/parser.h"
+#include "frontend/parser_builtin_internal.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ bool parses_on_side(uint32_t kind) {
     case ZRV_TOK_KW_LOCAL:
     case ZRV_TOK_KW_SHARED:
     case ZRV_TOK_KW_STATIC:
+    case ZRV_TOK_KW_GLOBALMEM:  // a statement: GLOBALMEM ALLOC size TO handle, ...
         return true;
     default:
         return false;
@@ -100,7 +102,10 @@ zrv_status parse_on_side(zrv_parser* parser, uint32_t end, zrv_node_id* out) {
         ZRV_TRY(zrv_buffer_init_for<zrv_ast_node>(side, 0));
     const uint8_t was_on_side = parser->on_side;
     parser->on_side = 1;
-    zrv_status status = zrv_parser_parse_declaration(parser, out);
+    const zrv_token* keyword = zrv_parser_current(parser);
+    zrv_status status = keyword != nullptr && keyword->kind == ZRV_TOK_KW_GLOBALMEM
+                            ? zrv_builtin_parse_globalmem_stmt(parser, out)
+                            : zrv_parser_parse_declaration(parser, out);
     parser->on_side = was_on_side;
     ZRV_TRY(status);
     if (parser->position != end) {

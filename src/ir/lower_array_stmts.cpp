@@ -1,5 +1,5 @@
-// ARRAY SORT, SCAN, INSERT and DELETE (and the short forms SORT, SCAN, INSERT, DELETE), SHELL and
-// ENVIRON name=value as statements. An array statement names its array as a() (from the first
+// ARRAY SORT, SCAN, INSERT and DELETE (and the short forms SORT, SCAN, INSERT, DELETE), SHELL,
+// ENVIRON name=value, POKE and the GLOBALMEM statements. An array statement names its array as a() (from the first
 // element) or a(i) (from element i); the runtime reads the bounds and the element size from the
 // array's header, so only the element kind is passed: numbers, strings (by their bytes, the
 // array owning each string) or records (by their bytes).
@@ -9,6 +9,9 @@
 namespace {
 
 enum array_sort_kind : int64_t { SORT_NUMBERS = 0, SORT_STRINGS = 1, SORT_BYTES = 2 };
+
+// GMEM_MOVEABLE | GMEM_ZEROINIT: what GLOBALMEM ALLOC asks for.
+constexpr int64_t kMovableZeroed = 0x42;
 
 zrv_node_id arg_at(const zrv_buffer* args, size_t i) { return *zrv_buffer_at<zrv_node_id>(args, i); }
 
@@ -130,6 +133,29 @@ zrv_status lower_text_command(zrv_lowering* ctx, zrv_node_id node, const zrv_buf
     return lower_runtime_call(ctx, entry, {{text, ZRV_IR_TYPE_PTR}}, &ignored);
 }
 
+// GLOBALMEM ALLOC size (movable, zero-filled), FREE, LOCK and UNLOCK handle; POKE address, value.
+zrv_status lower_number_command(zrv_lowering* ctx, zrv_node_id node, const zrv_ast_call_stmt& call, size_t given,
+                                const zrv_rt_entry* entry, bool movable_zeroed) {
+    size_t wanted = entry->param_count - (movable_zeroed ? 1 : 0);
+    if (given != wanted)
+        return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "%s takes %u values", entry->name,
+                           static_cast<unsigned>(wanted));
+    zrv_ir_operand operands[2] = {};
+    size_t count = 0;
+    if (movable_zeroed)
+        ZRV_TRY(lower_const(ctx, kMovableZeroed, &operands[count++].value));
+    for (size_t i = 0; i < given; ++i)
+        ZRV_TRY(lower_number(ctx, arg_at(&call.args, i), &operands[count++].value));
+    for (size_t i = 0; i < count; ++i)
+        operands[i].type = ZRV_IR_TYPE_I32;
+    lower_value result{};
+    if (count == 1)
+        ZRV_TRY(lower_runtime_call(ctx, entry->name, {operands[0]}, &result.id));
+    else
+        ZRV_TRY(lower_runtime_call(ctx, entry->name, {operands[0], operands[1]}, &result.id));
+    return lower_store_to_targets(ctx, node, call, result);
+}
+
 bool is_one_of(zrv_string_view name, const char* entry, const char* short_form) {
     return lower_names_equal(name, zrv_sv(entry)) || lower_names_equal(lower_name_without_suffix(name), zrv_sv(short_form));
 }
@@ -153,6 +179,13 @@ zrv_status lower_runtime_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_vi
         return lower_text_command(ctx, node, args, "__ziva32_shell", ZRV_IR_OP_SHELL);
     if (lower_names_equal(lower_name_without_suffix(name), zrv_sv("ENVIRON")))
         return lower_text_command(ctx, node, args, "__ziva32_environ_set", 0);
+    if (lower_names_equal(name, zrv_sv("POKE")))
+        return lower_number_command(ctx, node, call, given, zrv_runtime_entry_lookup("__ziva32_poke"), false);
+    static const char* const kGlobalmem[] = {"__ziva32_globalmem_alloc", "__ziva32_globalmem_free",
+                                             "__ziva32_globalmem_lock", "__ziva32_globalmem_unlock"};
+    for (const char* entry : kGlobalmem)
+        if (lower_names_equal(name, zrv_sv(entry)))
+            return lower_number_command(ctx, node, call, given, zrv_runtime_entry_lookup(entry), entry == kGlobalmem[0]);
     *handled = false;
     return ZRV_STATUS_OK;
 }

@@ -141,7 +141,7 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
         scan->leaves_early = true;
         return scan_children(ctx, scan, id);
     case ZRV_AST_DIRECTIVE_DECL:
-        if (node->as.directive_decl.side_root != ZRV_NODE_NONE)
+        if (node->as.directive_decl.side_root != ZRV_NODE_NONE && node->as.directive_decl.directive_kind != ZRV_TOK_KW_GLOBALMEM)
             scan->declarations.push_back(node->as.directive_decl.side_root);
         return ZRV_STATUS_OK;
     default:

@@ -304,6 +304,8 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
 
 zrv_status lower_directive(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_directive_decl& directive = lower_node(ctx, id)->as.directive_decl;
+    if (directive.side_root != ZRV_NODE_NONE && directive.directive_kind == ZRV_TOK_KW_GLOBALMEM)
+        return lower_call_stmt(ctx, directive.side_root);  // GLOBALMEM ALLOC ... TO handle
     if (directive.side_root != ZRV_NODE_NONE)
         return lower_local_declaration(ctx, id);
     if (directive.directive_kind == kBreakpointDirective) {

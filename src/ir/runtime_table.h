@@ -241,6 +241,7 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_globalmem_free", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_globalmem_lock", ZRV_RT_INT, {ZRV_RT_INT}),
     zrv_rt_cdecl("__ziva32_globalmem_unlock", ZRV_RT_INT, {ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_poke", ZRV_RT_INT, {ZRV_RT_INT, ZRV_RT_INT}),
     // Process end
     zrv_rt_cdecl("__ziva32_cleanup", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_exit", ZRV_RT_NONE, {ZRV_RT_INT}),

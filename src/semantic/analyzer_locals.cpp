@@ -108,6 +108,8 @@ zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id)
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (decl->kind == ZRV_AST_CONST_DECL)
         return zrv_analyze_declaration(analyzer, root);
+    if (decl->kind == ZRV_AST_CALL_STMT)
+        return ZRV_STATUS_OK;  // a GLOBALMEM statement: lowering reads it
     if (decl->kind != ZRV_AST_VAR_DECL)
         return ZRV_STATUS_INVALID_ARGUMENT;
     // GLOBAL and SHARED inside a body make no variable of the procedure.

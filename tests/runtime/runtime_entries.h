@@ -224,6 +224,7 @@ int __ziva32_globalmem_alloc(int flags, int size);
 int __ziva32_globalmem_free(int handle);
 int __ziva32_globalmem_lock(int handle);
 int __ziva32_globalmem_unlock(int handle);
+int __ziva32_poke(int address, int value);
 
 // Process end
 int __ziva32_cleanup(void);

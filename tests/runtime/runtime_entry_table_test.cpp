@@ -245,6 +245,7 @@ constexpr declared_entry k_declared[] = {
     DECLARED(__ziva32_globalmem_free),
     DECLARED(__ziva32_globalmem_lock),
     DECLARED(__ziva32_globalmem_unlock),
+    DECLARED(__ziva32_poke),
     DECLARED(__ziva32_cleanup),
     DECLARED(__ziva32_exit)
 };
