@@ -39,5 +39,11 @@ FUNCTION ZRMAIN() AS LONG
     PRINT "still sleeping:"; status
     THREAD STATUS sleeper TO status
     PRINT "status:"; status
+    THREAD SUSPEND sleeper TO status
+    PRINT "suspended:"; status
+    THREAD RESUME sleeper TO status
+    PRINT "resumed:"; status
+    THREAD CLOSE 0 TO status
+    PRINT "no thread:"; status
     FUNCTION = 0
 END FUNCTION
