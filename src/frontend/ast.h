@@ -318,11 +318,21 @@ struct zrv_ast_assign_stmt {
 };
 
 // call_stmt, and the command families THREAD, DIALOG, CONTROL, GRAPHIC, TCP/UDP (kinds 32-36).
+// DIALOG, CONTROL and GRAPHIC: the words that chose the callee, as written (empty when absent;
+// the second is the word after SET / GET, or MODAL / MODELESS after DIALOG SHOW), and whether the
+// last argument is the target written after TO. Not dumped.
+struct zrv_ast_command_form {
+    zrv_string_view word;
+    zrv_string_view second_word;
+    uint8_t target_last;
+};
+
 struct zrv_ast_call_stmt {
     zrv_node_id callee;
     zrv_buffer args;            // zrv_node_id
     zrv_string_view to_target;  // TCP/UDP: name after a trailing TO; empty otherwise
     uint32_t to_args;           // THREAD, ARRAY: how many of the last arguments follow TO (result targets)
+    zrv_ast_command_form form;
 };
 
 struct zrv_ast_if_stmt {

@@ -22,18 +22,6 @@ void take_word(zrv_parser* parser, const zrv_token* word) {
 using pair_selector = zrv_string_view (*)(const zrv_token*, const zrv_token*);
 using word_selector = zrv_string_view (*)(const zrv_token*);
 
-zrv_string_view select_set_get(zrv_parser* parser, word_selector single, pair_selector pair) {
-    const zrv_token* word = current_word(parser);
-    if (zrv_builtin_word_is(word, "SET") || zrv_builtin_word_is(word, "GET")) {
-        zrv_parser_consume(parser);
-        const zrv_token* second = current_word(parser);
-        take_word(parser, second);
-        return pair(word, second);
-    }
-    take_word(parser, word);
-    return single(word);
-}
-
 zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*select)(zrv_parser*, const zrv_token&),
                         bool allow_to, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
@@ -47,22 +35,104 @@ zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*sel
     return zrv_builtin_parse_command_args(parser, stmt, allow_to);
 }
 
-zrv_string_view select_dialog(zrv_parser* parser, const zrv_token&) {
+// DIALOG, CONTROL and GRAPHIC remember the words that chose the callee (the statement node does
+// not exist yet while they are read).
+struct gui_words {
+    const zrv_token* word;
+    const zrv_token* second;
+};
+
+zrv_string_view word_text(const zrv_token* word) { return word != nullptr ? word->text : zrv_string_view{}; }
+
+zrv_string_view select_dialog(zrv_parser* parser, gui_words* words) {
     const zrv_token* word = current_word(parser);
     take_word(parser, word);
+    words->word = word;
+    if (zrv_builtin_word_is(word, "SHOW")) {
+        const zrv_token* mode = current_word(parser);
+        if (zrv_builtin_word_is(mode, "MODAL") || zrv_builtin_word_is(mode, "MODELESS")) {
+            take_word(parser, mode);
+            words->second = mode;
+        }
+    }
     if (!zrv_builtin_word_is(word, "SET"))
         return zrv_parser_get_dialog_helper(word);
     const zrv_token* second = current_word(parser);
     take_word(parser, second);
+    words->second = second;
     return zrv_builtin_dialog_set_helper(second);
 }
 
-zrv_string_view select_control(zrv_parser* parser, const zrv_token&) {
-    return select_set_get(parser, zrv_parser_get_control_helper, zrv_parser_get_control_double_helper);
+zrv_string_view select_set_get_words(zrv_parser* parser, word_selector single, pair_selector pair, gui_words* words) {
+    const zrv_token* word = current_word(parser);
+    words->word = word;
+    if (zrv_builtin_word_is(word, "SET") || zrv_builtin_word_is(word, "GET")) {
+        zrv_parser_consume(parser);
+        words->second = current_word(parser);
+        take_word(parser, words->second);
+        return pair(word, words->second);
+    }
+    take_word(parser, word);
+    return single(word);
 }
 
-zrv_string_view select_graphic(zrv_parser* parser, const zrv_token&) {
-    return select_set_get(parser, zrv_parser_get_graphic_helper, zrv_parser_get_graphic_double_helper);
+zrv_string_view select_control(zrv_parser* parser, gui_words* words) {
+    return select_set_get_words(parser, zrv_parser_get_control_helper, zrv_parser_get_control_double_helper, words);
+}
+
+zrv_string_view select_graphic(zrv_parser* parser, gui_words* words) {
+    return select_set_get_words(parser, zrv_parser_get_graphic_helper, zrv_parser_get_graphic_double_helper, words);
+}
+
+// `CALL name` passes a procedure (a dialog's or control's CALLBACK): the word CALL is dropped.
+void skip_call_word(zrv_parser* parser) {
+    const zrv_token* word = current_word(parser);
+    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    if (zrv_builtin_word_is(word, "CALL") && next != nullptr && zrv_parser_is_name_kind(next->kind))
+        zrv_parser_consume(parser);
+}
+
+// Arguments separated by ',' or TO. An argument after TO that ends the statement is the target
+// that receives the statement's result: a variable, element or member. Without TO the arguments
+// are exactly the ','-separated list.
+zrv_status parse_gui_args(zrv_parser* parser, zrv_node_id stmt) {
+    bool after_to = zrv_parser_match(parser, ZRV_TOK_KW_TO);
+    while (!zrv_builtin_at_end(parser)) {
+        bool ended = false;
+        if (after_to && zrv_builtin_at_optional_name(parser)) {
+            ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
+        } else {
+            skip_call_word(parser);
+            ZRV_TRY(zrv_builtin_push_list_arg(parser, stmt, &ended));
+        }
+        if (ended)
+            return ZRV_STATUS_OK;
+        zrv_parser_node(parser, stmt)->as.call_stmt.form.target_last = after_to && zrv_builtin_at_end(parser);
+        if (zrv_parser_match(parser, ZRV_TOK_COMMA))
+            after_to = false;
+        else if (zrv_parser_match(parser, ZRV_TOK_KW_TO))
+            after_to = true;
+        else
+            break;
+    }
+    return ZRV_STATUS_OK;
+}
+
+zrv_status parse_gui_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*select)(zrv_parser*, gui_words*),
+                            zrv_node_id* out) {
+    if (parser == nullptr || out == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_token keyword{};
+    ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
+    gui_words words{};
+    zrv_string_view callee = select(parser, &words);
+    zrv_node_id stmt = ZRV_NODE_NONE;
+    ZRV_TRY(zrv_builtin_begin_call(parser, kind, keyword.span, callee, &stmt));
+    *out = stmt;
+    zrv_ast_command_form& form = zrv_parser_node(parser, stmt)->as.call_stmt.form;
+    form.word = word_text(words.word);
+    form.second_word = word_text(words.second);
+    return parse_gui_args(parser, stmt);
 }
 
 zrv_string_view select_net(zrv_parser* parser, const zrv_token& keyword) {
@@ -124,15 +194,15 @@ zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
 }
 
 zrv_status zrv_parser_parse_dialog_stmt(zrv_parser* parser, zrv_node_id* out) {
-    return parse_family(parser, ZRV_AST_DIALOG_STMT, select_dialog, true, out);
+    return parse_gui_family(parser, ZRV_AST_DIALOG_STMT, select_dialog, out);
 }
 
 zrv_status zrv_parser_parse_control_stmt(zrv_parser* parser, zrv_node_id* out) {
-    return parse_family(parser, ZRV_AST_CONTROL_STMT, select_control, false, out);
+    return parse_gui_family(parser, ZRV_AST_CONTROL_STMT, select_control, out);
 }
 
 zrv_status zrv_parser_parse_graphic_stmt(zrv_parser* parser, zrv_node_id* out) {
-    return parse_family(parser, ZRV_AST_GRAPHIC_STMT, select_graphic, false, out);
+    return parse_gui_family(parser, ZRV_AST_GRAPHIC_STMT, select_graphic, out);
 }
 
 // TCP and UDP (the keyword tells which).

@@ -289,6 +289,8 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
         return lower_thread_stmt(ctx, id);
     if (node->kind == ZRV_AST_NET_STMT)
         return lower_net_stmt(ctx, id);
+    if (node->kind == ZRV_AST_DIALOG_STMT || node->kind == ZRV_AST_CONTROL_STMT || node->kind == ZRV_AST_GRAPHIC_STMT)
+        return lower_gui_stmt(ctx, id);
     if (node->kind != ZRV_AST_CALL_STMT) {
         // THREAD, DIALOG, CONTROL, GRAPHIC, TCP and UDP: named by the runtime entry they call.
         static const char* const kFamilies[] = {"THREAD", "DIALOG", "CONTROL", "GRAPHIC", "TCP/UDP"};

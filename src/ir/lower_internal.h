@@ -258,6 +258,8 @@ zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_vi
 zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
                            lower_value* out);
 zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id node);
+// DIALOG, CONTROL and GRAPHIC statements (lower_gui.cpp).
+zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id node);
 // The procedure a qualified callee (Namespace.Name) names, or null.
 const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id callee);
 

@@ -144,6 +144,14 @@ const zrv_known_import g_known_imports[] = {
     {"SETENVIRONMENTVARIABLEA", "SetEnvironmentVariableA", "kernel32.dll"},
     {"GETSOCKOPT", "getsockopt", "ws2_32.dll"},
     {"SELECT", "select", "ws2_32.dll"},
+    // Needed by dialogs, controls and graphic windows, and by programs that count their GDI objects.
+    {"ISWINDOW", "IsWindow", "user32.dll"},
+    {"ISDIALOGMESSAGEA", "IsDialogMessageA", "user32.dll"},
+    {"SETWINDOWLONGA", "SetWindowLongA", "user32.dll"},
+    {"GETWINDOWLONGA", "GetWindowLongA", "user32.dll"},
+    {"GETGUIRESOURCES", "GetGuiResources", "user32.dll"},
+    {"POLYGON", "Polygon", "gdi32.dll"},
+    {"GETCURRENTPROCESS", "GetCurrentProcess", "kernel32.dll"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -253,3 +253,180 @@ ZIVA32_IMPORT int ZIVA32_WINAPI select(int ignored, rt_fd_set* readable, rt_fd_s
                                        const rt_timeval* timeout);
 ZIVA32_IMPORT int ZIVA32_WINAPI WSAAsyncSelect(rt_socket s, HANDLE window, DWORD message, int events);
 }
+
+// ---- Windows, dialogs, controls and GDI (the gui_*.cpp parts; not in the host build) ----
+#ifndef ZIVA32_RUNTIME_HOST
+typedef void* HWND;
+typedef void* HDC;
+typedef void* HGDIOBJ;
+typedef void* HINSTANCE;
+typedef unsigned int UINT;
+typedef rt_uptr WPARAM;
+typedef int LPARAM;
+typedef int LRESULT;
+typedef DWORD COLORREF;
+typedef LRESULT(__stdcall* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct RECT {
+    int left, top, right, bottom;
+};
+struct POINT {
+    int x, y;
+};
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+struct WNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    void* hIcon;
+    void* hCursor;
+    void* hbrBackground;
+    const char* lpszMenuName;
+    const char* lpszClassName;
+};
+struct CREATESTRUCTA {
+    void* lpCreateParams;
+    HINSTANCE hInstance;
+    void* hMenu;
+    HWND hwndParent;
+    int cy, cx, y, x;
+    int style;
+    const char* lpszName;
+    const char* lpszClass;
+    DWORD dwExStyle;
+};
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    rt_u8 rgbReserved[32];
+};
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    int biWidth;
+    int biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    int biXPelsPerMeter;
+    int biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+#define WM_NCCREATE 0x0081u
+#define WM_NCDESTROY 0x0082u
+#define WM_DESTROY 0x0002u
+#define WM_PAINT 0x000Fu
+#define WM_ERASEBKGND 0x0014u
+#define WM_SETFONT 0x0030u
+#define WM_CHAR 0x0102u
+#define WM_INITDIALOG 0x0110u
+#define WM_COMMAND 0x0111u
+#define WM_CTLCOLOREDIT 0x0133u
+#define WM_CTLCOLORSTATIC 0x0138u
+#define WM_CTLCOLORBTN 0x0135u
+#define WM_CTLCOLORDLG 0x0136u
+#define PM_REMOVE 1u
+#define SW_SHOWNORMAL 1
+#define SWP_NOMOVE 2u
+#define SWP_NOZORDER 4u
+#define WS_CHILD 0x40000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_TABSTOP 0x00010000u
+#define WS_POPUP 0x80000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_SYSMENU 0x00080000u
+#define WS_POPUPWINDOW_DLGFRAME 0x80C80000u
+#define SRCCOPY 0x00CC0020u
+#define NULL_BRUSH 5
+#define DEFAULT_GUI_FONT 17
+#define PS_SOLID 0
+#define FLOODFILLBORDER 0
+#define BI_RGB 0u
+#define DIB_RGB_COLORS 0u
+#define FW_NORMAL 400
+#define ANSI_CHARSET 0
+
+extern "C" {
+ZIVA32_IMPORT HINSTANCE ZIVA32_WINAPI GetModuleHandleA(const char* name);
+ZIVA32_IMPORT rt_u16 ZIVA32_WINAPI RegisterClassA(const WNDCLASSA* window_class);
+ZIVA32_IMPORT HWND ZIVA32_WINAPI CreateWindowExA(DWORD ex_style, const char* class_name, const char* title,
+                                                 DWORD style, int x, int y, int width, int height, HWND parent,
+                                                 void* menu, HINSTANCE instance, void* param);
+ZIVA32_IMPORT LRESULT ZIVA32_WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI ShowWindow(HWND window, int command);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI DestroyWindow(HWND window);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI IsWindow(HWND window);
+ZIVA32_IMPORT int ZIVA32_WINAPI GetMessageA(MSG* message, HWND window, UINT first, UINT last);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI PeekMessageA(MSG* message, HWND window, UINT first, UINT last, UINT remove);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI TranslateMessage(const MSG* message);
+ZIVA32_IMPORT LRESULT ZIVA32_WINAPI DispatchMessageA(const MSG* message);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI IsDialogMessageA(HWND dialog, MSG* message);
+ZIVA32_IMPORT void ZIVA32_WINAPI PostQuitMessage(int code);
+ZIVA32_IMPORT LRESULT ZIVA32_WINAPI SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI UpdateWindow(HWND window);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int width, int height,
+                                              UINT flags);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI SetDlgItemTextA(HWND dialog, int id, const char* text);
+ZIVA32_IMPORT UINT ZIVA32_WINAPI GetDlgItemTextA(HWND dialog, int id, char* buffer, int size);
+ZIVA32_IMPORT HWND ZIVA32_WINAPI GetDlgItem(HWND dialog, int id);
+ZIVA32_IMPORT int ZIVA32_WINAPI SetWindowLongA(HWND window, int index, int value);
+ZIVA32_IMPORT int ZIVA32_WINAPI GetWindowLongA(HWND window, int index);
+ZIVA32_IMPORT HDC ZIVA32_WINAPI GetDC(HWND window);
+ZIVA32_IMPORT int ZIVA32_WINAPI ReleaseDC(HWND window, HDC dc);
+ZIVA32_IMPORT HWND ZIVA32_WINAPI WindowFromDC(HDC dc);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI GetClientRect(HWND window, RECT* rect);
+ZIVA32_IMPORT int ZIVA32_WINAPI FillRect(HDC dc, const RECT* rect, HGDIOBJ brush);
+ZIVA32_IMPORT HDC ZIVA32_WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
+ZIVA32_IMPORT void* ZIVA32_WINAPI LoadCursorA(HINSTANCE instance, const char* name);
+ZIVA32_IMPORT HGDIOBJ ZIVA32_WINAPI GetStockObject(int which);
+ZIVA32_IMPORT HGDIOBJ ZIVA32_WINAPI CreateSolidBrush(COLORREF color);
+ZIVA32_IMPORT HGDIOBJ ZIVA32_WINAPI CreatePen(int style, int width, COLORREF color);
+ZIVA32_IMPORT HGDIOBJ ZIVA32_WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
+                                                DWORD italic, DWORD underline, DWORD strike_out, DWORD charset,
+                                                DWORD out_precision, DWORD clip_precision, DWORD quality,
+                                                DWORD pitch_and_family, const char* face);
+ZIVA32_IMPORT HGDIOBJ ZIVA32_WINAPI SelectObject(HDC dc, HGDIOBJ object);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI DeleteObject(HGDIOBJ object);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI TextOutA(HDC dc, int x, int y, const char* text, int length);
+ZIVA32_IMPORT COLORREF ZIVA32_WINAPI SetTextColor(HDC dc, COLORREF color);
+ZIVA32_IMPORT COLORREF ZIVA32_WINAPI SetBkColor(HDC dc, COLORREF color);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI MoveToEx(HDC dc, int x, int y, POINT* old);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI LineTo(HDC dc, int x, int y);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI Polygon(HDC dc, const POINT* points, int count);
+ZIVA32_IMPORT COLORREF ZIVA32_WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+ZIVA32_IMPORT COLORREF ZIVA32_WINAPI GetPixel(HDC dc, int x, int y);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy,
+                                        DWORD rop);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy,
+                                            int swidth, int sheight, DWORD rop);
+ZIVA32_IMPORT HDC ZIVA32_WINAPI CreateCompatibleDC(HDC dc);
+ZIVA32_IMPORT HGDIOBJ ZIVA32_WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+ZIVA32_IMPORT BOOL ZIVA32_WINAPI DeleteDC(HDC dc);
+ZIVA32_IMPORT int ZIVA32_WINAPI GetDIBits(HDC dc, HGDIOBJ bitmap, UINT start, UINT lines, void* bits,
+                                          BITMAPINFOHEADER* info, UINT usage);
+ZIVA32_IMPORT int ZIVA32_WINAPI SetDIBits(HDC dc, HGDIOBJ bitmap, UINT start, UINT lines, const void* bits,
+                                          const BITMAPINFOHEADER* info, UINT usage);
+}
+#endif

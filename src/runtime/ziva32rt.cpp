@@ -34,3 +34,12 @@
 #include "checksums.cpp"
 #include "process_shell.cpp"
 #include "process_exit.cpp"
+// Windows, dialogs and graphics need user32 and gdi32, which the host build does not stand in for.
+#ifndef ZIVA32_RUNTIME_HOST
+#include "gui_windows.cpp"
+#include "gui_dialogs.cpp"
+#include "gui_graphic.cpp"
+#include "gui_drawing.cpp"
+#include "gui_pixels.cpp"
+#include "gui_keyboard.cpp"
+#endif

@@ -229,4 +229,53 @@ int __ziva32_poke(int address, int value);
 // Process end
 int __ziva32_cleanup(void);
 void __ziva32_exit(int code);
+
+// Dialogs, controls and graphic windows
+int __ziva32_dialog_new(int parent, const char* title, int x, int y, int width, int height, int style, int ex_style);
+int __ziva32_dialog_show(int dialog);
+int __ziva32_dialog_show_modeless(int dialog, int callback);
+int __ziva32_dialog_show_modal(int dialog, int callback);
+int __ziva32_dialog_end(int dialog, int result);
+int __ziva32_dialog_doevents(void);
+int __ziva32_dialog_send(int window, int message, int wparam, int lparam);
+int __ziva32_dialog_post(int window, int message, int wparam, int lparam);
+int __ziva32_dialog_set_color(int dialog, int foreground, int background);
+int __ziva32_dialog_set_size(int dialog, int width, int height);
+int __ziva32_dialog_redraw(int dialog);
+int __ziva32_control_add(const char* window_class, int parent, int id, const char* text, int x, int y, int width,
+                         int height, int style, int ex_style, int callback);
+int __ziva32_control_set_text(int dialog, int id, const char* text);
+char* __ziva32_control_get_text(int dialog, int id);
+int __ziva32_control_handle(int dialog, int id);
+int __ziva32_graphic_window(const char* title, int x, int y, int width, int height);
+int __ziva32_graphic_attach(int window);
+int __ziva32_graphic_detach(void);
+int __ziva32_graphic_get_dc(void);
+int __ziva32_graphic_color(int foreground, int background);
+int __ziva32_graphic_width(int width);
+int __ziva32_graphic_set_pos(int x, int y);
+int __ziva32_graphic_redraw(void);
+int __ziva32_graphic_clear(int color);
+int __ziva32_graphic_font(const char* face, int size);
+int __ziva32_graphic_print(const char* text);
+int __ziva32_graphic_scale(int x_factor, int y_factor);
+int __ziva32_graphic_line(int dc, int x1, int y1, int x2, int y2, int color);
+int __ziva32_graphic_circle(int dc, int cx, int cy, int radius, int color, int fill);
+int __ziva32_graphic_pset(int dc, int x, int y, int color);
+int __ziva32_graphic_paint(int dc, int x, int y, int fill, int border);
+int __ziva32_graphic_box(int x1, int y1, int x2, int y2, int color, int fill);
+int __ziva32_graphic_ellipse(int x1, int y1, int x2, int y2, int color, int fill);
+int __ziva32_graphic_arc(int x1, int y1, int x2, int y2, int xs, int ys, int xe, int ye, int color);
+int __ziva32_graphic_pie(int x1, int y1, int x2, int y2, int xs, int ys, int xe, int ye, int color, int fill);
+int __ziva32_graphic_polygon(const int* points, int color, int fill);
+int __ziva32_graphic_get_pixel(int x, int y);
+int __ziva32_graphic_copy(int source, int x1, int y1, int x2, int y2, int dx, int dy, int rop);
+int __ziva32_graphic_stretch(int source, int x1, int y1, int x2, int y2, int dx1, int dy1, int dx2, int dy2,
+                             int rop);
+char* __ziva32_graphic_get_bits(void);
+int __ziva32_graphic_set_bits(const char* block);
+int __ziva32_graphic_save(const char* path);
+char* __ziva32_graphic_waitkey(void);
+char* __ziva32_graphic_inkey(void);
+char* __ziva32_graphic_input(void);
 }
