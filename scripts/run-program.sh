@@ -7,6 +7,10 @@
 #   NAME.files/ files the program needs beside it, such as include files (optional; copied into
 #              the directory the program is compiled and run in)
 #   NAME.args  more compiler arguments, one line (optional), e.g. -I lib
+#   NAME.gui   the program opens windows (optional marker): it runs inside a virtual X display
+#              (xvfb-run) of its own. When the program asks for a screenshot (gui-session.sh),
+#              the picture must not be blank; it is kept as $ZIVA32_ARTIFACTS/NAME.png when that
+#              variable names a directory.
 # The expected files are looked up beside the program, or in the directory given by --expect.
 # Exit status: 0 when everything matches, 1 on a mismatch or a failed compile, and 77 (skipped)
 # while the compiler still stops before code generation (exit 2 with the driver message of code
@@ -77,12 +81,28 @@ fi
 
 input=/dev/null
 [ -f "$expected_in" ] && input=$expected_in
+runner=("$here/wine-run.sh")
+gui_marker="$(dirname "$program")/$name.gui"
+if [ -f "$gui_marker" ]; then
+  runner=(xvfb-run -a -s "-screen 0 1024x768x24" "$here/gui-session.sh")
+fi
 # A program that never ends is stopped after two minutes (exit status 124).
-(cd "$work" && timeout --kill-after=5 120 "$here/wine-run.sh" "$name.exe") <"$input" >"$work/actual.out" 2>"$work/run.err"
+(cd "$work" && timeout --kill-after=5 120 "${runner[@]}" "$name.exe") <"$input" >"$work/actual.out" 2>"$work/run.err"
 code=$?
 [ $code -eq 124 ] && echo "FAIL: $name did not end within two minutes"
 
 status=0
+if [ -f "$work/screenshot.ready" ]; then
+  # A blank picture has one colour; a drawn window has many.
+  colours=$(identify -format '%k' "$work/screenshot.png" 2>/dev/null || echo 0)
+  if [ "${colours:-0}" -lt 3 ]; then
+    status=1
+    echo "FAIL: the screenshot of $name is blank or missing ($colours colours)"
+  fi
+  if [ -n "${ZIVA32_ARTIFACTS:-}" ] && [ -f "$work/screenshot.png" ]; then
+    mkdir -p "$ZIVA32_ARTIFACTS" && cp "$work/screenshot.png" "$ZIVA32_ARTIFACTS/$name.png"
+  fi
+fi
 if ! cmp -s "$expected_out" "$work/actual.out"; then
   status=1
   echo "FAIL: standard output of $name differs (CR shown as \\r)"

@@ -101,6 +101,13 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
             ZRV_TRY(scan_node(ctx, scan, *zrv_buffer_at<zrv_node_id>(&args, i)));
         return ZRV_STATUS_OK;
     }
+    case ZRV_AST_CONTROL_STMT: {
+        // CONTROL ADD's first word names the kind of control, not a variable.
+        const zrv_buffer args = node->as.call_stmt.args;
+        for (size_t i = lower_gui_names_control_kind(ctx, id) ? 1 : 0; i < args.count; ++i)
+            ZRV_TRY(scan_node(ctx, scan, *zrv_buffer_at<zrv_node_id>(&args, i)));
+        return ZRV_STATUS_OK;
+    }
     case ZRV_AST_ASSIGN_STMT: {
         const zrv_ast_node* target = lower_node(ctx, node->as.assign_stmt.target);
         if (target != nullptr && target->kind == ZRV_AST_IDENTIFIER_EXPR &&

@@ -261,11 +261,20 @@ constexpr control_kind kControlKinds[] = {
     {"LINE", "STATIC", 0x10},                   // SS_ETCHEDHORZ
 };
 
+const control_kind* find_control_kind(zrv_string_view word) {
+    for (const control_kind& kind : kControlKinds)
+        if (lower_names_equal(word, zrv_sv(kind.word)))
+            return &kind;
+    return nullptr;
+}
+
 // The first argument: a kind word, or any string naming a window class (with no style of its own).
+// A name that is no kind word and no variable is reported.
 zrv_status push_control_class(gui_stmt* g, gui_operands* ops, int32_t* style) {
     const zrv_ast_node* node = lower_node(g->ctx, arg_at(g, 0));
     if (node != nullptr && node->kind == ZRV_AST_IDENTIFIER_EXPR &&
-        lower_find_var(g->ctx, node->as.identifier_expr.name) == nullptr) {
+        (find_control_kind(node->as.identifier_expr.name) != nullptr ||
+         lower_find_var(g->ctx, node->as.identifier_expr.name) == nullptr)) {
         for (const control_kind& kind : kControlKinds) {
             if (!lower_names_equal(node->as.identifier_expr.name, zrv_sv(kind.word)))
                 continue;
@@ -634,6 +643,16 @@ zrv_status lower_dialog_special(gui_stmt* g, zrv_string_view callee, const zrv_a
 }
 
 }  // namespace
+
+bool lower_gui_names_control_kind(const zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr || node->kind != ZRV_AST_CONTROL_STMT || node->as.call_stmt.args.count == 0 ||
+        !lower_names_equal(node->as.call_stmt.form.word, zrv_sv("ADD")))
+        return false;
+    const zrv_ast_node* first = lower_node(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 0));
+    return first != nullptr && first->kind == ZRV_AST_IDENTIFIER_EXPR &&
+           find_control_kind(first->as.identifier_expr.name) != nullptr;
+}
 
 zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* node = lower_node(ctx, id);
