@@ -24,6 +24,9 @@ zrv_status import_symbol(const zrv_ir_function* function, zrv_owned_string* out)
     if (library.length > 4 && zrv_string_view_iequals(zrv_sv(library.data + library.length - 4, 4), zrv_sv(".dll")))
         library.length -= 4;
     zrv_string_view name = function->alias.length != 0 ? function->alias : function->name;
+    // Without ALIAS the procedure already carries its import slot's name.
+    if (starts_with(name, kImportPrefix))
+        return zrv_owned_string_assign(out, name);
     zrv_string_builder text{};
     zrv_status status = zrv_string_builder_append_cstr(&text, kImportPrefix);
     for (uint64_t i = 0; status == ZRV_STATUS_OK && i < library.length; ++i) {

@@ -69,7 +69,7 @@ FUNCTION ZRMAIN() AS LONG
     DIALOG SET COLOR hDlg, 0, &HF0E0D0
     DIALOG SET SIZE hDlg, 300, 140
     DIALOG SHOW MODAL hDlg, CALL DlgProc TO result
-    PRINT "dialog ended with"; result
-    PRINT "clicks:"; clicks
+    PRINT "dialog ended with "; result
+    PRINT "clicks: "; clicks
     FUNCTION = 0
 END FUNCTION
