@@ -7,7 +7,8 @@
 #   NAME.files/ files the program needs beside it, such as include files (optional; copied into
 #              the directory the program is compiled and run in)
 #   NAME.args  more compiler arguments, one line (optional), e.g. -I lib
-#   NAME.gui   the program opens windows (optional marker): it runs inside a virtual X display
+#   NAME.gui   the program opens windows (optional marker, beside the program or the expected
+#              files): it runs inside a virtual X display
 #              (xvfb-run) of its own. When the program asks for a screenshot (gui-session.sh),
 #              the picture must not be blank; it is kept as $ZIVA32_ARTIFACTS/NAME.png when that
 #              variable names a directory.
@@ -82,8 +83,7 @@ fi
 input=/dev/null
 [ -f "$expected_in" ] && input=$expected_in
 runner=("$here/wine-run.sh")
-gui_marker="$(dirname "$program")/$name.gui"
-if [ -f "$gui_marker" ]; then
+if [ -f "$(dirname "$program")/$name.gui" ] || [ -f "$expect_dir/$name.gui" ]; then
   runner=(xvfb-run -a -s "-screen 0 1024x768x24" "$here/gui-session.sh")
 fi
 # A program that never ends is stopped after two minutes (exit status 124).

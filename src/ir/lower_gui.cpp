@@ -650,8 +650,7 @@ bool lower_gui_names_control_kind(const zrv_lowering* ctx, zrv_node_id id) {
         !lower_names_equal(node->as.call_stmt.form.word, zrv_sv("ADD")))
         return false;
     const zrv_ast_node* first = lower_node(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 0));
-    return first != nullptr && first->kind == ZRV_AST_IDENTIFIER_EXPR &&
-           find_control_kind(first->as.identifier_expr.name) != nullptr;
+    return first != nullptr && first->kind == ZRV_AST_IDENTIFIER_EXPR;
 }
 
 zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id id) {

@@ -260,7 +260,8 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
 zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id node);
 // DIALOG, CONTROL and GRAPHIC statements (lower_gui.cpp).
 zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id node);
-// Whether the statement is CONTROL ADD whose first argument is a kind word (BUTTON, TEXTBOX, ...).
+// Whether the statement is CONTROL ADD whose first argument is a bare name: a kind word (BUTTON,
+// TEXTBOX, ...) or a declared variable holding a window class, never an implicit variable.
 bool lower_gui_names_control_kind(const zrv_lowering* ctx, zrv_node_id node);
 // The procedure a qualified callee (Namespace.Name) names, or null.
 const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id callee);

@@ -40,7 +40,14 @@ std::string call_layout(const char* family, const zrv_ast_module* module, const 
     std::string out = std::string(family) + "(" + expr(module, call.callee) + ", [" + ids(module, call.args) + "]";
     if (call.to_target.length > 0)
         out += ", to " + text(call.to_target);
+    if (call.form.target_last)
+        out += ", last is TO target";
     return out + ")";
+}
+
+// The words that chose a DIALOG, CONTROL or GRAPHIC callee.
+std::string form_words(const zrv_ast_call_stmt& call) {
+    return text(call.form.word) + "|" + text(call.form.second_word);
 }
 
 std::string print_items(const zrv_ast_module* module, const zrv_ast_print_stmt& print) {
@@ -254,7 +261,8 @@ TEST(ParserBuiltin, CommandFamiliesSelectTheirEntryPoint) {
         {"THREAD Worker 1 2", "thread(__ziva32_thread_create, [1, 2])", 4, ""},
         {"DIALOG SET SIZE hDlg, 200, 100", "dialog(__ziva32_dialog_set_size, [hDlg, 200, 100])", 5, ""},
         {"DIALOG SET COLOR hDlg, 1", "dialog(__ziva32_dialog_set_color, [hDlg, 1])", 4, ""},
-        {"DIALOG NEW 0, \"T\", 10, 20 TO hDlg", "dialog(__ziva32_dialog_new, [0, \"T\", 10, 20, hDlg])", 7, ""},
+        {"DIALOG NEW 0, \"T\", 10, 20 TO hDlg", "dialog(__ziva32_dialog_new, [0, \"T\", 10, 20, hDlg], last is TO target)", 7,
+         ""},
         {"DIALOG SHOW", "dialog(__ziva32_dialog_show, [])", 2, ""},
         {"dialog end hDlg", "dialog(__ziva32_dialog_end, [hDlg])", 3, ""},
         {"CONTROL SET TEXT hDlg, 1, t$", "control(__ziva32_control_set_text, [hDlg, 1, t$])", 5, ""},
@@ -263,7 +271,7 @@ TEST(ParserBuiltin, CommandFamiliesSelectTheirEntryPoint) {
         {"CONTROL ADD BUTTON, hDlg, 1", "control(CONTROL, [BUTTON, hDlg, 1])", 5, ""},
         {"CONTROL SET COLOR hDlg, 1", "control(CONTROL, [hDlg, 1])", 4, ""},
         {"GRAPHIC SET POS 10, 20", "graphic(__ziva32_graphic_set_pos, [10, 20])", 4, ""},
-        {"GRAPHIC GET PIXEL x, y TO c", "graphic(__ziva32_graphic_get_pixel, [x, y])", 4, "TO c"},
+        {"GRAPHIC GET PIXEL x, y TO c", "graphic(__ziva32_graphic_get_pixel, [x, y, c], last is TO target)", 5, ""},
         {"GRAPHIC WINDOW \"w\", 0, 0", "graphic(__ziva32_graphic_window, [\"w\", 0, 0])", 5, ""},
         {"GRAPHIC", "graphic(__ziva32_graphic_window, [])", 2, ""},
         {"graphic box 1, 2", "graphic(__ziva32_graphic_box, [1, 2])", 4, ""},
@@ -326,6 +334,51 @@ TEST(ParserBuiltin, ResultTargetsAfterToAreCounted) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->as.call_stmt.args.count, c.args);
         EXPECT_EQ(node->as.call_stmt.to_args, c.to_args);
+    }
+}
+
+// DIALOG, CONTROL and GRAPHIC: a trailing TO target (a variable, element or member) becomes the
+// last argument and is marked; CALL before a procedure's name is dropped; MODAL and MODELESS after
+// DIALOG SHOW are consumed. Without TO or CALL the trees stay as they were.
+TEST(ParserBuiltin, GuiTargetsCallbacksAndShowModes) {
+    const statement_case cases[] = {
+        {"GRAPHIC WINDOW \"w\", 0, 0, 9, 9 TO h", "graphic(__ziva32_graphic_window, [\"w\", 0, 0, 9, 9, h], last is TO target)", 8,
+         ""},
+        {"GRAPHIC GET DC TO d", "graphic(__ziva32_graphic_get_dc, [d], last is TO target)", 3, ""},
+        {"GRAPHIC WAITKEY$ TO k$", "graphic(__ziva32_graphic_waitkey, [k$], last is TO target)", 3, ""},
+        {"GRAPHIC GET PIXEL 1, 2 TO c(i)", "graphic(__ziva32_graphic_get_pixel, [1, 2, call(c, [i])], last is TO target)", 7,
+         ""},
+        {"CONTROL GET TEXT h, 5 TO r.name", "control(__ziva32_control_get_text, [h, 5, member(r, name)], last is TO target)",
+         7, ""},
+        {"CONTROL ADD BUTTON, h, 1, \"OK\", 0, 0, 9, 9, CALL Clicked TO b",
+         "control(CONTROL, [BUTTON, h, 1, \"OK\", 0, 0, 9, 9, Clicked, b], last is TO target)", 12, ""},
+        {"DIALOG SHOW MODAL h, CALL DlgProc TO r", "dialog(__ziva32_dialog_show, [h, DlgProc, r], last is TO target)", 5, ""},
+        {"DIALOG SHOW MODELESS h", "dialog(__ziva32_dialog_show, [h])", 3, ""},
+        {"DIALOG NEW 0, \"T\" TO a, b", "dialog(__ziva32_dialog_new, [0, \"T\", a, b])", 6, ""},
+        {"GRAPHIC BOX 1, 2, 3, 4 ELSE x", "graphic(__ziva32_graphic_box, [1, 2, 3, 4])", 6, "ELSE x"},
+    };
+    expect_cases(cases, std::size(cases));
+
+    const struct {
+        const char* source;
+        const char* words;
+    } words[] = {
+        {"DIALOG SHOW MODAL h", "SHOW|MODAL"},
+        {"dialog show modeless h", "show|modeless"},
+        {"DIALOG SHOW h", "SHOW|"},
+        {"DIALOG SET SIZE h, 1, 2", "SET|SIZE"},
+        {"CONTROL ADD BUTTON, h", "ADD|"},
+        {"CONTROL KILL h, 1", "KILL|"},
+        {"GRAPHIC SET POS 1, 2", "SET|POS"},
+        {"GRAPHIC BITMAP NEW", "BITMAP|"},
+        {"GRAPHIC", "|"},
+    };
+    for (const auto& c : words) {
+        SCOPED_TRACE(c.source);
+        zrv_parser_test::fixture f(c.source);
+        zrv_node_id id = ZRV_NODE_NONE;
+        ASSERT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_OK);
+        EXPECT_EQ(form_words(f.node(id)->as.call_stmt), c.words);
     }
 }
 

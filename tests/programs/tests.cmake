@@ -11,7 +11,8 @@ foreach(program ${program_sources})
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.out)
     add_test(NAME programs.${name}
       COMMAND ${program_runner} $<TARGET_FILE:ziva32c> ${program_runtime} ${program})
-    set_tests_properties(programs.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    set_tests_properties(programs.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT ZIVA32_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts)
   endif()
 endforeach()
 
@@ -22,7 +23,8 @@ foreach(program ${example_sources})
     add_test(NAME examples.${name}
       COMMAND ${program_runner} --expect ${CMAKE_CURRENT_LIST_DIR}/examples
               $<TARGET_FILE:ziva32c> ${program_runtime} ${program})
-    set_tests_properties(examples.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    set_tests_properties(examples.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT ZIVA32_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts)
   endif()
 endforeach()
 
