@@ -165,4 +165,19 @@ TEST(GuiPicture, SavedBmpHoldsTheDrawnShapesAndAgreesWithGetPixel) {
     }
 }
 
+// A GUI-subsystem program started without standard handles: console output goes nowhere and the
+// program still runs to its end (its exit code is a colour it read back).
+TEST(GuiPrograms, WindowsSubsystemRunsWithoutStandardHandles) {
+    if (!zrv_test::tool_available("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is needed to run programs that open windows (scripts/setup.sh installs it)";
+    zrv_test::temp_dir dir;
+    zrv_test::command_result compiled = zrv_test::run_compiler(
+        {"--windows", k_source_dir + "/tests/programs/gui_windows_subsystem.bas", "-o", "subsystem.exe"}, dir.path());
+    ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
+    zrv_test::command_result ran =
+        zrv_test::run("cd " + quote(dir.path()) + " && (timeout --kill-after=5 120 xvfb-run -a " +
+                      quote(k_source_dir + "/scripts/wine-run.sh") + " subsystem.exe >&- 2>&- <&-; echo \"exit $?\")");
+    EXPECT_EQ(ran.out, "exit 42\n") << ran.err;
+}
+
 }  // namespace
