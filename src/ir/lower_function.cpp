@@ -326,13 +326,11 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     zrv_ir_function* function = nullptr;
     ZRV_TRY(zrv_ir_add_function(ctx->builder, proc->ir_name, proc->has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID,
                                 static_cast<uint32_t>(decl.params.count), &function));
-    // Imported procedures clean up their own arguments unless CDECL is written; so do CALLBACK
-    // procedures, which Windows and the runtime call as window procedures are called.
+    // Imported procedures clean up their own arguments unless CDECL is written.
     bool imported = decl.declare_only && decl.library.length != 0;
-    bool callback = decl.proc_kind == ZRV_AST_PROC_CALLBACK_FUNCTION || decl.proc_kind == ZRV_AST_PROC_CALLBACK_SUB;
     function->callconv = decl.callconv == ZRV_AST_CALLCONV_STDCALL ? ZRV_IR_CALLCONV_STDCALL
                          : decl.callconv == ZRV_AST_CALLCONV_CDECL ? ZRV_IR_CALLCONV_CDECL
-                         : imported || callback                    ? ZRV_IR_CALLCONV_STDCALL
+                         : imported                                ? ZRV_IR_CALLCONV_STDCALL
                                                                    : ZRV_IR_CALLCONV_DEFAULT;
     function->alias = decl.alias;
     function->library = decl.library;

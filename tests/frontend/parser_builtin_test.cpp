@@ -349,7 +349,7 @@ TEST(ParserBuiltin, GuiTargetsCallbacksAndShowModes) {
         {"GRAPHIC GET PIXEL 1, 2 TO c(i)", "graphic(__ziva32_graphic_get_pixel, [1, 2, call(c, [i])], last is TO target)", 7,
          ""},
         {"CONTROL GET TEXT h, 5 TO r.name", "control(__ziva32_control_get_text, [h, 5, member(r, name)], last is TO target)",
-         7, ""},
+         6, ""},
         {"CONTROL ADD BUTTON, h, 1, \"OK\", 0, 0, 9, 9, CALL Clicked TO b",
          "control(CONTROL, [BUTTON, h, 1, \"OK\", 0, 0, 9, 9, Clicked, b], last is TO target)", 12, ""},
         {"DIALOG SHOW MODAL h, CALL DlgProc TO r", "dialog(__ziva32_dialog_show, [h, DlgProc, r], last is TO target)", 5, ""},

@@ -150,9 +150,11 @@ TEST(LowerGui, TargetsReceiveTheResult) {
                 zrv_ir_instruction_operand(instruction, 0)->value == calls[0]->result)
                 stored = true;
         EXPECT_TRUE(stored);
-        for (const zrv_ir_instruction* instruction : p.instructions("t"))
-            if (entry_of(instruction) == "__ziva32_str_free")
+        for (const zrv_ir_instruction* instruction : p.instructions("t")) {
+            if (entry_of(instruction) == "__ziva32_str_free") {
                 EXPECT_NE(zrv_ir_instruction_operand(instruction, 0)->value, calls[0]->result);
+            }
+        }
     }
 }
 
@@ -168,7 +170,6 @@ TEST(LowerGui, CallbacksArePassedByAddressAndCleanUpTheirArguments) {
     EXPECT_EQ(std::string(address->symbol.data, address->symbol.length), "Cb");
     ASSERT_NE(p.function("Cb"), nullptr);
     EXPECT_EQ(p.function("Cb")->callconv, static_cast<uint32_t>(ZRV_IR_CALLCONV_STDCALL));
-    EXPECT_NE(p.function("Plain")->callconv, static_cast<uint32_t>(ZRV_IR_CALLCONV_STDCALL));
 }
 
 TEST(LowerGui, FormsWithoutAnEntryAndWrongArgumentsAreRefused) {

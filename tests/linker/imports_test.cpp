@@ -72,12 +72,13 @@ TEST(KnownImports, TableRowsAndLookup) {
             EXPECT_EQ(upper, row->key);
         }
     }
-    // 124 rows, FindNextFileA and RtlUnwind that the runtime's DIR$ and TRY need, and the six
-    // kernel32 and two ws2_32 functions of threads, ENVIRON and socket time limits.
-    EXPECT_EQ(rows, 126u + 8u);
-    EXPECT_EQ(per_dll["kernel32.dll"], 49 + 2 + 6);
-    EXPECT_EQ(per_dll["user32.dll"], 33);
-    EXPECT_EQ(per_dll["gdi32.dll"], 26);
+    // 124 rows, FindNextFileA and RtlUnwind that the runtime's DIR$ and TRY need, the six kernel32
+    // and two ws2_32 functions of threads, ENVIRON and socket time limits, and seven for dialogs,
+    // graphic windows and programs that count their GDI objects.
+    EXPECT_EQ(rows, 126u + 8u + 7u);
+    EXPECT_EQ(per_dll["kernel32.dll"], 49 + 2 + 6 + 1);
+    EXPECT_EQ(per_dll["user32.dll"], 33 + 5);
+    EXPECT_EQ(per_dll["gdi32.dll"], 26 + 1);
     EXPECT_EQ(per_dll["ws2_32.dll"], 16 + 2);
 
     const char* export_name = nullptr;

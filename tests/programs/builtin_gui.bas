@@ -1,4 +1,4 @@
-' Dialogs, controls and a graphic window: every statement form once, in its shortest spelling.
+' Dialogs, controls and a graphic window.
 FUNCTION ZRMAIN() AS LONG
     DIM hDlg AS DWORD, hWin AS DWORD, hCtl AS DWORD
     DIM caption AS STRING, c AS LONG, k AS STRING
@@ -33,9 +33,7 @@ FUNCTION ZRMAIN() AS LONG
     GRAPHIC GET PIXEL 5, 5 TO c
     GRAPHIC FONT "Courier New", 10
     GRAPHIC REDRAW
-    DIALOG POST hWin, &H102, ASC("q"), 0
     GRAPHIC WAITKEY$
     IF c = 0 THEN GRAPHIC DETACH ELSE GRAPHIC REDRAW
-    PRINT "text: "; caption; ", pixel: "; HEX$(c)
     FUNCTION = 0
 END FUNCTION

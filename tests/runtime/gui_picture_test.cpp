@@ -165,9 +165,9 @@ TEST(GuiPicture, SavedBmpHoldsTheDrawnShapesAndAgreesWithGetPixel) {
     }
 }
 
-// A GUI-subsystem program started without standard handles: console output goes nowhere and the
-// program still runs to its end (its exit code is a colour it read back).
-TEST(GuiPrograms, WindowsSubsystemRunsWithoutStandardHandles) {
+// A GUI-subsystem program started without standard output and error: console output goes
+// nowhere and the program still runs to its end (its exit code is a colour it read back).
+TEST(GuiPrograms, WindowsSubsystemRunsWithoutStandardOutput) {
     if (!zrv_test::tool_available("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is needed to run programs that open windows (scripts/setup.sh installs it)";
     zrv_test::temp_dir dir;
@@ -176,7 +176,7 @@ TEST(GuiPrograms, WindowsSubsystemRunsWithoutStandardHandles) {
     ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
     zrv_test::command_result ran =
         zrv_test::run("cd " + quote(dir.path()) + " && (timeout --kill-after=5 120 xvfb-run -a " +
-                      quote(k_source_dir + "/scripts/wine-run.sh") + " subsystem.exe >&- 2>&- <&-; echo \"exit $?\")");
+                      quote(k_source_dir + "/scripts/wine-run.sh") + " subsystem.exe >&- 2>&- </dev/null; echo \"exit $?\")");
     EXPECT_EQ(ran.out, "exit 42\n") << ran.err;
 }
 

@@ -1,0 +1,41 @@
+' Dialogs, controls and a graphic window: every statement form once, in its shortest spelling.
+FUNCTION ZRMAIN() AS LONG
+    DIM hDlg AS DWORD, hWin AS DWORD, hCtl AS DWORD
+    DIM caption AS STRING, c AS LONG, k AS STRING
+
+    DIALOG NEW 0, "Settings", 10, 10, 200, 120 TO hDlg
+    CONTROL ADD LABEL, hDlg, 100, "Name:", 5, 5, 40, 12
+    CONTROL ADD TEXTBOX, hDlg, 101, "", 50, 5, 140, 12
+    CONTROL SET TEXT hDlg, 101, "default"
+    CONTROL GET TEXT hDlg, 101, caption
+    CONTROL HANDLE hDlg, 101
+    DIALOG SET COLOR hDlg, &H00FFFFFF
+    DIALOG SET SIZE hDlg, 220, 140
+    DIALOG SHOW hDlg
+    DIALOG DOEVENTS
+    DIALOG SEND hDlg, 16, 0, 0
+    DIALOG REDRAW hDlg
+    DIALOG END hDlg
+
+    GRAPHIC WINDOW "Canvas", 100, 100, 320, 240 TO hWin
+    GRAPHIC ATTACH hWin, 0
+    GRAPHIC CLEAR &HFFFFFF
+    GRAPHIC COLOR &HFF0000, -1
+    GRAPHIC WIDTH 2
+    GRAPHIC LINE 10, 10, 300, 200
+    GRAPHIC BOX 20, 20, 120, 80
+    GRAPHIC ELLIPSE 150, 50, 250, 150
+    GRAPHIC ARC 10, 100, 90, 180
+    GRAPHIC PIE 100, 100, 180, 180
+    GRAPHIC SET POS 30, 210
+    GRAPHIC PRINT "hello"
+    GRAPHIC SET PIXEL 5, 5, &H0000FF
+    GRAPHIC GET PIXEL 5, 5 TO c
+    GRAPHIC FONT "Courier New", 10
+    GRAPHIC REDRAW
+    DIALOG POST hWin, &H102, ASC("q"), 0
+    GRAPHIC WAITKEY$
+    IF c = 0 THEN GRAPHIC DETACH ELSE GRAPHIC REDRAW
+    PRINT "text: "; caption; ", pixel: "; HEX$(c)
+    FUNCTION = 0
+END FUNCTION
