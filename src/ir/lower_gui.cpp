@@ -96,9 +96,11 @@ zrv_status emit_entry(gui_stmt* g, const char* entry, const gui_operands* ops, l
     bool has_result = found->result != ZRV_RT_NONE;
     bool is_string = found->result == ZRV_RT_STR;
     uint32_t opcode = opcode_of_entry(entry);
-    zrv_ir_instruction* call =
-        zrv_ir_emit_instr(g->ctx->builder, opcode,
-                          is_string ? ZRV_IR_TYPE_PTR : has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID, has_result);
+    zrv_ir_instruction* call = zrv_ir_emit_instr(g->ctx->builder, opcode,
+                                                 is_string    ? ZRV_IR_TYPE_PTR
+                                                 : has_result ? ZRV_IR_TYPE_I32
+                                                              : ZRV_IR_TYPE_VOID,
+                                                 has_result);
     if (call == nullptr)
         return ZRV_STATUS_OUT_OF_MEMORY;
     if (opcode == ZRV_IR_OP_CALL)
@@ -122,8 +124,8 @@ zrv_status store_result(gui_stmt* g, const lower_value& result) {
     lower_place place{};
     ZRV_TRY(lower_place_of(g->ctx, g->target, &place));
     if (place.type.is_array || place.type.is_record || place.type.is_string != result.is_string)
-        return lower_error(g->ctx, g->target, ZRV_SEM_ERR_NOT_ASSIGNABLE, "the result of %s needs a %s variable", g->what,
-                           result.is_string ? "string" : "numeric");
+        return lower_error(g->ctx, g->target, ZRV_SEM_ERR_NOT_ASSIGNABLE, "the result of %s needs a %s variable",
+                           g->what, result.is_string ? "string" : "numeric");
     if (result.is_string)
         return lower_store_string(g->ctx, &place, result.id);
     return lower_store_place(g->ctx, &place, result.id);
@@ -156,7 +158,8 @@ zrv_status push_callback(gui_stmt* g, gui_operands* ops, zrv_node_id arg) {
                                  ? lower_find_proc(g->ctx, node->as.identifier_expr.name)
                                  : nullptr;
     if (proc == nullptr)
-        return lower_error(g->ctx, arg, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "%s needs the name of a CALLBACK FUNCTION", g->what);
+        return lower_error(g->ctx, arg, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "%s needs the name of a CALLBACK FUNCTION",
+                           g->what);
     const zrv_ast_proc_decl& decl = lower_node(g->ctx, proc->node)->as.proc_decl;
     if (!proc->has_result || decl.params.count > 4 || decl.declare_only)
         return lower_error(g->ctx, arg, ZRV_SEM_ERR_UNSUPPORTED,
@@ -250,15 +253,15 @@ struct control_kind {
     int32_t style;
 };
 constexpr control_kind kControlKinds[] = {
-    {"BUTTON", "BUTTON", 0x0},                  // BS_PUSHBUTTON
-    {"TEXTBOX", "EDIT", 0x00800080},            // WS_BORDER | ES_AUTOHSCROLL
-    {"LABEL", "STATIC", 0x0},                   // SS_LEFT
-    {"CHECKBOX", "BUTTON", 0x3},                // BS_AUTOCHECKBOX
-    {"OPTION", "BUTTON", 0x9},                  // BS_AUTORADIOBUTTON
-    {"FRAME", "BUTTON", 0x7},                   // BS_GROUPBOX
-    {"LISTBOX", "LISTBOX", 0x00A00001},         // WS_BORDER | WS_VSCROLL | LBS_NOTIFY
-    {"COMBOBOX", "COMBOBOX", 0x00200003},       // WS_VSCROLL | CBS_DROPDOWNLIST
-    {"LINE", "STATIC", 0x10},                   // SS_ETCHEDHORZ
+    {"BUTTON", "BUTTON", 0x0},             // BS_PUSHBUTTON
+    {"TEXTBOX", "EDIT", 0x00800080},       // WS_BORDER | ES_AUTOHSCROLL
+    {"LABEL", "STATIC", 0x0},              // SS_LEFT
+    {"CHECKBOX", "BUTTON", 0x3},           // BS_AUTOCHECKBOX
+    {"OPTION", "BUTTON", 0x9},             // BS_AUTORADIOBUTTON
+    {"FRAME", "BUTTON", 0x7},              // BS_GROUPBOX
+    {"LISTBOX", "LISTBOX", 0x00A00001},    // WS_BORDER | WS_VSCROLL | LBS_NOTIFY
+    {"COMBOBOX", "COMBOBOX", 0x00200003},  // WS_VSCROLL | CBS_DROPDOWNLIST
+    {"LINE", "STATIC", 0x10},              // SS_ETCHEDHORZ
 };
 
 const control_kind* find_control_kind(zrv_string_view word) {
@@ -312,8 +315,8 @@ zrv_status control_add(gui_stmt* g) {
         uint32_t written = 0, kind = 0, style = 0;
         ZRV_TRY(lower_number(g->ctx, arg_at(g, 8), &written));
         ZRV_TRY(lower_const(g->ctx, kind_style, &kind));
-        ZRV_TRY(lower_emit(g->ctx, ZRV_IR_OP_OR, ZRV_IR_TYPE_I32, true, {{written, ZRV_IR_TYPE_I32}, {kind, ZRV_IR_TYPE_I32}},
-                           &style));
+        ZRV_TRY(lower_emit(g->ctx, ZRV_IR_OP_OR, ZRV_IR_TYPE_I32, true,
+                           {{written, ZRV_IR_TYPE_I32}, {kind, ZRV_IR_TYPE_I32}}, &style));
         ZRV_TRY(push(&ops, style, ZRV_IR_TYPE_I32));
     } else {
         ZRV_TRY(push_const(g, &ops, kind_style));
@@ -592,7 +595,8 @@ const gui_form kForms[] = {
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_pset", nullptr, graphic_pset},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_set_pixel", nullptr, graphic_pset},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_paint", nullptr, graphic_paint},
-    {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_box", nullptr, [](gui_stmt* g) { return graphic_outline(g, "__ziva32_graphic_box"); }},
+    {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_box", nullptr,
+     [](gui_stmt* g) { return graphic_outline(g, "__ziva32_graphic_box"); }},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_ellipse", nullptr,
      [](gui_stmt* g) { return graphic_outline(g, "__ziva32_graphic_ellipse"); }},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_arc", nullptr, [](gui_stmt* g) { return graphic_arc_or_pie(g, false); }},
@@ -605,7 +609,8 @@ const gui_form kForms[] = {
      [](gui_stmt* g) { return string_result(g, "__ziva32_graphic_get_bits"); }},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_set_bits", nullptr,
      [](gui_stmt* g) { return one_string(g, "__ziva32_graphic_set_bits"); }},
-    {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_save", nullptr, [](gui_stmt* g) { return one_string(g, "__ziva32_graphic_save"); }},
+    {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_save", nullptr,
+     [](gui_stmt* g) { return one_string(g, "__ziva32_graphic_save"); }},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_waitkey", nullptr,
      [](gui_stmt* g) { return string_result(g, "__ziva32_graphic_waitkey"); }},
     {ZRV_AST_GRAPHIC_STMT, "__ziva32_graphic_inkey", nullptr,
@@ -617,9 +622,9 @@ const gui_form kForms[] = {
 
 const char* family_name(uint32_t kind) {
     switch (kind) {
-    case ZRV_AST_DIALOG_STMT: return "DIALOG";
-    case ZRV_AST_CONTROL_STMT: return "CONTROL";
-    default: return "GRAPHIC";
+        case ZRV_AST_DIALOG_STMT: return "DIALOG";
+        case ZRV_AST_CONTROL_STMT: return "CONTROL";
+        default: return "GRAPHIC";
     }
 }
 
@@ -663,8 +668,9 @@ zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id id) {
     }
     describe(&g, node->kind, stmt.form);
     const zrv_ast_node* callee = lower_node(ctx, stmt.callee);
-    zrv_string_view name = callee != nullptr && callee->kind == ZRV_AST_IDENTIFIER_EXPR ? callee->as.identifier_expr.name
-                                                                                       : zrv_string_view{};
+    zrv_string_view name = callee != nullptr && callee->kind == ZRV_AST_IDENTIFIER_EXPR
+                               ? callee->as.identifier_expr.name
+                               : zrv_string_view{};
     if (node->kind == ZRV_AST_DIALOG_STMT) {
         bool handled = false;
         ZRV_TRY(lower_dialog_special(&g, name, stmt.form, &handled));

@@ -66,8 +66,9 @@ graphics_run run_graphics_program(const std::string& dir) {
     zrv_test::command_result compiled =
         zrv_test::run_compiler({k_source_dir + "/tests/programs/gui_graphics.bas", "-o", "graphics.exe"}, dir);
     EXPECT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
-    result.run = zrv_test::run("cd " + quote(dir) + " && timeout --kill-after=5 120 xvfb-run -a -s '-screen 0 1024x768x24' " +
-                               quote(k_source_dir + "/scripts/wine-run.sh") + " graphics.exe");
+    result.run =
+        zrv_test::run("cd " + quote(dir) + " && timeout --kill-after=5 120 xvfb-run -a -s '-screen 0 1024x768x24' " +
+                      quote(k_source_dir + "/scripts/wine-run.sh") + " graphics.exe");
     if (zrv_test::file_exists(dir + "/graphics.bmp"))
         result.picture.bytes = zrv_test::read_file(dir + "/graphics.bmp");
     return result;
@@ -174,9 +175,9 @@ TEST(GuiPrograms, WindowsSubsystemRunsWithoutStandardOutput) {
     zrv_test::command_result compiled = zrv_test::run_compiler(
         {"--windows", k_source_dir + "/tests/programs/gui_windows_subsystem.bas", "-o", "subsystem.exe"}, dir.path());
     ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
-    zrv_test::command_result ran =
-        zrv_test::run("cd " + quote(dir.path()) + " && (timeout --kill-after=5 120 xvfb-run -a " +
-                      quote(k_source_dir + "/scripts/wine-run.sh") + " subsystem.exe >&- 2>&- </dev/null; echo \"exit $?\")");
+    zrv_test::command_result ran = zrv_test::run(
+        "cd " + quote(dir.path()) + " && (timeout --kill-after=5 120 xvfb-run -a " +
+        quote(k_source_dir + "/scripts/wine-run.sh") + " subsystem.exe >&- 2>&- </dev/null; echo \"exit $?\")");
     EXPECT_EQ(ran.out, "exit 42\n") << ran.err;
 }
 
