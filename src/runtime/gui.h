@@ -10,6 +10,7 @@ struct rt_gui_control_callback;
 
 // One window of the runtime's class (a dialog or a graphic window).
 struct rt_gui_window {
+    rt_gui_window* next;  // the list of live windows
     HWND window;
     int callback;  // the dialog's CALLBACK procedure (a code address), 0 for none
     rt_gui_control_callback* controls;

@@ -15,7 +15,17 @@ static int ziva32_graphic_pos_x, ziva32_graphic_pos_y;
 static int ziva32_gfx_pen_width = 1;
 static HGDIOBJ ziva32_gfx_font_handle;
 
-HDC rt_graphic_dc(void) { return ziva32_graphic_hdc; }
+// The current DC while its window lives. A window of the runtime's class clears it when it is
+// destroyed; any other window (a control drawn on through ATTACH) is checked here, so a DC never
+// outlives its window.
+HDC rt_graphic_dc(void) {
+    if (ziva32_graphic_hdc != 0 && !IsWindow(ziva32_graphic_window)) {
+        ziva32_graphic_hdc = 0;
+        ziva32_graphic_window = 0;
+        ziva32_graphic_dc_borrowed = 0;
+    }
+    return ziva32_graphic_hdc;
+}
 COLORREF rt_graphic_foreground(void) { return ziva32_graphic_fg; }
 int rt_graphic_pen_width(void) { return ziva32_gfx_pen_width; }
 
@@ -33,7 +43,7 @@ void rt_graphic_touched(void) {
 
 // The size of what the current DC draws on: the memory bitmap, or the window's client area.
 int rt_graphic_area(int* width, int* height) {
-    if (ziva32_graphic_hdc == 0)
+    if (rt_graphic_dc() == 0)
         return 0;
     rt_gui_window* record = rt_gui_window_of(ziva32_graphic_window);
     if (record != 0 && record->memory_dc == ziva32_graphic_hdc) {
@@ -49,7 +59,7 @@ int rt_graphic_area(int* width, int* height) {
     return *width > 0 && *height > 0;
 }
 
-HWND rt_graphic_current_window(void) { return ziva32_graphic_hdc != 0 ? ziva32_graphic_window : 0; }
+HWND rt_graphic_current_window(void) { return rt_graphic_dc() != 0 ? ziva32_graphic_window : 0; }
 
 static void rt_graphic_release_current(void) {
     if (ziva32_graphic_hdc != 0 && ziva32_graphic_dc_borrowed)
@@ -129,12 +139,12 @@ ZIVA32_ENTRY int __ziva32_graphic_attach(int window_value) {
 }
 
 ZIVA32_ENTRY int __ziva32_graphic_detach(void) {
-    int had = ziva32_graphic_hdc != 0;
+    int had = rt_graphic_dc() != 0;
     rt_graphic_release_current();
     return had ? 0 : -1;
 }
 
-ZIVA32_ENTRY int __ziva32_graphic_get_dc(void) { return (int)(rt_uptr)ziva32_graphic_hdc; }
+ZIVA32_ENTRY int __ziva32_graphic_get_dc(void) { return (int)(rt_uptr)rt_graphic_dc(); }
 
 // A negative colour keeps the one set before.
 ZIVA32_ENTRY int __ziva32_graphic_color(int foreground, int background) {
@@ -142,7 +152,7 @@ ZIVA32_ENTRY int __ziva32_graphic_color(int foreground, int background) {
         ziva32_graphic_fg = (COLORREF)foreground;
     if (background >= 0)
         ziva32_graphic_bg = (COLORREF)background;
-    if (ziva32_graphic_hdc != 0) {
+    if (rt_graphic_dc() != 0) {
         SetTextColor(ziva32_graphic_hdc, ziva32_graphic_fg);
         SetBkColor(ziva32_graphic_hdc, ziva32_graphic_bg);
     }
@@ -195,7 +205,7 @@ ZIVA32_ENTRY int __ziva32_graphic_font(const char* face, int size) {
 }
 
 ZIVA32_ENTRY int __ziva32_graphic_print(const char* text) {
-    if (ziva32_graphic_hdc == 0 || text == 0 || *text == 0)
+    if (rt_graphic_dc() == 0 || text == 0 || *text == 0)
         return -1;
     HGDIOBJ old_font = ziva32_gfx_font_handle != 0 ? SelectObject(ziva32_graphic_hdc, ziva32_gfx_font_handle) : 0;
     TextOutA(ziva32_graphic_hdc, ziva32_graphic_pos_x, ziva32_graphic_pos_y, text, (int)rt_strlen(text));

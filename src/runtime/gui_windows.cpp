@@ -1,9 +1,9 @@
 // The window class that dialogs and graphic windows share, the record each such window carries,
 // its window procedure, and the calls of the program's CALLBACK procedures.
 //
-// Every window of the class holds a pointer to its record in its window word 0. The record lives
-// from WM_NCCREATE to WM_NCDESTROY; nothing keeps a pointer to it beyond that, so a destroyed
-// window can never be drawn on or called back through.
+// Every window of the class holds a pointer to its record in its window word 0 and is on the list
+// of live windows. The record lives from WM_NCCREATE to WM_NCDESTROY; nothing keeps a pointer to
+// it beyond that, so a destroyed window can never be drawn on or called back through.
 #include "gui.h"
 
 static rt_u16 ziva32_dialog_class_atom;
@@ -36,10 +36,25 @@ static int rt_gui_call_callback(int callback, HWND window, UINT message, WPARAM 
     return result;
 }
 
+// Every live window of the class. Handles the program passes in are looked up here, never read
+// through window words: a window of another class (a control) keeps something else there.
+static rt_gui_window* rt_gui_windows;
+
 rt_gui_window* rt_gui_window_of(HWND window) {
-    if (window == 0 || !IsWindow(window))
+    if (window == 0)
         return 0;
-    return (rt_gui_window*)(rt_uptr)GetWindowLongA(window, 0);
+    for (rt_gui_window* record = rt_gui_windows; record != 0; record = record->next)
+        if (record->window == window)
+            return record;
+    return 0;
+}
+
+static void rt_gui_unlink_record(rt_gui_window* record) {
+    for (rt_gui_window** link = &rt_gui_windows; *link != 0; link = &(*link)->next)
+        if (*link == record) {
+            *link = record->next;
+            return;
+        }
 }
 
 static void rt_gui_release_record(HWND window, rt_gui_window* record) {
@@ -57,6 +72,7 @@ static void rt_gui_release_record(HWND window, rt_gui_window* record) {
     if (record->background_brush != 0)
         DeleteObject(record->background_brush);
     SetWindowLongA(window, 0, 0);
+    rt_gui_unlink_record(record);
     rt_free(record);
 }
 
@@ -173,6 +189,8 @@ static LRESULT __stdcall rt_gui_window_proc(HWND window, UINT message, WPARAM wp
         rt_gui_window* record = (rt_gui_window*)create->lpCreateParams;
         if (record != 0) {
             record->window = window;
+            record->next = rt_gui_windows;
+            rt_gui_windows = record;
             SetWindowLongA(window, 0, (int)(rt_uptr)record);
         }
         return DefWindowProcA(window, message, wparam, lparam);

@@ -1,7 +1,7 @@
 ' Keys typed into a graphic window (posted here as WM_CHAR messages), and what happens once the
 ' window is gone: waiting for a key gives "" at once and drawing does nothing.
 FUNCTION ZRMAIN() AS LONG
-    DIM hWin AS DWORD, hDlg AS DWORD, hDc AS DWORD, c AS LONG
+    DIM hWin AS DWORD, hDlg AS DWORD, hCtl AS DWORD, hDc AS DWORD, c AS LONG
     DIM k AS STRING, typed AS STRING
 
     GRAPHIC WINDOW "Keys", 0, 0, 200, 100 TO hWin
@@ -31,6 +31,12 @@ FUNCTION ZRMAIN() AS LONG
     GRAPHIC ATTACH hDlg TO hDc
     PRINT "attached to the dialog: "; hDc <> 0
     GRAPHIC BOX 5, 5, 20, 20, &H0000FF, &H0000FF
+    ' A control is a window of another kind: it can be drawn on, but it has no dialog colours.
+    CONTROL ADD TEXTBOX, hDlg, 5, "text", 30, 30, 100, 24 TO hCtl
+    GRAPHIC ATTACH hCtl TO hDc
+    GRAPHIC BOX 1, 1, 10, 10, &H0000FF, &H0000FF
+    DIALOG SET COLOR hCtl, 0, 0
+    PRINT "drawn on a control: "; hDc <> 0
     DIALOG END hDlg
     GRAPHIC GET DC TO hDc
     PRINT "DC once the dialog is gone: "; hDc
