@@ -84,7 +84,9 @@ input=/dev/null
 [ -f "$expected_in" ] && input=$expected_in
 runner=("$here/wine-run.sh")
 if [ -f "$(dirname "$program")/$name.gui" ] || [ -f "$expect_dir/$name.gui" ]; then
-  runner=(xvfb-run -a -s "-screen 0 1024x768x24" "$here/gui-session.sh")
+  # The search for a free display starts at a number of this process's own, so programs started
+  # at the same moment rarely try the same one (xvfb-run moves on when one is taken).
+  runner=(xvfb-run -n $((100 + $$ % 20000)) -a -s "-screen 0 1024x768x24" "$here/gui-session.sh")
 fi
 # A program that never ends is stopped after two minutes (exit status 124).
 (cd "$work" && timeout --kill-after=5 120 "${runner[@]}" "$name.exe") <"$input" >"$work/actual.out" 2>"$work/run.err"

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include "common/test_support.h"
 
 namespace {
@@ -19,6 +21,12 @@ namespace {
 using zrv_test::quote;
 
 const std::string k_source_dir = ZIVA32_SOURCE_DIR;
+
+// xvfb-run with a display of its own; the search for a free one starts at a number of this
+// process's own, so tests started at the same moment rarely try the same one.
+std::string xvfb_run() {
+    return "xvfb-run -n " + std::to_string(100 + getpid() % 20000) + " -a -s '-screen 0 1024x768x24' ";
+}
 
 uint32_t u32_at(const std::string& bytes, size_t at) {
     return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
@@ -67,7 +75,7 @@ graphics_run run_graphics_program(const std::string& dir) {
         zrv_test::run_compiler({k_source_dir + "/tests/programs/gui_graphics.bas", "-o", "graphics.exe"}, dir);
     EXPECT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
     result.run =
-        zrv_test::run("cd " + quote(dir) + " && timeout --kill-after=5 120 xvfb-run -a -s '-screen 0 1024x768x24' " +
+        zrv_test::run("cd " + quote(dir) + " && timeout --kill-after=5 120 " + xvfb_run() +
                       quote(k_source_dir + "/scripts/wine-run.sh") + " graphics.exe");
     if (zrv_test::file_exists(dir + "/graphics.bmp"))
         result.picture.bytes = zrv_test::read_file(dir + "/graphics.bmp");
@@ -176,7 +184,7 @@ TEST(GuiPrograms, WindowsSubsystemRunsWithoutStandardOutput) {
         {"--windows", k_source_dir + "/tests/programs/gui_windows_subsystem.bas", "-o", "subsystem.exe"}, dir.path());
     ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
     zrv_test::command_result ran = zrv_test::run(
-        "cd " + quote(dir.path()) + " && (timeout --kill-after=5 120 xvfb-run -a " +
+        "cd " + quote(dir.path()) + " && (timeout --kill-after=5 120 " + xvfb_run() +
         quote(k_source_dir + "/scripts/wine-run.sh") + " subsystem.exe >&- 2>&- </dev/null; echo \"exit $?\")");
     EXPECT_EQ(ran.out, "exit 42\n") << ran.err;
 }
