@@ -57,6 +57,11 @@ zrv_status zrv_codegen_improve_code(zrv_codegen* codegen);
 zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen);
 // The IR globals become data objects after the string literals selection created.
 zrv_status zrv_codegen_finalize_module(zrv_codegen* codegen);
+// A DLL's entry point, the stdcall function Windows calls on attach and detach (nothing for
+// other images). Runs after the frames: it is complete as built.
+zrv_status zrv_codegen_add_dll_entry(zrv_codegen* codegen);
+// The name it is emitted under, which the link takes as the entry point.
+inline constexpr char ZRV_DLL_ENTRY_SYMBOL[] = "__ziva32_dll_main";
 
 // Kind none and immediate are valid; registers need a number, memory a base or index, labels
 // and symbols a name. INVALID_ARGUMENT otherwise.

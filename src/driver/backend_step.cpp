@@ -5,6 +5,7 @@
 #include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "driver/compiler.h"
+#include "driver/dll_step.h"
 #include "driver/encode_step.h"
 #include "driver/link_step.h"
 #include "driver/messages.h"
@@ -47,7 +48,7 @@ zrv_status generate_code(zrv_compiler* context) {
     codegen.check_instruction = zrv_asm_check_instruction;
     constexpr stage kStages[] = {zrv_codegen_select_instructions, zrv_codegen_allocate_registers,
                                  zrv_codegen_improve_code, zrv_codegen_emit_frames,
-                                 zrv_codegen_finalize_module};
+                                 zrv_codegen_add_dll_entry, zrv_codegen_finalize_module};
     zrv_status status = ZRV_STATUS_OK;
     for (stage run : kStages) {
         status = run(&codegen);
@@ -95,7 +96,9 @@ zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
     if (context == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     // A product of an earlier run is removed too: it must not pass for the result of this one.
-    zrv_status status = generate_code(context);
+    zrv_status status = zrv_compiler_check_dll_exports(context);
+    if (status == ZRV_STATUS_OK)
+        status = generate_code(context);
     if (status == ZRV_STATUS_OK)
         status = encode(context);
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_OBJ)

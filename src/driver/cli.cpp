@@ -55,8 +55,10 @@ bool apply_flag(zrv_cli* cli, const char* argument) {
         set_mode(options, ZRV_EMIT_ASM, 0);
     else if (is(argument, "-c"))
         set_mode(options, ZRV_EMIT_OBJ, 0);
-    else if (is(argument, "--dll"))
+    else if (is(argument, "--dll")) {
         set_mode(options, ZRV_EMIT_DLL, 1);
+        options->image_base = 0x10000000;  // where DLLs are usually based, clear of the program's image
+    }
     else if (is(argument, "--windows"))
         options->windows_subsystem = 1;
     else if (is(argument, "--console"))

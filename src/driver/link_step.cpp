@@ -1,6 +1,8 @@
 #include "driver/link_step.h"
 
+#include "codegen/codegen.h"
 #include "driver/compiler.h"
+#include "driver/dll_step.h"
 #include "driver/messages.h"
 #include "linker/linker.h"
 #include "linker/object_loader.h"
@@ -66,7 +68,12 @@ zrv_status zrv_compiler_link_image(zrv_compiler* context) {
         zrv_owned_string_release(&runtime_path);
         zrv_file_data_release(&runtime_bytes);
     });
-    ZRV_TRY(zrv_linker_init(&linker, &context->options, &context->diag, &context->image));
+    // A DLL starts at its own entry stub, which runs the entry procedure when it is loaded.
+    zrv_build_options link_options = context->options;
+    if (link_options.emit_mode == ZRV_EMIT_DLL)
+        link_options.entry_name = zrv_sv(ZRV_DLL_ENTRY_SYMBOL);
+    ZRV_TRY(zrv_linker_init(&linker, &link_options, &context->diag, &context->image));
+    ZRV_TRY(zrv_compiler_add_dll_exports(context, &linker));
     // Objects named by directives would come first; no directive spelling names one yet.
     ZRV_TRY(zrv_linker_add_object(&linker, &context->object));
     ZRV_TRY(read_runtime_object(context, &runtime_bytes, &runtime_path));

@@ -18,6 +18,7 @@ enum zrv_driver_code : uint32_t {
     ZRV_DRIVER_IR_INVALID = 6,  // the lowered program failed the IR check: a fault of the compiler
     ZRV_DRIVER_CODEGEN_FAILED = 7,  // a procedure could not be translated to machine code
     ZRV_DRIVER_ENCODE_FAILED = 8,   // the machine code could not be encoded into an object
+    ZRV_DRIVER_DLL_WITHOUT_EXPORTS = 9,  // --dll of a program that EXPORTs nothing
 };
 
 // The cause of a failed file operation in words ("not found", "input/output error", ...).

@@ -6,6 +6,7 @@
 #include "support/strings.h"
 
 inline constexpr uint32_t ZRV_PE_DIRECTORY_COUNT = 16;
+inline constexpr uint32_t ZRV_PE_DIRECTORY_EXPORT = 0;
 inline constexpr uint32_t ZRV_PE_DIRECTORY_IMPORT = 1;
 inline constexpr uint32_t ZRV_PE_DIRECTORY_BASERELOC = 5;
 inline constexpr uint32_t ZRV_PE_DIRECTORY_IAT = 12;

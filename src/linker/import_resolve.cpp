@@ -117,7 +117,14 @@ zrv_status zrv_try_resolve_import_from_explicit(zrv_linker* linker, zrv_string_v
         zrv_string_view normalized = zrv_normalize_import_symbol(symbol_part);
         if (normalized.length == 0)
             return ZRV_STATUS_PARSE_ERROR;
-        ZRV_TRY(zrv_find_or_add_import_binding(linker, normalized, zrv_sv(dll), normalized, 0, false, &binding));
+        // A Win32 function of the built-in table is imported under its real export name (the A
+        // form of MSGBOX, the exact case of a name written in any case); any other name as written.
+        const char* known_name = nullptr;
+        const char* known_dll = zrv_known_import_find_dll(normalized, &known_name);
+        zrv_string_view import_name = normalized;
+        if (known_dll != nullptr && zrv_string_view_iequals(zrv_sv(known_dll), zrv_sv(dll)))
+            import_name = zrv_sv(known_name);
+        ZRV_TRY(zrv_find_or_add_import_binding(linker, normalized, zrv_sv(dll), import_name, 0, false, &binding));
     }
     return finish(linker, binding, slot, out_binding, out_kind);
 }

@@ -94,7 +94,8 @@ void zrv_image_release(zrv_image* image) {
 
 uint32_t zrv_image_base_of(const zrv_linker* linker) {
     if (linker->options == nullptr || linker->options->image_base == 0)
-        return ZRV_PE_DEFAULT_IMAGE_BASE;
+        return linker->options != nullptr && linker->options->emit_mode == ZRV_EMIT_DLL ? ZRV_PE_DEFAULT_DLL_BASE
+                                                                                       : ZRV_PE_DEFAULT_IMAGE_BASE;
     return linker->options->image_base;
 }
 
@@ -104,6 +105,7 @@ void zrv_linker_discard_results(zrv_linker* linker) {
     release_each<zrv_linked_symbol>(&linker->symbols, release_symbol);
     release_each<zrv_import_binding>(&linker->bindings, zrv_import_binding_release);
     linker->base_relocs.count = 0;
+    zrv_export_entries_clear(&linker->exports);
     linker->resolved = 0;
     linker->laid_out = 0;
     zrv_image_release(linker->image);
@@ -133,6 +135,10 @@ zrv_status zrv_linker_init(zrv_linker* linker, const zrv_build_options* options,
         status = zrv_buffer_init_for<zrv_import_binding>(&linker->bindings, 0);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_base_reloc>(&linker->base_relocs, 0);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_init_for<zrv_export_entry>(&linker->requested_exports, 0);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_buffer_init_for<zrv_export_entry>(&linker->exports, 0);
     if (status != ZRV_STATUS_OK)
         zrv_linker_release(linker);
     return status;
@@ -144,8 +150,10 @@ void zrv_linker_release(zrv_linker* linker) {
     zrv_linker_discard_results(linker);
     release_each<zrv_link_input>(&linker->inputs, release_input);
     release_each<zrv_import_library>(&linker->libraries, zrv_import_library_release);
+    zrv_export_entries_clear(&linker->requested_exports);
     for (zrv_buffer* list : {&linker->inputs, &linker->objects, &linker->libraries, &linker->sections,
-                             &linker->contributions, &linker->symbols, &linker->bindings, &linker->base_relocs})
+                             &linker->contributions, &linker->symbols, &linker->bindings, &linker->base_relocs,
+                             &linker->requested_exports, &linker->exports})
         zrv_buffer_release(list);
     *linker = zrv_linker{};
 }

@@ -100,6 +100,15 @@ struct zrv_linked_symbol {
     uint32_t kind;  // zrv_linked_symbol_kind
 };
 
+// One function a DLL exports: the name callers use and the defined symbol behind it.
+struct zrv_export_entry {
+    zrv_owned_string name;    // export name; unused when by ordinal only
+    zrv_owned_string symbol;  // the defining symbol as written (C spelling, without the '_')
+    uint16_t ordinal;         // 0 until assigned, or as written in a .def or directive
+    uint8_t no_name;          // exported by ordinal only
+    uint32_t rva;             // the symbol's address, once laid out
+};
+
 struct zrv_base_reloc {
     uint32_t rva;
     uint16_t type;
@@ -116,6 +125,8 @@ struct zrv_linker {
     zrv_buffer symbols;                // zrv_linked_symbol
     zrv_buffer bindings;               // zrv_import_binding
     zrv_buffer base_relocs;            // zrv_base_reloc
+    zrv_buffer requested_exports;      // zrv_export_entry given by the caller (DLL mode)
+    zrv_buffer exports;                // zrv_export_entry of the laid-out DLL, sorted by name
     zrv_image* image;                  // owned by the caller
     uint8_t resolved;
     uint8_t laid_out;
@@ -132,6 +143,10 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker);
 zrv_status zrv_linker_write_image(zrv_linker* linker, zrv_string_view path);
 // Adds the options' libraries, resolves, lays out, writes the image and, when asked, the map.
 zrv_status zrv_linker_link(zrv_linker* linker);
+
+// Asks a DLL to export symbol under name (a symbol spelled as in C: "_" + symbol, symbol
+// itself, or a stdcall "_symbol@N" is looked up when the DLL is laid out).
+zrv_status zrv_linker_add_export(zrv_linker* linker, zrv_string_view name, zrv_string_view symbol);
 
 // Prints "[ZIVA32 linker error] <message>", counts the error; always ZRV_STATUS_LINK_ERROR.
 zrv_status zrv_linker_error_text(zrv_linker* linker, const char* message);

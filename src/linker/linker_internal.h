@@ -9,6 +9,7 @@ inline constexpr uint32_t ZRV_PE_SECTION_HEADER_SIZE = 40;
 inline constexpr uint32_t ZRV_PE_FILE_ALIGNMENT = 512;
 inline constexpr uint32_t ZRV_PE_SECTION_ALIGNMENT = 4096;
 inline constexpr uint32_t ZRV_PE_DEFAULT_IMAGE_BASE = 0x400000;
+inline constexpr uint32_t ZRV_PE_DEFAULT_DLL_BASE = 0x10000000;
 inline constexpr uint32_t ZRV_THUNK_SIZE = 6;
 inline constexpr uint32_t ZRV_NO_INDEX = UINT32_MAX;
 
@@ -58,6 +59,16 @@ void zrv_linker_discard_results(zrv_linker* linker);
 // the output section it went to; NOT_FOUND when the object has no such section.
 zrv_status zrv_section_symbol_rva(const zrv_linker* linker, const zrv_link_object_ref& ref, int16_t section_number,
                                   uint32_t value, uint32_t* out_rva, uint32_t* out_output_index);
+
+// Export pieces (DLL mode). Gathers the exports the caller asked for, the objects' .drectve
+// "-export:" directives and the EXPORTS of a .def file that describes the DLL being built, and
+// checks that each names a defined symbol; out_size is the size of their .edata section.
+zrv_status zrv_gather_exports(zrv_linker* linker, uint32_t* out_size);
+// Fills .edata (already placed at its RVA) and data directory 0 once symbols have addresses.
+zrv_status zrv_build_edata_section(zrv_linker* linker, zrv_output_section* section);
+void zrv_export_entries_clear(zrv_buffer* entries);
+// The DLL's own file name (the output path's last component).
+zrv_string_view zrv_output_file_name(const zrv_linker* linker);
 
 // Relocation pieces.
 zrv_status zrv_apply_relocations(zrv_linker* linker);

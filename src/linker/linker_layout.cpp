@@ -25,6 +25,10 @@ zrv_status refuse_object_bytes(zrv_linker* linker, const char* name) {
     return zrv_linker_error_text(linker, message);
 }
 
+bool is_dll(const zrv_linker* linker) {
+    return linker->options != nullptr && linker->options->emit_mode == ZRV_EMIT_DLL;
+}
+
 bool any_dir32_relocation(const zrv_linker* linker) {
     for (size_t o = 0; o < linker->objects.count; ++o) {
         const zrv_object_file* object = zrv_buffer_at<zrv_link_object_ref>(&linker->objects, o)->object;
@@ -159,6 +163,15 @@ zrv_status prepare_layout(zrv_linker* linker) {
 
     ZRV_TRY(refuse_object_bytes(linker, ".idata"));
     ZRV_TRY(refuse_object_bytes(linker, ".reloc"));
+    if (is_dll(linker)) {
+        uint32_t size = 0, index = 0;
+        ZRV_TRY(zrv_gather_exports(linker, &size));
+        if (size != 0) {
+            ZRV_TRY(refuse_object_bytes(linker, ".edata"));
+            ZRV_TRY(create_section(linker, ".edata", 0x40000040, 4, &index));
+            zrv_output_section_at(linker, index)->size = size;
+        }
+    }
     if (linker->bindings.count != 0) {
         uint32_t size = 0, index = 0;
         ZRV_TRY(zrv_measure_idata_size(linker, &size));
@@ -322,6 +335,9 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker) {
     ZRV_TRY(zrv_apply_relocations(linker));
     ZRV_TRY(zrv_emit_import_thunks(linker));
     ZRV_TRY(update_global_symbol_addresses(linker));
+    uint32_t edata = zrv_find_output_section(linker, zrv_sv(".edata"));
+    if (edata != ZRV_NO_INDEX && linker->exports.count != 0)
+        ZRV_TRY(zrv_build_edata_section(linker, zrv_output_section_at(linker, edata)));
     ZRV_TRY(place_reloc_section(linker, &running_rva, &running_file));
     // Addresses are 32-bit virtual addresses: the whole image must fit above its base.
     if (static_cast<uint64_t>(image->image_base) + running_rva > UINT32_MAX + uint64_t{1})
@@ -329,8 +345,7 @@ zrv_status zrv_linker_layout_image(zrv_linker* linker) {
     image->size_of_image = static_cast<uint32_t>(running_rva);
 
     const zrv_linked_symbol* entry = find_entry_symbol(linker);
-    bool dll = linker->options != nullptr && linker->options->emit_mode == ZRV_EMIT_DLL;
-    if (entry == nullptr && !dll)
+    if (entry == nullptr && !is_dll(linker))
         return zrv_linker_error_text(linker, "entry point not found");
     image->entry_point_rva = entry != nullptr ? entry->rva : 0;
 

@@ -61,5 +61,14 @@ zrv_status zrv_write_map_file(zrv_linker* linker, zrv_string_view path) {
         ZRV_TRY(zrv_string_builder_appendf(&text, "  %08X  %.*s\n", items[i]->rva,
                                            clamp_length(items[i]->name.length), items[i]->name.data));
     }
+    // A DLL's exports by name: ordinal, address and the name callers use.
+    if (linker->exports.count != 0)
+        ZRV_TRY(zrv_string_builder_append_cstr(&text, "\nExports\n"));
+    for (size_t i = 0; i < linker->exports.count; ++i) {
+        const auto* entry = zrv_buffer_at<zrv_export_entry>(&linker->exports, i);
+        zrv_string_view name = entry->no_name ? zrv_sv("(by ordinal only)") : zrv_sv(entry->name);
+        ZRV_TRY(zrv_string_builder_appendf(&text, "  %5u  %08X  %.*s\n", entry->ordinal, entry->rva,
+                                           clamp_length(name.length), name.data));
+    }
     return zrv_linker_write_file(path, text.data, text.length);
 }

@@ -45,7 +45,7 @@ bool parse_address(const char* text, uint32_t* out) {
 zrv_status parse_arguments(link_tool* tool, int argc, char** argv) {
     zrv_build_options* options = &tool->options;
     options->output_path = zrv_string_view{};
-    bool dll = false;
+    bool dll = false, based = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -58,6 +58,7 @@ zrv_status parse_arguments(link_tool* tool, int argc, char** argv) {
         } else if (std::strcmp(arg, "--base") == 0 && has_value) {
             if (!parse_address(argv[++i], &options->image_base))
                 return ZRV_STATUS_INVALID_ARGUMENT;
+            based = true;
         } else if (std::strcmp(arg, "--map") == 0 && has_value) {
             options->emit_map = 1;
             options->map_path = zrv_sv(argv[++i]);
@@ -72,6 +73,8 @@ zrv_status parse_arguments(link_tool* tool, int argc, char** argv) {
         }
     }
     options->emit_mode = dll ? ZRV_EMIT_DLL : ZRV_EMIT_EXE;
+    if (dll && !based)
+        options->image_base = ZRV_PE_DEFAULT_DLL_BASE;
     if (options->output_path.length == 0 || options->inputs.count == 0)
         return ZRV_STATUS_INVALID_ARGUMENT;
     return ZRV_STATUS_OK;

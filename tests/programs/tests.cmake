@@ -44,3 +44,12 @@ if(ZIVA32_LLD_LINK AND ZIVA32_LLVM_READOBJ AND ZIVA32_LLVM_OBJDUMP)
             ${ZIVA32_LLD_LINK} ${ZIVA32_LLVM_READOBJ} ${ZIVA32_LLVM_OBJDUMP})
   set_tests_properties(programs.CrossLinkAgrees PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()
+
+# DLLs: a BASIC DLL's exports as llvm-readobj lists them, called from BASIC (DECLARE ... LIB) and
+# from a C program linked by lld-link, loaded and unloaded 1000 times; ziva32-link --dll exports.
+if(ZIVA32_LLD_LINK AND ZIVA32_LLVM_READOBJ)
+  add_test(NAME programs.DllExportsAndCallers
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/dll-check.sh $<TARGET_FILE:ziva32c> $<TARGET_FILE:ziva32-link>
+            ${program_runtime} ${ZIVA32_CLANG} ${ZIVA32_LLD_LINK} ${ZIVA32_LLVM_READOBJ})
+  set_tests_properties(programs.DllExportsAndCallers PROPERTIES TIMEOUT 900)
+endif()
