@@ -39,9 +39,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The export names llvm-readobj lists, one a line, in its order.
+# The export names llvm-readobj lists, one a line, in byte order (unused ordinals have no name).
 export_names() {
-  "$readobj" --coff-exports "$1" 2>&1 | sed -n 's/^ *Name: \(.*\)$/\1/p'
+  "$readobj" --coff-exports "$1" 2>&1 | sed -n 's/^ *Name: \(..*\)$/\1/p' | LC_ALL=C sort
 }
 
 expect_exports() {
