@@ -45,6 +45,8 @@ std::map<std::string, readobj_export> read_exports(const std::string& path) {
         size_t name = text.find("Name: ", at);
         if (name != std::string::npos && name < end)
             entry.name = readobj_field(text, "Name", at);
+        if (entry.name.empty() && entry.rva == 0)
+            continue;  // an unused ordinal between used ones
         exports[entry.name.empty() ? "#" + std::to_string(entry.ordinal) : entry.name] = entry;
     }
     return exports;
@@ -55,10 +57,10 @@ struct dll_fixture : link_fixture {
     dll_fixture() {
         options.emit_mode = ZRV_EMIT_DLL;
         options.image_base = 0;
-        output = dir.file("plugin.dll");
-        options.output_path = zrv_sv(output.c_str());
+        path = dir.file("plugin.dll");
+        options.output_path = zrv_sv(path.c_str());
     }
-    std::string output;
+    std::string path;
 };
 
 TEST(DllExports, RequestsDirectivesAndOwnDefFileMakeOneSortedDirectory) {
@@ -79,7 +81,7 @@ TEST(DllExports, RequestsDirectivesAndOwnDefFileMakeOneSortedDirectory) {
 
     EXPECT_EQ(f.image.image_base, 0x10000000u);
     const uint32_t alpha = f.global("_alpha")->rva;
-    const std::map<std::string, readobj_export> exports = read_exports(f.output);
+    const std::map<std::string, readobj_export> exports = read_exports(f.path);
     struct row {
         const char* name;
         uint32_t ordinal;  // 0: any ordinal the linker chose
@@ -97,8 +99,9 @@ TEST(DllExports, RequestsDirectivesAndOwnDefFileMakeOneSortedDirectory) {
         auto found = exports.find(r.name);
         ASSERT_NE(found, exports.end());
         EXPECT_EQ(found->second.rva, r.rva);
-        if (r.ordinal != 0)
+        if (r.ordinal != 0) {
             EXPECT_EQ(found->second.ordinal, r.ordinal);
+        }
         EXPECT_TRUE(ordinals.emplace(found->second.ordinal, r.name).second) << "ordinal shared";
     }
     EXPECT_EQ(exports.count("NotOurs"), 0u);
