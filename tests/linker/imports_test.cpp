@@ -123,6 +123,12 @@ TEST(ImportResolvers, ExplicitAndKnownForms) {
         {"kernel32!#", ZRV_STATUS_PARSE_ERROR, "", "", 0, 0},
         {"kernel32!", ZRV_STATUS_PARSE_ERROR, "", "", 0, 0},
         {"_NoSuchFunction@4", ZRV_STATUS_NOT_FOUND, "", "", 0, 0},
+        // Any DLL by name; the built-in table gives the real spelling of its own DLL's functions.
+        {"__imp__plugin:AddStd", ZRV_STATUS_OK, "plugin.dll", "AddStd", 0, 1},
+        {"__imp__user32:MsgBox", ZRV_STATUS_OK, "user32.dll", "MessageBoxA", 0, 1},
+        {"__imp__kernel32:getTickCount", ZRV_STATUS_OK, "kernel32.dll", "GetTickCount", 0, 1},
+        {"__imp__mylib:Sleep", ZRV_STATUS_OK, "mylib.dll", "Sleep", 0, 1},
+        {"__imp__mylib:sleep", ZRV_STATUS_OK, "mylib.dll", "sleep", 0, 1},
     };
     for (const resolve_case& c : cases) {
         link_fixture f;
