@@ -2,7 +2,8 @@
 # Checks DLLs built by the compiler with independent tools:
 #  - tests/dll/basdll.bas is compiled with --dll; llvm-readobj --coff-exports must list exactly
 #    its EXPORTed procedures (ALIAS names where given), and the map must list them too;
-#  - tests/dll/callbas.bas calls it through DECLARE ... LIB and must print callbas.out under Wine;
+#  - tests/dll/noentry.bas, a DLL without an entry procedure, exports its procedures too;
+#  - tests/dll/callbas.bas calls both through DECLARE ... LIB and must print callbas.out under Wine;
 #  - tests/dll/callc.c, built by clang and linked by lld-link against an import library that
 #    llvm-dlltool makes from a .def, calls it too, then loads and unloads a copy 1000 times, and
 #    must print callc.out;
@@ -78,7 +79,15 @@ else
   cp basdll.dll basdyn.dll
 fi
 
-# A BASIC program calls it through DECLARE ... LIB.
+# A DLL without an entry procedure still sets up its module-level state when it is loaded.
+if ! "$compiler" --dll noentry.bas -o noentry.dll >compile.out 2>&1; then
+  fail "noentry.bas did not compile"
+  cat compile.out
+else
+  expect_exports noentry.dll "FirstData Retitle SumSquares "
+fi
+
+# A BASIC program calls them through DECLARE ... LIB.
 if ! "$compiler" callbas.bas -o callbas.exe >compile.out 2>&1; then
   fail "callbas.bas did not compile"
   cat compile.out

@@ -340,3 +340,6 @@ zrv_status lower_net_stmt(zrv_lowering* ctx, zrv_node_id node);
 // ARRAY SORT / SCAN / INSERT / DELETE, SHELL, ENVIRON; *handled is false for other names.
 zrv_status lower_runtime_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                               bool* handled);
+
+// In a DLL without an entry procedure, one that holds only the entry's start (see lower_dll.cpp).
+zrv_status lower_dll_entry(zrv_lowering* ctx);

@@ -258,5 +258,6 @@ zrv_status zrv_ir_lower_module(zrv_lowering* ctx, zrv_node_id root) {
     ctx->state = &state;
     zrv_scope_guard detach([&] { ctx->state = nullptr; });
     ZRV_TRY(collect(ctx, root));
-    return lower_procedures(ctx);
+    ZRV_TRY(lower_procedures(ctx));
+    return lower_dll_entry(ctx);
 }

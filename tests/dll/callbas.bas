@@ -3,6 +3,9 @@ DECLARE FUNCTION MulC LIB "basdll.dll" CDECL (BYVAL a AS LONG, BYVAL b AS LONG) 
 DECLARE SUB Twice LIB "basdll.dll" (BYREF x AS LONG)
 DECLARE FUNCTION Greeting LIB "basdll.dll" ALIAS "Greet" (BYVAL n AS LONG) AS STRING
 DECLARE FUNCTION LoadCount LIB "BASDLL" () AS LONG
+DECLARE FUNCTION Retitle LIB "noentry.dll" (BYVAL suffix AS STRING) AS STRING
+DECLARE FUNCTION SumSquares LIB "noentry.dll" () AS LONG
+DECLARE FUNCTION FirstData LIB "noentry.dll" () AS LONG
 
 FUNCTION ZRMAIN() AS LONG
     LOCAL v AS LONG
@@ -19,4 +22,8 @@ FUNCTION ZRMAIN() AS LONG
     PRINT v
     PRINT Greeting(3)
     PRINT LoadCount()
+    PRINT Retitle(" second")
+    PRINT Retitle(" third")
+    PRINT SumSquares()
+    PRINT FirstData()
 END FUNCTION
