@@ -67,7 +67,8 @@ zrv_status zrv_write_map_file(zrv_linker* linker, zrv_string_view path) {
     for (size_t i = 0; i < linker->exports.count; ++i) {
         const auto* entry = zrv_buffer_at<zrv_export_entry>(&linker->exports, i);
         zrv_string_view name = entry->no_name ? zrv_sv("(by ordinal only)") : zrv_sv(entry->name);
-        ZRV_TRY(zrv_string_builder_appendf(&text, "  %5u  %08X  %.*s\n", entry->ordinal, entry->rva,
+        unsigned ordinal = entry->ordinal;
+        ZRV_TRY(zrv_string_builder_appendf(&text, "  %5u  %08X  %.*s\n", ordinal, entry->rva,
                                            clamp_length(name.length), name.data));
     }
     return zrv_linker_write_file(path, text.data, text.length);
