@@ -8,7 +8,8 @@
 #    llvm-dlltool makes from a .def, calls it too, then loads and unloads a copy 1000 times, and
 #    must print callc.out;
 #  - a C object that marks exports (__declspec(dllexport), a .drectve directive) and a .def
-#    EXPORTS section are linked into DLLs by ziva32-link --dll, whose exports llvm-readobj lists;
+#    EXPORTS section are linked into DLLs by ziva32-link --dll, whose exports llvm-readobj lists
+#    and which tests/dll/callcdll.bas calls;
 #  - --dll of a program without EXPORT fails with its diagnostic.
 # Exit status 0 when all hold, 1 otherwise.
 #
@@ -126,6 +127,13 @@ else
   expect_exports cdll.dll "Doubled add "
   "$readobj" --coff-exports cdll.dll | grep -B1 -A2 'Name: Doubled' | grep -q 'Ordinal: 5' ||
     fail "cdll.dll does not export Doubled at ordinal 5"
+  # A BASIC program calls the C DLL.
+  if ! "$compiler" callcdll.bas -o callcdll.exe >compile.out 2>&1; then
+    fail "callcdll.bas did not compile"
+    cat compile.out
+  else
+    run_and_compare callcdll.exe "$source_dir/callcdll.out"
+  fi
 fi
 
 # --dll of a program that exports nothing is refused with its reason.
