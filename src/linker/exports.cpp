@@ -69,9 +69,13 @@ bool starts_with_ignoring_case(zrv_string_view text, const char* prefix) {
 zrv_status add_directive_export(zrv_linker* linker, zrv_buffer* entries, const char* value, size_t length) {
     char text[512];
     size_t used = 0;
-    for (size_t i = 0; i < length && used + 1 < sizeof text; ++i)
-        if (value[i] != '"')
-            text[used++] = value[i];
+    for (size_t i = 0; i < length; ++i) {
+        if (value[i] == '"')
+            continue;
+        if (used + 1 >= sizeof text)
+            return report(linker, "export directive too long", zrv_sv(value, length > 64 ? 64 : length));
+        text[used++] = value[i];
+    }
     zrv_string_view rest = zrv_sv(text, used);
     uint64_t comma = 0;
     while (comma < rest.length && rest.data[comma] != ',')

@@ -121,6 +121,8 @@ TEST(DllExports, RequestsDirectivesAndOwnDefFileMakeOneSortedDirectory) {
 }
 
 TEST(DllExports, BadRequestsStopTheLink) {
+    const std::string long_directive = " -export:" + std::string(600, 'x');
+    const std::string long_message = "export directive too long: " + std::string(64, 'x');
     struct row {
         const char* name;
         const char* directives;
@@ -132,6 +134,7 @@ TEST(DllExports, BadRequestsStopTheLink) {
         {"one ordinal, two names", " -export:f,@3 -export:g=Beta,@3", "duplicate export ordinal: g"},
         {"no name and no ordinal", " -export:f=alpha,NONAME", "an export without a name needs an ordinal: f=alpha"},
         {"ordinal 0", " -export:f=alpha,@0", "bad export ordinal: f=alpha"},
+        {"a name longer than any symbol", long_directive.c_str(), long_message.c_str()},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
