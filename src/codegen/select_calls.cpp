@@ -129,9 +129,6 @@ zrv_status fill_callee(zrv_codegen* codegen, const zrv_ir_function* function, co
     callee->is_entry = function == entry ? 1 : 0;
     if (function->external && function->library.length != 0) {
         callee->callee_cleans = function->callconv != ZRV_IR_CALLCONV_CDECL;
-        // Lowering may already name the record by its import slot; it is not prefixed twice.
-        if (starts_with(function->name, kImportPrefix))
-            return zrv_owned_string_assign(&callee->machine_name, function->name);
         return import_symbol(function, &callee->machine_name);
     }
     callee->callee_cleans = function->callconv == ZRV_IR_CALLCONV_STDCALL;
