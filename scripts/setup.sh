@@ -6,7 +6,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 need_packages=()
-for package in cmake ninja-build g++ googletest libgtest-dev clang lld llvm libclang-rt-14-dev xvfb xauth imagemagick; do
+for package in cmake ninja-build g++ googletest libgtest-dev clang lld llvm libclang-rt-14-dev xvfb xauth imagemagick tcc; do
   have "$package" || need_packages+=("$package")
 done
 # Compiled programs are 32-bit Windows executables: they run under 32-bit Wine.
