@@ -268,8 +268,6 @@ zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens) {
         if (!zrv_buffer_holds<zrv_token>(list))
             return ZRV_STATUS_INVALID_ARGUMENT;
         ZRV_TRY(zrv_buffer_resize(list, 0));
-        if (list->data != nullptr)
-            std::memset(list->data, 0, list->capacity * sizeof(zrv_token));
     } else {
         ZRV_TRY(zrv_buffer_init_for<zrv_token>(list, 128));
     }
@@ -282,7 +280,6 @@ zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens) {
         zrv_token* slot = zrv_buffer_at<zrv_token>(list, list->count);
         zrv_status status = zrv_lexer_next(lexer, slot);
         if (status != ZRV_STATUS_OK) {
-            *slot = zrv_token{};  // unused capacity stays zero
             return status;
         }
         ++list->count;

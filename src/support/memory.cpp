@@ -60,21 +60,27 @@ zrv_status zrv_buffer_reserve(zrv_buffer* buffer, size_t capacity) {
     size_t bytes = 0;
     if (zrv_mul_overflow(capacity, buffer->element_size, &bytes))
         return ZRV_STATUS_LIMIT_EXCEEDED;
+    // The new capacity is not cleared: elements are cleared or written when the count reaches
+    // them, so pages of a large buffer are not touched before they are used.
     void* grown = std::realloc(buffer->data, bytes);
     if (grown == nullptr)
         return ZRV_STATUS_OUT_OF_MEMORY;
-    size_t old_bytes = buffer->capacity * buffer->element_size;
-    std::memset(static_cast<uint8_t*>(grown) + old_bytes, 0, bytes - old_bytes);
     buffer->data = grown;
     buffer->capacity = capacity;
     return ZRV_STATUS_OK;
 }
 
+// Room for count elements, growing geometrically.
+static zrv_status buffer_make_room(zrv_buffer* buffer, size_t count) {
+    if (count <= buffer->capacity)
+        return ZRV_STATUS_OK;
+    return zrv_buffer_reserve(buffer, zrv_round_up_capacity(buffer->capacity, count));
+}
+
 zrv_status zrv_buffer_resize(zrv_buffer* buffer, size_t count) {
     if (!buffer_usable(buffer))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    if (count > buffer->capacity)
-        ZRV_TRY(zrv_buffer_reserve(buffer, zrv_round_up_capacity(buffer->capacity, count)));
+    ZRV_TRY(buffer_make_room(buffer, count));
     if (count > buffer->count) {
         uint8_t* base = static_cast<uint8_t*>(buffer->data);
         std::memset(base + buffer->count * buffer->element_size, 0,
@@ -94,9 +100,10 @@ zrv_status zrv_buffer_append(zrv_buffer* buffer, const void* source, size_t n) {
     size_t old_count = buffer->count;
     if (n > SIZE_MAX - old_count)
         return ZRV_STATUS_LIMIT_EXCEEDED;
-    ZRV_TRY(zrv_buffer_resize(buffer, old_count + n));
+    ZRV_TRY(buffer_make_room(buffer, old_count + n));
     std::memcpy(static_cast<uint8_t*>(buffer->data) + old_count * buffer->element_size, source,
                 n * buffer->element_size);
+    buffer->count = old_count + n;
     return ZRV_STATUS_OK;
 }
 
@@ -197,8 +204,8 @@ void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment) {
         size_t start = last->used + (alignment - 1);
         if (start >= last->used) {
             start &= ~(alignment - 1);
+            // Bytes past `used` are still zero: blocks come zeroed and a reset clears them.
             if (start <= last->size && size <= last->size - start) {
-                std::memset(last->data + start, 0, size);
                 last->used = start + size;
                 return last->data + start;
             }

@@ -5,7 +5,8 @@
 
 #include "support/status.h"
 
-// Growable array of fixed-size elements. Elements between count and capacity are zero bytes.
+// Growable array of fixed-size elements. Capacity beyond count is not cleared: growing the count
+// (resize, push_zero) clears the new elements, appending writes them.
 struct zrv_buffer {
     void* data;
     size_t count;
