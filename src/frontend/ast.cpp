@@ -75,9 +75,42 @@ void zrv_ast_module_release(zrv_ast_module* module) {
 
 // ---- nodes ------------------------------------------------------------------------
 
+size_t zrv_ast_aside_size(uint32_t kind) {
+    switch (kind) {
+    case ZRV_AST_TYPE_REF:
+        return sizeof(zrv_ast_type_ref);
+    case ZRV_AST_VAR_DECL:
+        return sizeof(zrv_ast_var_decl);
+    case ZRV_AST_PROC_DECL:
+        return sizeof(zrv_ast_proc_decl);
+    case ZRV_AST_AGGREGATE_DECL:
+        return sizeof(zrv_ast_aggregate_decl);
+    case ZRV_AST_ENUM_DECL:
+        return sizeof(zrv_ast_enum_decl);
+    case ZRV_AST_PRINT_STMT:
+        return sizeof(zrv_ast_print_stmt);
+    default:
+        return 0;
+    }
+}
+
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node) {
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
+    size_t aside_size = zrv_ast_aside_size(node->kind);
+    bool made_aside = false;
+    if (aside_size != 0 && node->as.aside == nullptr) {
+        node->as.aside = std::calloc(1, aside_size);
+        if (node->as.aside == nullptr)
+            return ZRV_STATUS_OUT_OF_MEMORY;
+        made_aside = true;
+    }
+    auto drop_aside = [&] {
+        if (made_aside) {
+            std::free(node->as.aside);
+            node->as.aside = nullptr;
+        }
+    };
     zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
     size_t count = zrv_ast_node_slots(node, slots);
     for (size_t i = 0; i < count; ++i) {
@@ -90,6 +123,7 @@ zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node) {
                 if (is_list(slots[j]))
                     zrv_buffer_release(static_cast<zrv_buffer*>(slots[j].field));
             }
+            drop_aside();
             return status;
         }
     }
@@ -105,6 +139,8 @@ void zrv_ast_node_release_contents(zrv_ast_node* node) {
         if (is_list(slots[i]))
             release_list(slots[i]);
     }
+    if (zrv_ast_aside_size(node->kind) != 0)
+        std::free(node->as.aside);
     std::memset(&node->as, 0, sizeof node->as);
 }
 
@@ -214,7 +250,7 @@ zrv_status make_type_node(zrv_ast_pool pool, uint32_t type_kind, zrv_source_span
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_ast_make_node(pool, ZRV_AST_TYPE_REF, span, &node, out));
-    zrv_ast_type_ref& type = node->as.type_ref;
+    zrv_ast_type_ref& type = *node->as.type_ref;
     type.type_kind = type_kind;
     type.type_span = span;
     type.target = ZRV_NODE_NONE;
@@ -230,7 +266,7 @@ zrv_status zrv_ast_make_builtin_type_node(zrv_ast_pool pool, uint32_t builtin_id
                                           zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_BUILTIN, span, &node, out));
-    node->as.type_ref.builtin_id = builtin_id;
+    node->as.type_ref->builtin_id = builtin_id;
     return ZRV_STATUS_OK;
 }
 
@@ -238,7 +274,7 @@ zrv_status zrv_ast_make_named_type_node(zrv_ast_pool pool, zrv_string_view name,
                                         zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_NAMED, span, &node, out));
-    node->as.type_ref.name = name;
+    node->as.type_ref->name = name;
     return ZRV_STATUS_OK;
 }
 
@@ -246,7 +282,7 @@ zrv_status zrv_ast_make_pointer_type_node(zrv_ast_pool pool, zrv_node_id pointee
                                           zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_POINTER, span, &node, out));
-    node->as.type_ref.target = pointee_id;
+    node->as.type_ref->target = pointee_id;
     return ZRV_STATUS_OK;
 }
 
@@ -254,8 +290,8 @@ zrv_status zrv_ast_make_fixed_string_type_node(zrv_ast_pool pool, zrv_node_id ba
                                                zrv_source_span span, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_FIXED_STRING, span, &node, out));
-    node->as.type_ref.target = base_id;
-    node->as.type_ref.fixed_length = length;
+    node->as.type_ref->target = base_id;
+    node->as.type_ref->fixed_length = length;
     return ZRV_STATUS_OK;
 }
 
@@ -264,7 +300,7 @@ zrv_status zrv_ast_make_array_type_node(zrv_ast_pool pool, zrv_node_id element_i
                                         zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(make_type_node(pool, ZRV_AST_TYPE_ARRAY, span, &node, out));
-    zrv_ast_type_ref& type = node->as.type_ref;
+    zrv_ast_type_ref& type = *node->as.type_ref;
     type.target = element_id;
     type.lower = lower_id;
     type.upper = upper_id;

@@ -503,20 +503,24 @@ struct zrv_ast_lambda_expr {
 
 // ---- the node -------------------------------------------------------------------
 
+// A node is as large as its largest inline payload, and a program has hundreds of thousands of
+// expression and statement nodes, so the few kinds with large payloads (declarations, written
+// types, PRINT) keep theirs in a record of its own that the node owns: those members are
+// pointers, created with the node and freed with its contents.
 struct zrv_ast_node {
     uint32_t id;    // equal to the node's index
     uint32_t kind;  // zrv_ast_kind
     zrv_source_span span;
     uint32_t type_id;  // ZRV_AST_TYPE_ID_NONE at creation; the analyser stores expression types
-    uint64_t reserved;
     union {
+        void* aside;  // the payload record of a kind that keeps it apart (zrv_ast_aside_size)
         zrv_ast_module_payload module;
-        zrv_ast_type_ref type_ref;
-        zrv_ast_var_decl var_decl;
+        zrv_ast_type_ref* type_ref;
+        zrv_ast_var_decl* var_decl;
         zrv_ast_const_decl const_decl;
-        zrv_ast_proc_decl proc_decl;
-        zrv_ast_aggregate_decl aggregate_decl;
-        zrv_ast_enum_decl enum_decl;
+        zrv_ast_proc_decl* proc_decl;
+        zrv_ast_aggregate_decl* aggregate_decl;
+        zrv_ast_enum_decl* enum_decl;
         zrv_ast_namespace_decl namespace_decl;
         zrv_ast_directive_decl directive_decl;
         zrv_ast_block_stmt block_stmt;
@@ -532,7 +536,7 @@ struct zrv_ast_node {
         zrv_ast_try_stmt try_stmt;
         zrv_ast_redim_stmt redim_stmt;
         zrv_ast_asm_stmt asm_stmt;
-        zrv_ast_print_stmt print_stmt;
+        zrv_ast_print_stmt* print_stmt;
         zrv_ast_sleep_stmt sleep_stmt;
         zrv_ast_msgbox_stmt msgbox_stmt;
         zrv_ast_open_stmt open_stmt;
@@ -592,7 +596,10 @@ zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span s
                              zrv_node_id* out_id);
 zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id);
+// Creates the node's payload record when its kind keeps one apart, then its lists.
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node);
+// The size of the payload record a kind keeps apart from its node, or 0 for an inline payload.
+size_t zrv_ast_aside_size(uint32_t kind);
 void zrv_ast_node_release_contents(zrv_ast_node* node);
 
 // The node with that id in that pool, or null (wrong element size, none, out of range, or an id

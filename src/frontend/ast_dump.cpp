@@ -24,9 +24,9 @@ bool dump_name(const zrv_ast_node* node, zrv_string_view* out) {
     const auto& p = node->as;
     switch (node->kind) {
     case ZRV_AST_VAR_DECL:
-        if (!zrv_buffer_holds<zrv_ast_declarator>(&p.var_decl.declarators) || p.var_decl.declarators.count == 0)
+        if (!zrv_buffer_holds<zrv_ast_declarator>(&p.var_decl->declarators) || p.var_decl->declarators.count == 0)
             return false;
-        *out = zrv_buffer_at<zrv_ast_declarator>(&p.var_decl.declarators, 0)->name;
+        *out = zrv_buffer_at<zrv_ast_declarator>(&p.var_decl->declarators, 0)->name;
         return true;
     case ZRV_AST_CONST_DECL:
         *out = p.const_decl.name;
@@ -38,8 +38,8 @@ bool dump_name(const zrv_ast_node* node, zrv_string_view* out) {
         *out = p.identifier_expr.name;
         return true;
     case ZRV_AST_PROC_DECL:
-        *out = p.proc_decl.name;
-        return p.proc_decl.name.length != 0;
+        *out = p.proc_decl->name;
+        return p.proc_decl->name.length != 0;
     case ZRV_AST_LITERAL_EXPR:
         *out = p.literal_expr.token.text;
         return true;

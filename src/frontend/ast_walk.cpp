@@ -92,32 +92,33 @@ zrv_status visit_slots(const visit_state& state, const zrv_ast_slot* slots, size
 }  // namespace
 
 size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SLOTS]) {
-    if (node == nullptr)
+    // A kind whose payload is kept apart has no slots until that record exists.
+    if (node == nullptr || (zrv_ast_aside_size(node->kind) != 0 && node->as.aside == nullptr))
         return 0;
     const auto& p = node->as;
     switch (static_cast<zrv_ast_kind>(node->kind)) {
     case ZRV_AST_MODULE:
         return fill(out, {ids(p.module.children, kItem)});
     case ZRV_AST_TYPE_REF:
-        return fill(out, {id(p.type_ref.target, kType), id(p.type_ref.lower, kExpression),
-                          id(p.type_ref.upper, kExpression), ids(p.type_ref.items, kType)});
+        return fill(out, {id(p.type_ref->target, kType), id(p.type_ref->lower, kExpression),
+                          id(p.type_ref->upper, kExpression), ids(p.type_ref->items, kType)});
     case ZRV_AST_VAR_DECL:
-        return fill(out, {id(p.var_decl.type, kType),
-                          records<zrv_ast_declarator>(p.var_decl.declarators, ZRV_AST_RECORD_DECLARATOR),
-                          attributes(p.var_decl.attributes)});
+        return fill(out, {id(p.var_decl->type, kType),
+                          records<zrv_ast_declarator>(p.var_decl->declarators, ZRV_AST_RECORD_DECLARATOR),
+                          attributes(p.var_decl->attributes)});
     case ZRV_AST_CONST_DECL:
         return fill(out, {id(p.const_decl.type, kType), id(p.const_decl.value, kExpression),
                           attributes(p.const_decl.attributes)});
     case ZRV_AST_PROC_DECL:
-        return fill(out, {id(p.proc_decl.return_type, kType),
-                          records<zrv_ast_parameter>(p.proc_decl.params, ZRV_AST_RECORD_PARAMETER),
-                          ids(p.proc_decl.body, kItem), attributes(p.proc_decl.attributes)});
+        return fill(out, {id(p.proc_decl->return_type, kType),
+                          records<zrv_ast_parameter>(p.proc_decl->params, ZRV_AST_RECORD_PARAMETER),
+                          ids(p.proc_decl->body, kItem), attributes(p.proc_decl->attributes)});
     case ZRV_AST_AGGREGATE_DECL:
-        return fill(out, {records<zrv_ast_field>(p.aggregate_decl.fields, ZRV_AST_RECORD_FIELD),
-                          attributes(p.aggregate_decl.attributes)});
+        return fill(out, {records<zrv_ast_field>(p.aggregate_decl->fields, ZRV_AST_RECORD_FIELD),
+                          attributes(p.aggregate_decl->attributes)});
     case ZRV_AST_ENUM_DECL:
-        return fill(out, {records<zrv_ast_enum_member>(p.enum_decl.members, ZRV_AST_RECORD_ENUM_MEMBER),
-                          attributes(p.enum_decl.attributes)});
+        return fill(out, {records<zrv_ast_enum_member>(p.enum_decl->members, ZRV_AST_RECORD_ENUM_MEMBER),
+                          attributes(p.enum_decl->attributes)});
     case ZRV_AST_NAMESPACE_DECL:
         return fill(out, {ids(p.namespace_decl.children, kItem)});
     case ZRV_AST_DIRECTIVE_DECL:
@@ -158,8 +159,8 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
     case ZRV_AST_ASM_STMT:
         return fill(out, {plain<zrv_string_view>(p.asm_stmt.lines), plain<zrv_ast_asm_line>(p.asm_stmt.line_marks)});
     case ZRV_AST_PRINT_STMT:
-        return fill(out, {id(p.print_stmt.file, kExpression), ids(p.print_stmt.items, kExpression),
-                          plain<uint32_t>(p.print_stmt.separators)});
+        return fill(out, {id(p.print_stmt->file, kExpression), ids(p.print_stmt->items, kExpression),
+                          plain<uint32_t>(p.print_stmt->separators)});
     case ZRV_AST_SLEEP_STMT:
         return fill(out, {id(p.sleep_stmt.duration, kExpression)});
     case ZRV_AST_MSGBOX_STMT:

@@ -44,10 +44,10 @@ zrv_status parse_console_call(zrv_parser* parser, const char* callee, bool pair,
 
 zrv_status push_print_item(zrv_parser* parser, zrv_node_id stmt, zrv_node_id item, uint32_t separator) {
     zrv_ast_node* node = zrv_parser_node(parser, stmt);
-    ZRV_TRY(zrv_buffer_push<zrv_node_id>(&node->as.print_stmt.items, item));
-    ZRV_TRY(zrv_buffer_push<uint32_t>(&node->as.print_stmt.separators, separator));
+    ZRV_TRY(zrv_buffer_push<zrv_node_id>(&node->as.print_stmt->items, item));
+    ZRV_TRY(zrv_buffer_push<uint32_t>(&node->as.print_stmt->separators, separator));
     if (separator == ZRV_AST_PRINT_SEP_SEMICOLON)
-        node->as.print_stmt.has_semicolon = 1;
+        node->as.print_stmt->has_semicolon = 1;
     return ZRV_STATUS_OK;
 }
 
@@ -62,7 +62,7 @@ zrv_status zrv_parser_parse_print_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_PRINT_STMT, &keyword, &node, &stmt));
-    node->as.print_stmt.file = ZRV_NODE_NONE;
+    node->as.print_stmt->file = ZRV_NODE_NONE;
     *out = stmt;
     if (zrv_builtin_match_hash(parser)) {
         zrv_node_id file = ZRV_NODE_NONE;
@@ -70,7 +70,7 @@ zrv_status zrv_parser_parse_print_stmt(zrv_parser* parser, zrv_node_id* out) {
         if (zrv_builtin_ends_list(status))
             return ZRV_STATUS_OK;
         ZRV_TRY(status);
-        zrv_parser_node(parser, stmt)->as.print_stmt.file = file;
+        zrv_parser_node(parser, stmt)->as.print_stmt->file = file;
         zrv_parser_match(parser, ZRV_TOK_COMMA);
     }
     while (!zrv_builtin_at_end(parser)) {

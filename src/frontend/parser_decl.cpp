@@ -128,7 +128,7 @@ zrv_status parse_declarator(zrv_parser* parser, zrv_node_id decl_id, var_decl_st
     zrv_ast_node* decl = zrv_parser_node(parser, decl_id);
     if (decl == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    ZRV_TRY(zrv_buffer_push(&decl->as.var_decl.declarators, declarator));
+    ZRV_TRY(zrv_buffer_push(&decl->as.var_decl->declarators, declarator));
     extend(&decl->span, end);
     return ZRV_STATUS_OK;
 }
@@ -243,7 +243,7 @@ zrv_status parse_proc_header(zrv_parser* parser, zrv_node_id proc_id, zrv_source
     zrv_ast_node* proc = zrv_parser_node(parser, proc_id);
     if (proc == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    zrv_ast_proc_decl& decl = proc->as.proc_decl;
+    zrv_ast_proc_decl& decl = *proc->as.proc_decl;
     zrv_parser_move_list(&decl.params, &params);
     decl.callconv = callconv;
     if (exported)
@@ -295,7 +295,7 @@ zrv_status parse_proc_body(zrv_parser* parser, zrv_node_id proc_id, uint32_t ter
         return ZRV_STATUS_INTERNAL_ERROR;
     const zrv_buffer& statements = block->as.block_stmt.statements;
     if (statements.count != 0)
-        ZRV_TRY(zrv_buffer_append(&proc->as.proc_decl.body, statements.data, statements.count));
+        ZRV_TRY(zrv_buffer_append(&proc->as.proc_decl->body, statements.data, statements.count));
     extend(span, block->span);
     // The span ends with the body; END and its keyword are not part of it.
     return zrv_parser_expect_end_pair(parser, terminator, "expected END to close procedure",
@@ -481,9 +481,9 @@ zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class,
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_VAR_DECL, &keyword, &node, &id));
-    node->as.var_decl.storage_class = storage_class;
-    node->as.var_decl.exported = exported;
-    node->as.var_decl.type = ZRV_NODE_NONE;
+    node->as.var_decl->storage_class = storage_class;
+    node->as.var_decl->exported = exported;
+    node->as.var_decl->type = ZRV_NODE_NONE;
 
     var_decl_state state;
     do {
@@ -504,8 +504,8 @@ zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class,
     node = zrv_parser_node(parser, id);
     if (node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    node->as.var_decl.type = state.type;
-    node->as.var_decl.type_defaulted = defaulted ? 1 : 0;
+    node->as.var_decl->type = state.type;
+    node->as.var_decl->type_defaulted = defaulted ? 1 : 0;
     *out = id;
     return ZRV_STATUS_OK;
 }
@@ -556,7 +556,7 @@ zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_PROC_DECL, span, &node, &id));
-    zrv_ast_proc_decl& decl = node->as.proc_decl;
+    zrv_ast_proc_decl& decl = *node->as.proc_decl;
     decl.proc_kind = kind;
     decl.name = name;
     decl.callconv = zrv_parser_default_callconv(parser->options);
@@ -570,11 +570,11 @@ zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_
     node = zrv_parser_node(parser, id);
     if (node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    if (node->as.proc_decl.return_type == ZRV_NODE_NONE) {
+    if (node->as.proc_decl->return_type == ZRV_NODE_NONE) {
         zrv_node_id return_type = ZRV_NODE_NONE;
         ZRV_TRY(default_return_type(parser, kind, name, name_span, &return_type));
         node = zrv_parser_node(parser, id);
-        node->as.proc_decl.return_type = return_type;
+        node->as.proc_decl->return_type = return_type;
     }
     node->span = span;
 
@@ -605,8 +605,8 @@ zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_AGGREGATE_DECL, span, &node, &id));
-    node->as.aggregate_decl.name = name;
-    node->as.aggregate_decl.is_union = closing == ZRV_TOK_KW_UNION ? 1 : 0;
+    node->as.aggregate_decl->name = name;
+    node->as.aggregate_decl->is_union = closing == ZRV_TOK_KW_UNION ? 1 : 0;
 
     zrv_buffer fields{};
     zrv_scope_guard release_fields([&] { zrv_buffer_release(&fields); });
@@ -614,7 +614,7 @@ zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out)
     while (zrv_parser_next_block_line(parser, closing))
         ZRV_TRY(parse_field_line(parser, &fields));
     node = zrv_parser_node(parser, id);
-    zrv_parser_move_list(&node->as.aggregate_decl.fields, &fields);
+    zrv_parser_move_list(&node->as.aggregate_decl->fields, &fields);
 
     return finish_block_decl(parser, id, closing, "expected END to close TYPE/UNION", "expected TYPE/UNION terminator",
                              span, out);
@@ -640,7 +640,7 @@ zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ENUM_DECL, span, &node, &id));
-    node->as.enum_decl.name = name;
+    node->as.enum_decl->name = name;
 
     zrv_buffer members{};
     zrv_scope_guard release_members([&] { zrv_buffer_release(&members); });
@@ -648,7 +648,7 @@ zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
     while (zrv_parser_next_block_line(parser, ZRV_TOK_KW_ENUM))
         ZRV_TRY(parse_enum_member(parser, &members));
     node = zrv_parser_node(parser, id);
-    zrv_parser_move_list(&node->as.enum_decl.members, &members);
+    zrv_parser_move_list(&node->as.enum_decl->members, &members);
 
     return finish_block_decl(parser, id, ZRV_TOK_KW_ENUM, "expected END to close ENUM", "expected ENUM terminator",
                              span, out);

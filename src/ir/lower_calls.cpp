@@ -19,10 +19,10 @@ bool passes_address(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
     if (param.passing == ZRV_AST_PASS_BYREF || param.is_array)
         return true;
     const zrv_ast_node* type = lower_node(ctx, param.type);
-    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref.type_kind != ZRV_AST_TYPE_NAMED)
+    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref->type_kind != ZRV_AST_TYPE_NAMED)
         return false;
     const zrv_type_record* record =
-        zrv_type_table_get(ctx->types, zrv_type_table_find(ctx->types, type->as.type_ref.name, true));
+        zrv_type_table_get(ctx->types, zrv_type_table_find(ctx->types, type->as.type_ref->name, true));
     return record != nullptr && (record->type_kind == ZRV_TYPE_KIND_TYPE || record->type_kind == ZRV_TYPE_KIND_UNION);
 }
 
@@ -32,9 +32,9 @@ bool param_is_string(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
     const zrv_ast_node* type = lower_node(ctx, param.type);
     if (type == nullptr || type->kind != ZRV_AST_TYPE_REF)
         return param.name.length != 0 && param.name.data[param.name.length - 1] == '$';
-    if (type->as.type_ref.type_kind != ZRV_AST_TYPE_BUILTIN)
+    if (type->as.type_ref->type_kind != ZRV_AST_TYPE_BUILTIN)
         return false;
-    uint32_t builtin = type->as.type_ref.builtin_id;
+    uint32_t builtin = type->as.type_ref->builtin_id;
     return builtin == ZRV_AST_BUILTIN_STRING || builtin == ZRV_AST_BUILTIN_WSTRING || builtin == ZRV_AST_BUILTIN_ASCIIZ;
 }
 
@@ -119,7 +119,7 @@ zrv_status after_user_call(zrv_lowering* ctx, const lower_proc* proc, const zrv_
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, ZRV_IR_TYPE_PTR, true, {{slot, ZRV_IR_TYPE_PTR}}, &value));
         ZRV_TRY(lower_runtime_call(ctx, "__ziva32_str_free", {{value, ZRV_IR_TYPE_PTR}}, nullptr));
     }
-    if (proc->returns_string && proc->has_result && !proc_node(ctx, proc)->as.proc_decl.declare_only)
+    if (proc->returns_string && proc->has_result && !proc_node(ctx, proc)->as.proc_decl->declare_only)
         lower_note_fresh_string(ctx, out->id);
     return ZRV_STATUS_OK;
 }
@@ -141,7 +141,7 @@ const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id call
 
 zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
                            lower_value* out) {
-    const zrv_ast_proc_decl& decl = proc_node(ctx, proc)->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *proc_node(ctx, proc)->as.proc_decl;
     size_t given = args != nullptr ? args->count : 0;
     size_t params = decl.params.count;
     if (given > params || params > kMaxCallArguments)
@@ -151,7 +151,7 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
     size_t byref_mark = ctx->state->byref_string_slots.size();
     for (size_t i = 0; i < params; ++i) {
         // Re-read each time: lowering an argument never moves the AST, but keep no reference across calls.
-        const zrv_ast_parameter param = *zrv_buffer_at<zrv_ast_parameter>(&proc_node(ctx, proc)->as.proc_decl.params, i);
+        const zrv_ast_parameter param = *zrv_buffer_at<zrv_ast_parameter>(&proc_node(ctx, proc)->as.proc_decl->params, i);
         zrv_node_id arg = i < given ? *zrv_buffer_at<zrv_node_id>(args, i) : ZRV_NODE_NONE;
         if (arg == ZRV_NODE_NONE && !param.is_optional && param.default_value == ZRV_NODE_NONE)
             return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "missing argument '%.*s' for %.*s",

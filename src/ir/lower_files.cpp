@@ -302,7 +302,7 @@ zrv_status lower_close_stmt(zrv_lowering* ctx, zrv_node_id id) {
 
 // PRINT #n, items: as PRINT, into the file.
 zrv_status lower_print_file_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_print_stmt stmt = lower_node(ctx, id)->as.print_stmt;
+    const zrv_ast_print_stmt stmt = *lower_node(ctx, id)->as.print_stmt;
     uint32_t file = 0;
     ZRV_TRY(lower_number(ctx, stmt.file, &file));
     uint32_t last_separator = ZRV_AST_PRINT_SEP_NONE;

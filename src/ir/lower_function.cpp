@@ -157,7 +157,7 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
 }
 
 zrv_status add_parameters(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t first_param) {
-    const zrv_buffer params = proc->as.proc_decl.params;
+    const zrv_buffer params = proc->as.proc_decl->params;
     for (size_t i = 0; i < params.count; ++i) {
         const zrv_ast_parameter param = *zrv_buffer_at<zrv_ast_parameter>(&params, i);
         lower_var var{};
@@ -169,7 +169,7 @@ zrv_status add_parameters(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t 
         uint32_t type = by_address || var.type.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
         uint32_t value = first_param + static_cast<uint32_t>(i);
         // A string passed by value becomes the procedure's own copy, freed when it returns.
-        if (!by_address && var.type.is_string && !proc->as.proc_decl.declare_only)
+        if (!by_address && var.type.is_string && !proc->as.proc_decl->declare_only)
             ZRV_TRY(lower_owned_string(ctx, value, &value));
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {{value, type}, {var.slot, ZRV_IR_TYPE_PTR}},
                            nullptr));
@@ -199,7 +199,7 @@ zrv_status add_declaration(zrv_lowering* ctx, zrv_node_id root) {
     }
     if (decl->kind != ZRV_AST_VAR_DECL)
         return ZRV_STATUS_OK;
-    const zrv_ast_var_decl var_decl = decl->as.var_decl;
+    const zrv_ast_var_decl var_decl = *decl->as.var_decl;
     for (size_t i = 0; i < var_decl.declarators.count; ++i) {
         const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&var_decl.declarators, i);
         zrv_node_id type_node = declarator.type != ZRV_NODE_NONE ? declarator.type
@@ -278,7 +278,7 @@ zrv_status add_implicit_locals(zrv_lowering* ctx, const name_scan& scan) {
 bool direct_result(const zrv_lowering* ctx, const zrv_ast_node* proc, const name_scan& scan) {
     if (scan.result_assignments != 1 || scan.leaves_early || scan.reads_result)
         return false;
-    const zrv_buffer& body = proc->as.proc_decl.body;
+    const zrv_buffer& body = proc->as.proc_decl->body;
     if (body.count == 0)
         return false;
     const zrv_ast_node* last = lower_node(ctx, *zrv_buffer_at<zrv_node_id>(&body, body.count - 1));
@@ -304,7 +304,7 @@ uint32_t largest_element(const zrv_lowering* ctx) {
 zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t first_param) {
     ZRV_TRY(add_parameters(ctx, proc, first_param));
     name_scan scan{};
-    const zrv_buffer body = proc->as.proc_decl.body;
+    const zrv_buffer body = proc->as.proc_decl->body;
     for (size_t i = 0; i < body.count; ++i)
         ZRV_TRY(scan_node(ctx, &scan, *zrv_buffer_at<zrv_node_id>(&body, i)));
     for (zrv_node_id root : scan.declarations)
@@ -322,7 +322,7 @@ zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, 
 
 zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     const zrv_ast_node* node = lower_node(ctx, proc->node);
-    const zrv_ast_proc_decl& decl = node->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *node->as.proc_decl;
     zrv_ir_function* function = nullptr;
     ZRV_TRY(zrv_ir_add_function(ctx->builder, proc->ir_name, proc->has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID,
                                 static_cast<uint32_t>(decl.params.count), &function));

@@ -53,7 +53,7 @@ zrv_status import_symbol(zrv_lowering* ctx, const zrv_ast_proc_decl& decl, zrv_s
 
 bool has_definition(const zrv_lowering* ctx, zrv_string_view name) {
     for (const lower_proc& proc : ctx->state->procs)
-        if (lower_names_equal(proc.name, name) && !lower_node(ctx, proc.node)->as.proc_decl.declare_only)
+        if (lower_names_equal(proc.name, name) && !lower_node(ctx, proc.node)->as.proc_decl->declare_only)
             return true;
     return false;
 }
@@ -64,12 +64,12 @@ bool returns_value(const zrv_lowering* ctx, const zrv_ast_proc_decl& decl) {
         decl.proc_kind == ZRV_AST_PROC_PROPERTY_SET || decl.return_type == ZRV_NODE_NONE)
         return false;
     const zrv_ast_node* type = lower_node(ctx, decl.return_type);
-    return type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref.type_kind != ZRV_AST_TYPE_BUILTIN ||
-           type->as.type_ref.builtin_id != ZRV_AST_BUILTIN_VOID;
+    return type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref->type_kind != ZRV_AST_TYPE_BUILTIN ||
+           type->as.type_ref->builtin_id != ZRV_AST_BUILTIN_VOID;
 }
 
 zrv_status collect_procedure(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {
-    const zrv_ast_proc_decl& decl = node->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *node->as.proc_decl;
     lower_proc proc{};
     proc.node = id;
     proc.name = decl.name;
@@ -98,7 +98,7 @@ void name_entry(zrv_lowering* ctx) {
     for (lower_proc& proc : state->procs)
         if (entry == nullptr && lower_names_equal(proc.name, zrv_sv("WINMAIN")))
             entry = &proc;
-    if (entry != nullptr && !lower_node(ctx, entry->node)->as.proc_decl.declare_only)
+    if (entry != nullptr && !lower_node(ctx, entry->node)->as.proc_decl->declare_only)
         entry->ir_name = state->entry_name;
 }
 
@@ -144,7 +144,7 @@ zrv_status initial_value(zrv_lowering* ctx, zrv_ir_global* global, zrv_node_id i
 }
 
 zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_node* node) {
-    const zrv_ast_var_decl decl = node->as.var_decl;
+    const zrv_ast_var_decl decl = *node->as.var_decl;
     for (size_t i = 0; i < decl.declarators.count; ++i) {
         const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&decl.declarators, i);
         zrv_node_id type_node = declarator.type != ZRV_NODE_NONE ? declarator.type
@@ -204,7 +204,7 @@ zrv_status collect(zrv_lowering* ctx, zrv_node_id root) {
     return for_each_item(ctx, root, [&](zrv_node_id id, const zrv_ast_node* node) {
         if (node->kind != ZRV_AST_PROC_DECL)
             return ZRV_STATUS_OK;
-        const zrv_buffer body = node->as.proc_decl.body;
+        const zrv_buffer body = node->as.proc_decl->body;
         for (size_t i = 0; i < body.count; ++i)
             ZRV_TRY(collect_data(ctx, id, *zrv_buffer_at<zrv_node_id>(&body, i), &items));
         return ZRV_STATUS_OK;
@@ -215,7 +215,7 @@ zrv_status lower_procedures(zrv_lowering* ctx) {
     // By index: the list does not grow while procedures are lowered.
     for (size_t i = 0; i < ctx->state->procs.size(); ++i) {
         const lower_proc* proc = &ctx->state->procs[i];
-        const zrv_ast_proc_decl& decl = lower_node(ctx, proc->node)->as.proc_decl;
+        const zrv_ast_proc_decl& decl = *lower_node(ctx, proc->node)->as.proc_decl;
         // A DECLARE announcing a procedure of the program adds nothing of its own.
         if (decl.declare_only && decl.library.length == 0 && has_definition(ctx, proc->name))
             continue;
@@ -232,8 +232,8 @@ zrv_status lower_entry_prologue(zrv_lowering* ctx) {
         if (!var.type.is_array || var.value == ZRV_NODE_NONE)
             continue;
         const zrv_ast_node* decl = lower_node(ctx, var.value);
-        for (size_t j = 0; j < decl->as.var_decl.declarators.count; ++j) {
-            const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&decl->as.var_decl.declarators, j);
+        for (size_t j = 0; j < decl->as.var_decl->declarators.count; ++j) {
+            const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(&decl->as.var_decl->declarators, j);
             if (lower_names_equal(declarator.name, var.name) && declarator.upper != ZRV_NODE_NONE)
                 ZRV_TRY(lower_bounds_and_redim(ctx, &var, declarator.lower, declarator.upper, false));
         }

@@ -4,7 +4,7 @@
 #include "semantic/analyzer.h"
 
 zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_print_stmt stmt = lower_node(ctx, id)->as.print_stmt;
+    const zrv_ast_print_stmt stmt = *lower_node(ctx, id)->as.print_stmt;
     if (stmt.file != ZRV_NODE_NONE)
         return lower_print_file_stmt(ctx, id);
     uint32_t last_separator = ZRV_AST_PRINT_SEP_NONE;

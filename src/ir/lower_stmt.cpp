@@ -276,7 +276,7 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* decl = lower_node(ctx, root);
     if (decl == nullptr || decl->kind != ZRV_AST_VAR_DECL)
         return ZRV_STATUS_OK;
-    const zrv_buffer* declarators = &decl->as.var_decl.declarators;
+    const zrv_buffer* declarators = &decl->as.var_decl->declarators;
     for (size_t i = 0; i < declarators->count; ++i) {
         const zrv_ast_declarator declarator = *zrv_buffer_at<zrv_ast_declarator>(declarators, i);
         const lower_var* var = lower_find_var(ctx, declarator.name);
@@ -284,7 +284,7 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
             continue;
         if (var->type.is_array && declarator.upper != ZRV_NODE_NONE) {
             const lower_var copy = *var;
-            if (decl->as.var_decl.storage_class == ZRV_AST_STORAGE_STATIC)
+            if (decl->as.var_decl->storage_class == ZRV_AST_STORAGE_STATIC)
                 ZRV_TRY(lower_static_array(ctx, &copy, declarator));
             else
                 ZRV_TRY(lower_bounds_and_redim(ctx, &copy, declarator.lower, declarator.upper, false));

@@ -37,7 +37,7 @@ zrv_status written_type(zrv_lowering* ctx, zrv_node_id type_node, const zrv_sour
     const zrv_ast_node* node = lower_node(ctx, type_node);
     if (node == nullptr || node->kind != ZRV_AST_TYPE_REF)
         return ZRV_STATUS_NOT_FOUND;
-    const zrv_ast_type_ref& ref = node->as.type_ref;
+    const zrv_ast_type_ref& ref = *node->as.type_ref;
     switch (ref.type_kind) {
     case ZRV_AST_TYPE_ARRAY:
         *is_array = 1;

@@ -40,7 +40,7 @@ void note_expression_type(zrv_analyzer* analyzer, zrv_node_id expr) {
 }
 
 zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
-    const zrv_ast_var_decl& decl = node->as.var_decl;
+    const zrv_ast_var_decl& decl = *node->as.var_decl;
     ZRV_TRY(zrv_analyzer_check_type_names(analyzer, decl.type, nullptr));
     zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_LONG);
     for (const zrv_ast_declarator& declarator : zrv_list_of<zrv_ast_declarator>(decl.declarators)) {
@@ -71,7 +71,7 @@ zrv_status analyze_const_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) 
 }
 
 zrv_status analyze_proc_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
-    const zrv_ast_proc_decl& decl = node->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *node->as.proc_decl;
     zrv_type_id type = ZRV_TYPE_ID_VOID;
     if (decl.return_type != ZRV_NODE_NONE) {
         // A type declared later ends the analysis: the lowering cannot return a type it does not
@@ -101,7 +101,7 @@ uint32_t member_size(const zrv_type_table* types, zrv_type_id type) {
 }
 
 zrv_status analyze_aggregate_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
-    const zrv_ast_aggregate_decl& decl = node->as.aggregate_decl;
+    const zrv_ast_aggregate_decl& decl = *node->as.aggregate_decl;
     zrv_type_record record{};
     record.type_kind = decl.is_union ? ZRV_TYPE_KIND_UNION : ZRV_TYPE_KIND_TYPE;
     record.name = decl.name;
@@ -137,7 +137,7 @@ zrv_status analyze_aggregate_decl(zrv_analyzer* analyzer, const zrv_ast_node* no
 // Members are constants: the written value, or the previous member's value + 1 (from 0). Each
 // is entered under its plain name and, for a named enumeration, as Enum.Member.
 zrv_status declare_enum_members(zrv_analyzer* analyzer, const zrv_ast_node* node) {
-    const zrv_ast_enum_decl& decl = node->as.enum_decl;
+    const zrv_ast_enum_decl& decl = *node->as.enum_decl;
     int64_t next = 0;
     std::string qualified;
     for (const zrv_ast_enum_member& member : zrv_list_of<zrv_ast_enum_member>(decl.members)) {
@@ -173,7 +173,7 @@ zrv_status declare_enum_members(zrv_analyzer* analyzer, const zrv_ast_node* node
 zrv_status analyze_enum_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     zrv_type_record record{};
     record.type_kind = ZRV_TYPE_KIND_ENUM;
-    record.name = node->as.enum_decl.name;
+    record.name = node->as.enum_decl->name;
     record.size = 4;
     record.align = 4;
     record.underlying_type = ZRV_TYPE_ID_LONG;
@@ -325,7 +325,7 @@ zrv_status zrv_analyze_procedure(zrv_analyzer* analyzer, uint32_t id) {
     uint32_t global = analyzer->symbols->global_scope;
     uint32_t scope = 0;
     ZRV_TRY(zrv_symbol_table_open_scope(analyzer->symbols, global, ZRV_SCOPE_NONE, &scope));
-    const zrv_ast_proc_decl& decl = node->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *node->as.proc_decl;
     analyzer->current_scope = scope;
     analyzer->current_result_type = decl.return_type == ZRV_NODE_NONE
                                         ? ZRV_TYPE_ID_VOID

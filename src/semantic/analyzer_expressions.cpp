@@ -73,10 +73,10 @@ zrv_type_id element_type(zrv_analyzer* analyzer, const zrv_symbol* symbol) {
     const zrv_ast_node* decl = zrv_analyzer_node(analyzer, symbol->decl_node);
     if (symbol->symbol_kind != ZRV_SYMBOL_VARIABLE || decl == nullptr || decl->kind != ZRV_AST_VAR_DECL)
         return symbol_type(symbol);
-    const zrv_ast_node* type = zrv_analyzer_node(analyzer, decl->as.var_decl.type);
-    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref.type_kind != ZRV_AST_TYPE_ARRAY)
+    const zrv_ast_node* type = zrv_analyzer_node(analyzer, decl->as.var_decl->type);
+    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF || type->as.type_ref->type_kind != ZRV_AST_TYPE_ARRAY)
         return symbol_type(symbol);
-    zrv_type_id id = zrv_analyzer_resolve_type(analyzer, type->as.type_ref.target, ZRV_TYPE_ID_LONG);
+    zrv_type_id id = zrv_analyzer_resolve_type(analyzer, type->as.type_ref->target, ZRV_TYPE_ID_LONG);
     return id == ZRV_TYPE_ID_NONE ? ZRV_TYPE_ID_LONG : id;
 }
 

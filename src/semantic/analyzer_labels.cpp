@@ -177,7 +177,7 @@ zrv_status zrv_analyzer_check_jumps(zrv_analyzer* analyzer, zrv_node_id procedur
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, procedure);
     if (node == nullptr || node->kind != ZRV_AST_PROC_DECL)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    jump_walk walk{analyzer, node->as.proc_decl.name, {}};
+    jump_walk walk{analyzer, node->as.proc_decl->name, {}};
     ZRV_TRY(zrv_buffer_init_for<zrv_string_view>(&walk.labels, 8));
     auto release = zrv_scope_guard([&] { zrv_buffer_release(&walk.labels); });
     // The walks create no nodes, so the procedure's record stays in place.

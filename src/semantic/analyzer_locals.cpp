@@ -20,8 +20,8 @@ bool declares_locals(uint32_t storage_class) {
 // The element type node of an array type, else the node itself.
 zrv_node_id element_type_node(const zrv_analyzer* analyzer, zrv_node_id type_node) {
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
-    if (node != nullptr && node->kind == ZRV_AST_TYPE_REF && node->as.type_ref.type_kind == ZRV_AST_TYPE_ARRAY)
-        return node->as.type_ref.target;
+    if (node != nullptr && node->kind == ZRV_AST_TYPE_REF && node->as.type_ref->type_kind == ZRV_AST_TYPE_ARRAY)
+        return node->as.type_ref->target;
     return type_node;
 }
 
@@ -44,7 +44,7 @@ zrv_status written_type(zrv_analyzer* analyzer, zrv_node_id type_node, zrv_type_
         *out = type;
         return ZRV_STATUS_OK;
     }
-    zrv_string_view name = zrv_analyzer_node(analyzer, type_node)->as.type_ref.name;
+    zrv_string_view name = zrv_analyzer_node(analyzer, type_node)->as.type_ref->name;
     return zrv_analyzer_error(analyzer, type_node, ZRV_SEM_ERR_UNKNOWN_TYPE, "unknown type name '%.*s'",
                               static_cast<int>(name.length), name.data);
 }
@@ -74,7 +74,7 @@ zrv_status declarator_type(zrv_analyzer* analyzer, const zrv_ast_declarator& dec
 }
 
 zrv_status declare_variables(zrv_analyzer* analyzer, const zrv_ast_node* decl_node) {
-    const zrv_ast_var_decl& decl = decl_node->as.var_decl;
+    const zrv_ast_var_decl& decl = *decl_node->as.var_decl;
     shared_type shared{element_type_node(analyzer, decl.type), ZRV_TYPE_ID_LONG, false};
     if (decl.type_defaulted != 0)
         shared.resolved = true;  // nothing written: LONG, not the SINGLE the tree records
@@ -113,7 +113,7 @@ zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id)
     if (decl->kind != ZRV_AST_VAR_DECL)
         return ZRV_STATUS_INVALID_ARGUMENT;
     // GLOBAL and SHARED inside a body make no variable of the procedure.
-    if (!declares_locals(decl->as.var_decl.storage_class))
+    if (!declares_locals(decl->as.var_decl->storage_class))
         return ZRV_STATUS_OK;
     return declare_variables(analyzer, decl);
 }

@@ -31,7 +31,7 @@ uint32_t declared_line(const zrv_analyzer* analyzer, const zrv_symbol* symbol) {
 // that two enumerations may both offer (the first keeps it).
 bool plain_name_of_enum_member(const zrv_analyzer* analyzer, const zrv_symbol* request) {
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, request->decl_node);
-    if (node == nullptr || node->kind != ZRV_AST_ENUM_DECL || node->as.enum_decl.name.length == 0)
+    if (node == nullptr || node->kind != ZRV_AST_ENUM_DECL || node->as.enum_decl->name.length == 0)
         return false;
     for (uint64_t i = 0; i < request->name.length; ++i) {
         if (request->name.data[i] == '.')
@@ -67,7 +67,7 @@ const zrv_ast_proc_decl* procedure_of(const zrv_analyzer* analyzer, const zrv_sy
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, symbol->decl_node);
     if (symbol->symbol_kind != ZRV_SYMBOL_PROCEDURE || node == nullptr || node->kind != ZRV_AST_PROC_DECL)
         return nullptr;
-    return &node->as.proc_decl;
+    return node->as.proc_decl;
 }
 
 bool is_property_pair(const zrv_ast_proc_decl& a, const zrv_ast_proc_decl& b) {
@@ -111,7 +111,7 @@ zrv_status zrv_analyzer_declare_procedure(zrv_analyzer* analyzer, const zrv_ast_
     }
     const zrv_ast_proc_decl* earlier = first != nullptr ? procedure_of(analyzer, first) : nullptr;
     if (earlier != nullptr) {
-        const zrv_ast_proc_decl& later = node->as.proc_decl;
+        const zrv_ast_proc_decl& later = *node->as.proc_decl;
         // Repeating a DECLARE, or announcing a procedure already defined, changes nothing.
         if (later.declare_only != 0 && (earlier->declare_only != 0 || later.library.length == 0))
             return ZRV_STATUS_OK;

@@ -9,9 +9,9 @@ int length_of(zrv_string_view name) { return static_cast<int>(name.length); }
 
 bool declares_type(const zrv_ast_node& node, zrv_string_view name) {
     if (node.kind == ZRV_AST_AGGREGATE_DECL)
-        return zrv_symbol_name_matches(node.as.aggregate_decl.name, name, true);
+        return zrv_symbol_name_matches(node.as.aggregate_decl->name, name, true);
     if (node.kind == ZRV_AST_ENUM_DECL)
-        return zrv_symbol_name_matches(node.as.enum_decl.name, name, true);
+        return zrv_symbol_name_matches(node.as.enum_decl->name, name, true);
     return false;
 }
 
@@ -32,7 +32,7 @@ bool declared_in_module(const zrv_analyzer* analyzer, zrv_string_view name) {
 // being declared, as a linked list's node does).
 zrv_status check_named(zrv_analyzer* analyzer, const zrv_ast_node* node, bool through_pointer,
                        bool* declared_later) {
-    zrv_string_view name = node->as.type_ref.name;
+    zrv_string_view name = node->as.type_ref->name;
     if (zrv_analyzer_find_named_type(analyzer, node->id) != ZRV_TYPE_ID_UNKNOWN)
         return ZRV_STATUS_OK;
     if (declared_in_module(analyzer, name)) {
@@ -65,10 +65,10 @@ zrv_node_id innermost_type(const zrv_analyzer* analyzer, zrv_node_id type_node) 
         const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
         if (node == nullptr || node->kind != ZRV_AST_TYPE_REF)
             return type_node;
-        uint32_t kind = node->as.type_ref.type_kind;
+        uint32_t kind = node->as.type_ref->type_kind;
         if (kind != ZRV_AST_TYPE_POINTER && kind != ZRV_AST_TYPE_ARRAY && kind != ZRV_AST_TYPE_FIXED_STRING)
             return type_node;
-        type_node = node->as.type_ref.target;
+        type_node = node->as.type_ref->target;
     }
     return type_node;
 }
@@ -86,7 +86,7 @@ zrv_status zrv_analyzer_check_type_names(zrv_analyzer* analyzer, zrv_node_id typ
         const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
         if (node == nullptr || node->kind != ZRV_AST_TYPE_REF)
             return ZRV_STATUS_OK;  // malformed references are the resolver's concern
-        const zrv_ast_type_ref& ref = node->as.type_ref;
+        const zrv_ast_type_ref& ref = *node->as.type_ref;
         if (ref.type_kind == ZRV_AST_TYPE_NAMED)
             return check_named(analyzer, node, through_pointer, declared_later);
         if (ref.type_kind != ZRV_AST_TYPE_POINTER && ref.type_kind != ZRV_AST_TYPE_ARRAY &&
@@ -100,11 +100,11 @@ zrv_status zrv_analyzer_check_type_names(zrv_analyzer* analyzer, zrv_node_id typ
 
 zrv_type_id zrv_analyzer_find_named_type(const zrv_analyzer* analyzer, zrv_node_id type_node) {
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, type_node);
-    if (node == nullptr || node->kind != ZRV_AST_TYPE_REF || node->as.type_ref.type_kind != ZRV_AST_TYPE_NAMED)
+    if (node == nullptr || node->kind != ZRV_AST_TYPE_REF || node->as.type_ref->type_kind != ZRV_AST_TYPE_NAMED)
         return ZRV_TYPE_ID_UNKNOWN;
     zrv_type_id id = ZRV_TYPE_ID_UNKNOWN;
     if (zrv_type_table_intern_ast_type(analyzer->types, zrv_analyzer_pool_of(analyzer, type_node), type_node, &id) ==
         ZRV_STATUS_OK)
         return id;
-    return find_user_type_ignoring_case(analyzer->types, node->as.type_ref.name);
+    return find_user_type_ignoring_case(analyzer->types, node->as.type_ref->name);
 }

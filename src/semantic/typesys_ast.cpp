@@ -63,7 +63,7 @@ zrv_status zrv_type_table_intern_ast_type(zrv_type_table* table, const zrv_buffe
     const zrv_ast_node* node = zrv_ast_node_const_ptr(ast_nodes, node_id);
     if (table == nullptr || node == nullptr || node->kind != ZRV_AST_TYPE_REF)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_ast_type_ref& ref = node->as.type_ref;
+    const zrv_ast_type_ref& ref = *node->as.type_ref;
     switch (ref.type_kind) {
     case ZRV_AST_TYPE_BUILTIN:
         if (ref.builtin_id >= kBuiltinCount)

@@ -39,12 +39,12 @@ TEST(AstDump, TheProcedureExampleIsExactlyFourLines) {
     zrv_node_id module = b.make(ZRV_AST_MODULE);
     b.at(module)->as.module.name = zrv_sv("module");
     zrv_node_id proc = b.make(ZRV_AST_PROC_DECL);
-    b.at(proc)->as.proc_decl.name = zrv_sv("ZRMAIN");
-    b.at(proc)->as.proc_decl.proc_kind = ZRV_AST_PROC_ZRMAIN;
+    b.at(proc)->as.proc_decl->name = zrv_sv("ZRMAIN");
+    b.at(proc)->as.proc_decl->proc_kind = ZRV_AST_PROC_ZRMAIN;
     zrv_node_id type = ZRV_NODE_NONE;
     ASSERT_EQ(zrv_ast_make_builtin_type_node(&b.module.nodes, ZRV_AST_BUILTIN_LONG, zrv_source_span{}, &type),
               ZRV_STATUS_OK);
-    b.at(proc)->as.proc_decl.return_type = type;
+    b.at(proc)->as.proc_decl->return_type = type;
     zrv_node_id block = b.make(ZRV_AST_BLOCK_STMT);
     zrv_node_id x = b.make(ZRV_AST_IDENTIFIER_EXPR);
     b.at(x)->as.identifier_expr.name = zrv_sv("x");
@@ -52,7 +52,7 @@ TEST(AstDump, TheProcedureExampleIsExactlyFourLines) {
     b.at(one)->as.literal_expr.token.text = zrv_sv("1");
     zrv_node_id assign = b.make(ZRV_AST_ASSIGN_STMT);
     b.add(&b.at(block)->as.block_stmt.statements, assign);
-    b.add(&b.at(proc)->as.proc_decl.body, assign);  // the procedure copies the block's list
+    b.add(&b.at(proc)->as.proc_decl->body, assign);  // the procedure copies the block's list
     b.add(&b.at(module)->as.module.children, proc);
     b.module.root = module;
     EXPECT_EQ(assign, 6u);
@@ -71,8 +71,8 @@ TEST(AstDump, NamesAndDescentFollowTheKind) {
     zrv_ast_declarator first{}, second{};
     first.name = zrv_sv("a");
     second.name = zrv_sv("b");
-    zrv_buffer_push(&b.at(var)->as.var_decl.declarators, first);
-    zrv_buffer_push(&b.at(var)->as.var_decl.declarators, second);
+    zrv_buffer_push(&b.at(var)->as.var_decl->declarators, first);
+    zrv_buffer_push(&b.at(var)->as.var_decl->declarators, second);
     zrv_node_id bare_var = b.make(ZRV_AST_VAR_DECL);
     zrv_node_id constant = b.make(ZRV_AST_CONST_DECL);
     b.at(constant)->as.const_decl.name = zrv_sv("MAXN");
@@ -94,7 +94,7 @@ TEST(AstDump, NamesAndDescentFollowTheKind) {
     b.add(&b.at(nested)->as.block_stmt.statements, print);
     b.add(&b.at(nested)->as.block_stmt.statements, cond);  // an expression prints its text
     for (zrv_node_id statement : {if_stmt, nested})
-        b.add(&b.at(anonymous)->as.proc_decl.body, statement);
+        b.add(&b.at(anonymous)->as.proc_decl->body, statement);
 
     EXPECT_EQ(b.dump(),
               "ZIVA32 AST dump\n"

@@ -38,10 +38,10 @@ TEST(AstModel, NodesGetTheirIndexKindSpanAndTheirKindsLists) {
     EXPECT_EQ(node->kind, static_cast<uint32_t>(ZRV_AST_PROC_DECL));
     EXPECT_EQ(node->span.start_column, 3u);
     EXPECT_EQ(node->type_id, ZRV_AST_TYPE_ID_NONE);
-    EXPECT_TRUE(zrv_buffer_holds<zrv_ast_parameter>(&node->as.proc_decl.params));
-    EXPECT_TRUE(zrv_buffer_holds<zrv_node_id>(&node->as.proc_decl.body));
-    EXPECT_TRUE(zrv_buffer_holds<zrv_ast_attribute>(&node->as.proc_decl.attributes));
-    EXPECT_EQ(node->as.proc_decl.body.count, 0u);
+    EXPECT_TRUE(zrv_buffer_holds<zrv_ast_parameter>(&node->as.proc_decl->params));
+    EXPECT_TRUE(zrv_buffer_holds<zrv_node_id>(&node->as.proc_decl->body));
+    EXPECT_TRUE(zrv_buffer_holds<zrv_ast_attribute>(&node->as.proc_decl->attributes));
+    EXPECT_EQ(node->as.proc_decl->body.count, 0u);
 
     // One list per kind that owns lists; the built-in statements included.
     const struct {
@@ -53,11 +53,11 @@ TEST(AstModel, NodesGetTheirIndexKindSpanAndTheirKindsLists) {
         {ZRV_AST_DIRECTIVE_DECL, [](const zrv_ast_node* n) { return &n->as.directive_decl.tokens; }, sizeof(zrv_token)},
         {ZRV_AST_ASM_STMT, [](const zrv_ast_node* n) { return &n->as.asm_stmt.lines; }, sizeof(zrv_string_view)},
         {ZRV_AST_DATA_STMT, [](const zrv_ast_node* n) { return &n->as.data_stmt.items; }, sizeof(zrv_token)},
-        {ZRV_AST_PRINT_STMT, [](const zrv_ast_node* n) { return &n->as.print_stmt.separators; }, sizeof(uint32_t)},
+        {ZRV_AST_PRINT_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.print_stmt->separators; }, sizeof(uint32_t)},
         {ZRV_AST_ON_STMT, [](const zrv_ast_node* n) { return &n->as.on_stmt.labels; }, sizeof(zrv_string_view)},
         {ZRV_AST_NET_STMT, [](const zrv_ast_node* n) { return &n->as.call_stmt.args; }, sizeof(zrv_node_id)},
         {ZRV_AST_LAMBDA_EXPR, [](const zrv_ast_node* n) { return &n->as.lambda_expr.params; }, sizeof(zrv_ast_parameter)},
-        {ZRV_AST_AGGREGATE_DECL, [](const zrv_ast_node* n) { return &n->as.aggregate_decl.fields; }, sizeof(zrv_ast_field)},
+        {ZRV_AST_AGGREGATE_DECL, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.aggregate_decl->fields; }, sizeof(zrv_ast_field)},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(zrv_ast_make_node(&g.module.nodes, c.kind, span_at(1), &node, nullptr), ZRV_STATUS_OK);
@@ -141,18 +141,18 @@ TEST(AstModel, TypeConstructorsFillThePayload) {
     ASSERT_EQ(zrv_ast_make_pointer_type_node(nodes, base, span_at(3), &ptr), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_ast_make_fixed_string_type_node(nodes, base, 20, span_at(4), &fixed), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_ast_make_array_type_node(nodes, base, 7, 8, 1, span_at(5), &array), ZRV_STATUS_OK);
-    const zrv_ast_type_ref& b = zrv_ast_node_at(&g.module, base)->as.type_ref;
+    const zrv_ast_type_ref& b = *zrv_ast_node_at(&g.module, base)->as.type_ref;
     EXPECT_EQ(b.type_kind, static_cast<uint32_t>(ZRV_AST_TYPE_BUILTIN));
     EXPECT_EQ(b.builtin_id, 15u);
     EXPECT_EQ(b.type_span.start_column, 2u);
     EXPECT_EQ(b.target, ZRV_NODE_NONE);
-    const zrv_ast_type_ref& p = zrv_ast_node_at(&g.module, ptr)->as.type_ref;
+    const zrv_ast_type_ref& p = *zrv_ast_node_at(&g.module, ptr)->as.type_ref;
     EXPECT_EQ(p.type_kind, static_cast<uint32_t>(ZRV_AST_TYPE_POINTER));
     EXPECT_EQ(p.target, base);
-    const zrv_ast_type_ref& f = zrv_ast_node_at(&g.module, fixed)->as.type_ref;
+    const zrv_ast_type_ref& f = *zrv_ast_node_at(&g.module, fixed)->as.type_ref;
     EXPECT_EQ(f.type_kind, static_cast<uint32_t>(ZRV_AST_TYPE_FIXED_STRING));
     EXPECT_EQ(f.fixed_length, 20u);
-    const zrv_ast_type_ref& a = zrv_ast_node_at(&g.module, array)->as.type_ref;
+    const zrv_ast_type_ref& a = *zrv_ast_node_at(&g.module, array)->as.type_ref;
     EXPECT_EQ(a.type_kind, static_cast<uint32_t>(ZRV_AST_TYPE_ARRAY));
     EXPECT_EQ(a.target, base);
     EXPECT_EQ(a.lower, 7u);
@@ -175,18 +175,18 @@ TEST(AstModel, ReleaseFreesNestedListsAndZeroes) {
     zrv_ast_make_node(&module.nodes, ZRV_AST_VAR_DECL, zrv_source_span{}, &node, nullptr);
     zrv_ast_attribute attribute{};
     zrv_buffer_init_for<zrv_node_id>(&attribute.arguments, 2);
-    zrv_buffer_push(&node->as.var_decl.attributes, attribute);
-    zrv_buffer_push(&node->as.var_decl.declarators, zrv_ast_declarator{});
+    zrv_buffer_push(&node->as.var_decl->attributes, attribute);
+    zrv_buffer_push(&node->as.var_decl->declarators, zrv_ast_declarator{});
 
     // A field record has an attribute's size; it must not be released as one.
     zrv_ast_make_node(&module.nodes, ZRV_AST_AGGREGATE_DECL, zrv_source_span{}, &node, nullptr);
     zrv_ast_field field{};
     std::memset(&field, 0xAB, sizeof field);
-    zrv_buffer_push(&node->as.aggregate_decl.fields, field);
+    zrv_buffer_push(&node->as.aggregate_decl->fields, field);
 
     zrv_ast_make_node(&module.nodes, ZRV_AST_PRINT_STMT, zrv_source_span{}, &node, nullptr);
-    zrv_buffer_push<zrv_node_id>(&node->as.print_stmt.items, 1);
-    zrv_buffer_push<uint32_t>(&node->as.print_stmt.separators, ZRV_AST_PRINT_SEP_SEMICOLON);
+    zrv_buffer_push<zrv_node_id>(&node->as.print_stmt->items, 1);
+    zrv_buffer_push<uint32_t>(&node->as.print_stmt->separators, ZRV_AST_PRINT_SEP_SEMICOLON);
     zrv_string_view interned{};
     zrv_ast_intern_string(&module, zrv_sv("kept"), &interned);
 

@@ -43,7 +43,7 @@ bool unreferenced_by_design(const zrv_ast_module* module, const zrv_ast_node* no
     for (size_t i = 0; i < module->nodes.count; ++i) {
         const zrv_ast_node* other = zrv_buffer_at<zrv_ast_node>(&module->nodes, i);
         if (node->kind == ZRV_AST_BLOCK_STMT && other->kind == ZRV_AST_PROC_DECL &&
-            same_ids(node->as.block_stmt.statements, other->as.proc_decl.body))
+            same_ids(node->as.block_stmt.statements, other->as.proc_decl->body))
             return true;
         if (node->kind == ZRV_AST_TYPE_REF && other->kind == ZRV_AST_VAR_DECL && within(node->span, other->span))
             return true;

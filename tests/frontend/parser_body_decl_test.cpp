@@ -18,7 +18,7 @@ using zrv_parser_test::render_tree;
 std::string render_side_extras(const zrv_ast_module* module, const zrv_ast_node* node) {
     if (node->kind != ZRV_AST_VAR_DECL)
         return "";
-    const zrv_ast_var_decl& decl = node->as.var_decl;
+    const zrv_ast_var_decl& decl = *node->as.var_decl;
     std::string out = decl.type_defaulted ? " | default" : " |";
     for (size_t i = 0; i < decl.declarators.count; ++i) {
         const zrv_ast_declarator& d = *zrv_buffer_at<zrv_ast_declarator>(&decl.declarators, i);
@@ -37,8 +37,8 @@ std::string side_trees(const std::string& line) {
         return "parse failed";
     const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&f.node(root)->as.module.children, 0));
     std::string out;
-    for (size_t i = 0; i < proc->as.proc_decl.body.count; ++i) {
-        const zrv_ast_node* statement = f.node(*zrv_buffer_at<zrv_node_id>(&proc->as.proc_decl.body, i));
+    for (size_t i = 0; i < proc->as.proc_decl->body.count; ++i) {
+        const zrv_ast_node* statement = f.node(*zrv_buffer_at<zrv_node_id>(&proc->as.proc_decl->body, i));
         if (statement->kind == ZRV_AST_IF_STMT)  // a single-line IF: its THEN statement
             statement = f.node(statement->as.if_stmt.then_branch);
         if (statement->kind != ZRV_AST_DIRECTIVE_DECL)
@@ -92,7 +92,7 @@ TEST(ParserBodyDeclarations, SideIdsNeverNameMainNodes) {
     zrv_node_id root = ZRV_NODE_NONE;
     ASSERT_EQ(zrv_parser_parse_module(f.parser(), &root), ZRV_STATUS_OK);
     const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&f.node(root)->as.module.children, 0));
-    const zrv_ast_node* directive = f.node(*zrv_buffer_at<zrv_node_id>(&proc->as.proc_decl.body, 0));
+    const zrv_ast_node* directive = f.node(*zrv_buffer_at<zrv_node_id>(&proc->as.proc_decl->body, 0));
     // module, proc, its VOID type, the body block, the directive: nothing of the declaration.
     EXPECT_EQ(f.node_count(), 5u);
     zrv_node_id side = directive->as.directive_decl.side_root;
@@ -104,8 +104,8 @@ TEST(ParserBodyDeclarations, SideIdsNeverNameMainNodes) {
     EXPECT_EQ(zrv_ast_node_const_ptr(&ast->nodes, side), nullptr);
     EXPECT_EQ(zrv_ast_node_const_ptr(&ast->side_nodes, side), decl);
     // Every node it refers to is in the side pool too.
-    const zrv_ast_declarator& x = *zrv_buffer_at<zrv_ast_declarator>(&decl->as.var_decl.declarators, 0);
-    for (zrv_node_id id : {decl->as.var_decl.type, x.type, x.init}) {
+    const zrv_ast_declarator& x = *zrv_buffer_at<zrv_ast_declarator>(&decl->as.var_decl->declarators, 0);
+    for (zrv_node_id id : {decl->as.var_decl->type, x.type, x.init}) {
         EXPECT_TRUE(zrv_ast_is_side_id(id));
         EXPECT_NE(zrv_ast_node_const_ptr(&ast->side_nodes, id), nullptr);
     }

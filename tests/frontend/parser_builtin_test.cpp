@@ -77,8 +77,8 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
     const auto& p = node->as;
     switch (node->kind) {
     case ZRV_AST_PRINT_STMT:
-        return "print(" + expr(module, p.print_stmt.file) + " | " + print_items(module, p.print_stmt) +
-               (p.print_stmt.has_semicolon ? " | semi)" : ")");
+        return "print(" + expr(module, p.print_stmt->file) + " | " + print_items(module, *p.print_stmt) +
+               (p.print_stmt->has_semicolon ? " | semi)" : ")");
     case ZRV_AST_SLEEP_STMT: return "sleep(" + expr(module, p.sleep_stmt.duration) + ")";
     case ZRV_AST_MSGBOX_STMT: return "msgbox(" + expr(module, p.msgbox_stmt.message) + ")";
     case ZRV_AST_OPEN_STMT:

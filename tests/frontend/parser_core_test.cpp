@@ -228,7 +228,7 @@ TEST(ParserTypes, TypeReferences) {
         const zrv_ast_node* node = f.node(type);
         EXPECT_EQ(node->span.start_column, 1u) << c.source;
         EXPECT_EQ(node->span.end_offset, std::string(c.source).size()) << c.source;
-        EXPECT_EQ(node->as.type_ref.type_span.end_offset, node->span.end_offset);
+        EXPECT_EQ(node->as.type_ref->type_span.end_offset, node->span.end_offset);
     }
 }
 
@@ -273,7 +273,7 @@ TEST(ParserTypes, TypeFromSuffix) {
             continue;
         }
         ASSERT_EQ(status, ZRV_STATUS_OK) << c.name;
-        EXPECT_EQ(f.node(type)->as.type_ref.builtin_id, static_cast<uint32_t>(c.builtin)) << c.name;
+        EXPECT_EQ(f.node(type)->as.type_ref->builtin_id, static_cast<uint32_t>(c.builtin)) << c.name;
         EXPECT_EQ(f.node(type)->span.start_offset, 4u);
     }
     EXPECT_EQ(zrv_parser_builtin_from_text(zrv_sv("iautomation")), 23);

@@ -122,11 +122,11 @@ TEST(ParserDeclarations, RecordsAndSpans) {
     ASSERT_EQ(children.count, 3u);
 
     const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&children, 0));
-    EXPECT_EQ(proc->as.proc_decl.callconv, (uint32_t)ZRV_AST_CALLCONV_STDCALL);
-    EXPECT_EQ(proc->as.proc_decl.alias.length, 0u);
+    EXPECT_EQ(proc->as.proc_decl->callconv, (uint32_t)ZRV_AST_CALLCONV_STDCALL);
+    EXPECT_EQ(proc->as.proc_decl->alias.length, 0u);
     EXPECT_EQ(proc->span.start_column, 1u);  // from DECLARE
     EXPECT_EQ(proc->span.end_column, 44u);   // to the end of the header
-    const zrv_ast_parameter* param = zrv_buffer_at<zrv_ast_parameter>(&proc->as.proc_decl.params, 0);
+    const zrv_ast_parameter* param = zrv_buffer_at<zrv_ast_parameter>(&proc->as.proc_decl->params, 0);
     EXPECT_EQ(param->span.start_column, 34u);
 
     // Directive arguments are whole tokens; the comment is not one of them.
@@ -138,7 +138,7 @@ TEST(ParserDeclarations, RecordsAndSpans) {
     const zrv_ast_node* var = f.node(*zrv_buffer_at<zrv_node_id>(&children, 2));
     EXPECT_EQ(var->span.start_column, 1u);
     EXPECT_EQ(var->span.end_column, 21u);  // to the end of the last initialiser
-    const zrv_ast_declarator* second = zrv_buffer_at<zrv_ast_declarator>(&var->as.var_decl.declarators, 1);
+    const zrv_ast_declarator* second = zrv_buffer_at<zrv_ast_declarator>(&var->as.var_decl->declarators, 1);
     EXPECT_EQ(second->span.start_column, 16u);
     EXPECT_FALSE(second->is_array);
 }

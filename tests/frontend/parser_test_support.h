@@ -132,18 +132,18 @@ inline std::string render(const zrv_ast_module* module, zrv_node_id id) {
     case ZRV_AST_MEMBER_EXPR:
         return "member(" + render(module, p.member_expr.object) + ", " + text(p.member_expr.member) + ")";
     case ZRV_AST_TYPE_REF:
-        switch (p.type_ref.type_kind) {
+        switch (p.type_ref->type_kind) {
         case ZRV_AST_TYPE_BUILTIN:
-            return "builtin(" + std::to_string(p.type_ref.builtin_id) + ")";
+            return "builtin(" + std::to_string(p.type_ref->builtin_id) + ")";
         case ZRV_AST_TYPE_NAMED:
-            return "named(" + text(p.type_ref.name) + ")";
+            return "named(" + text(p.type_ref->name) + ")";
         case ZRV_AST_TYPE_POINTER:
-            return "ptr(" + render(module, p.type_ref.target) + ")";
+            return "ptr(" + render(module, p.type_ref->target) + ")";
         case ZRV_AST_TYPE_FIXED_STRING:
-            return "fixed(" + render(module, p.type_ref.target) + ", " + std::to_string(p.type_ref.fixed_length) + ")";
+            return "fixed(" + render(module, p.type_ref->target) + ", " + std::to_string(p.type_ref->fixed_length) + ")";
         case ZRV_AST_TYPE_ARRAY:
-            return "array(" + render(module, p.type_ref.target) + ", " + render(module, p.type_ref.lower) + ", " +
-                   render(module, p.type_ref.upper) + (p.type_ref.empty_parens ? ", ()" : "") + ")";
+            return "array(" + render(module, p.type_ref->target) + ", " + render(module, p.type_ref->lower) + ", " +
+                   render(module, p.type_ref->upper) + (p.type_ref->empty_parens ? ", ()" : "") + ")";
         default:
             return "type?";
         }

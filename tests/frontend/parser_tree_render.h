@@ -91,9 +91,9 @@ inline std::string render_decl(const zrv_ast_module* module, const zrv_ast_node*
         return "const " + text(p.const_decl.name) + " " + render_optional(module, p.const_decl.type) + " = " +
                render_tree(module, p.const_decl.value);
     case ZRV_AST_VAR_DECL: {
-        const zrv_buffer* list = &p.var_decl.declarators;
-        std::string out = "var" + std::to_string(p.var_decl.storage_class) + (p.var_decl.exported ? " export" : "");
-        out += " " + render_optional(module, p.var_decl.type) + " [";
+        const zrv_buffer* list = &p.var_decl->declarators;
+        std::string out = "var" + std::to_string(p.var_decl->storage_class) + (p.var_decl->exported ? " export" : "");
+        out += " " + render_optional(module, p.var_decl->type) + " [";
         out += join_each(list, sizeof(zrv_ast_declarator), [&](size_t i) {
             const zrv_ast_declarator& d = *zrv_buffer_at<zrv_ast_declarator>(list, i);
             std::string item = text(d.name) + (d.is_array ? "()" : "");
@@ -104,10 +104,10 @@ inline std::string render_decl(const zrv_ast_module* module, const zrv_ast_node*
         return out + "]";
     }
     case ZRV_AST_PROC_DECL:
-        return render_proc(module, p.proc_decl);
+        return render_proc(module, *p.proc_decl);
     case ZRV_AST_AGGREGATE_DECL: {
-        const zrv_buffer* list = &p.aggregate_decl.fields;
-        return std::string(p.aggregate_decl.is_union ? "union " : "type ") + text(p.aggregate_decl.name) + " [" +
+        const zrv_buffer* list = &p.aggregate_decl->fields;
+        return std::string(p.aggregate_decl->is_union ? "union " : "type ") + text(p.aggregate_decl->name) + " [" +
                join_each(list, sizeof(zrv_ast_field), [&](size_t i) {
                    const zrv_ast_field& f = *zrv_buffer_at<zrv_ast_field>(list, i);
                    return text(f.name) + " " + render_optional(module, f.type);
@@ -115,8 +115,8 @@ inline std::string render_decl(const zrv_ast_module* module, const zrv_ast_node*
                "]";
     }
     case ZRV_AST_ENUM_DECL: {
-        const zrv_buffer* list = &p.enum_decl.members;
-        return "enum " + text(p.enum_decl.name) + " [" +
+        const zrv_buffer* list = &p.enum_decl->members;
+        return "enum " + text(p.enum_decl->name) + " [" +
                join_each(list, sizeof(zrv_ast_enum_member), [&](size_t i) {
                    const zrv_ast_enum_member& m = *zrv_buffer_at<zrv_ast_enum_member>(list, i);
                    return text(m.name) + (m.value != ZRV_NODE_NONE ? " = " + render_tree(module, m.value) : "");

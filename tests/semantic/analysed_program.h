@@ -124,7 +124,7 @@ struct analysed_program {
             const zrv_ast_node* proc = item(i);
             if (proc->kind != ZRV_AST_PROC_DECL)
                 continue;
-            const zrv_buffer& body = proc->as.proc_decl.body;
+            const zrv_buffer& body = proc->as.proc_decl->body;
             return n < body.count ? node(*zrv_buffer_at<zrv_node_id>(&body, n)) : nullptr;
         }
         return nullptr;

@@ -52,7 +52,7 @@ TEST(analyzer_locals, EachDeclaratorHasItsWrittenTypeElseTheStatementsElseLong) 
     ASSERT_NE(decl, nullptr);
     EXPECT_TRUE(zrv_ast_is_side_id(decl->id));
     ASSERT_EQ(decl->kind, (uint32_t)ZRV_AST_VAR_DECL);
-    EXPECT_EQ(decl->as.var_decl.storage_class, (uint32_t)ZRV_AST_STORAGE_STATIC);
+    EXPECT_EQ(decl->as.var_decl->storage_class, (uint32_t)ZRV_AST_STORAGE_STATIC);
 }
 
 TEST(analyzer_locals, BoundsAndInitialisersGetTheirTypes) {
@@ -67,7 +67,7 @@ TEST(analyzer_locals, BoundsAndInitialisersGetTheirTypes) {
     ASSERT_EQ(directive->kind, (uint32_t)ZRV_AST_DIRECTIVE_DECL);
     const zrv_ast_node* decl = program.node(directive->as.directive_decl.side_root);
     ASSERT_NE(decl, nullptr);
-    const zrv_buffer& declarators = decl->as.var_decl.declarators;
+    const zrv_buffer& declarators = decl->as.var_decl->declarators;
     ASSERT_EQ(declarators.count, 2u);
     const zrv_ast_declarator& s = *zrv_buffer_at<zrv_ast_declarator>(&declarators, 0);
     const zrv_ast_declarator& v = *zrv_buffer_at<zrv_ast_declarator>(&declarators, 1);
