@@ -51,6 +51,7 @@ void zrv_object_file_release(zrv_object_file* file) {
     zrv_buffer_release(&file->symbols);
     zrv_blob_release(&file->names);
     zrv_arena_release(&file->name_store);
+    zrv_buffer_release(&file->symbol_slots);
     *file = zrv_object_file{};
 }
 
@@ -127,6 +128,10 @@ zrv_status zrv_get_or_create_section(zrv_object_file* file, zrv_string_view name
 int64_t zrv_find_symbol_index(const zrv_object_file* file, zrv_string_view name) {
     if (file == nullptr || !zrv_buffer_holds<zrv_object_symbol>(&file->symbols))
         return -1;
+    // The index is a cache of the symbol list; without memory for it the list is scanned.
+    int64_t found = -1;
+    if (zrv_object_symbol_index_find(const_cast<zrv_object_file*>(file), name, &found) == ZRV_STATUS_OK)
+        return found;
     for (size_t i = 0; i < file->symbols.count; ++i) {
         if (zrv_string_view_equals(zrv_buffer_at<zrv_object_symbol>(&file->symbols, i)->name, name))
             return static_cast<int64_t>(i);

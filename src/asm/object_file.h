@@ -82,6 +82,10 @@ struct zrv_object_file {
     // Chunked store for readers that copy names while loading; chunks never move, so views
     // into it stay valid while it grows (see zrv_object_file_store_name).
     zrv_arena name_store;
+    // Lookup of symbols by name (zrv_find_symbol_index): an open-addressed table of symbol
+    // positions + 1 over the first `indexed_symbols` symbols, caught up on each lookup.
+    zrv_buffer symbol_slots;  // uint32_t; 0 is an empty slot
+    size_t indexed_symbols;
 };
 
 zrv_status zrv_object_file_init(zrv_object_file* file);
@@ -104,6 +108,9 @@ zrv_status zrv_get_or_create_section(zrv_object_file* file, zrv_string_view name
 
 // Position of the first symbol with exactly this name, or -1.
 int64_t zrv_find_symbol_index(const zrv_object_file* file, zrv_string_view name);
+// The same through the file's name index, which first takes in the symbols added since the last
+// lookup (and is rebuilt when the list got shorter). Fails only when the index cannot grow.
+zrv_status zrv_object_symbol_index_find(zrv_object_file* file, zrv_string_view name, int64_t* out);
 zrv_status zrv_add_symbol(zrv_object_file* file, zrv_string_view name, uint32_t value,
                           int16_t section_number, uint16_t type, uint8_t storage_class,
                           uint8_t aux_count, uint32_t* out_index);
