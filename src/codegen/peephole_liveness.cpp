@@ -190,18 +190,33 @@ void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
             view->items.push_back({instr, b});
         }
     }
-    // Backward passes until nothing changes; loops settle within their nesting depth.
+    // Backward passes until nothing changes; loops settle within their nesting depth. The
+    // successors and each instruction's reads and writes are worked out once, not on every pass.
     size_t n = view->items.size();
     view->live_out.assign(n, 0);
+    struct flow {
+        size_t next[2];
+        size_t count;
+        zrv_use_def use_def;
+    };
+    std::vector<flow> flows(n);
+    for (size_t k = 0; k < n; ++k) {
+        successors(view, k, flows[k].next, &flows[k].count);
+        flows[k].use_def = zrv_pp_use_def(view->items[k].instr);
+    }
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t k = n; k-- > 0;) {
-            size_t next[2];
-            size_t count = 0;
-            successors(view, k, next, &count);
             zrv_regset out = 0;
-            for (size_t s = 0; s < count; ++s)
-                out |= next[s] == kToExit ? kExitReads : next[s] == SIZE_MAX ? kRegAll : zrv_pp_live_in_at(view, next[s]);
+            for (size_t s = 0; s < flows[k].count; ++s) {
+                size_t next = flows[k].next[s];
+                if (next == kToExit)
+                    out |= kExitReads;
+                else if (next >= n)  // unknown, or a label after the last instruction
+                    out |= kRegAll;
+                else
+                    out |= flows[next].use_def.uses | (view->live_out[next] & ~flows[next].use_def.defs);
+            }
             if (out != view->live_out[k]) {
                 view->live_out[k] = out;
                 changed = true;
