@@ -10,7 +10,10 @@
 
 namespace {
 
+// NumberOfRelocations is 16 bits. A section with more sets the overflow flag, writes 0xFFFF
+// there, and puts the real count plus one into the first relocation entry.
 constexpr size_t kMaxRelocations = 65535;
+constexpr uint32_t kRelocationOverflow = 0x01000000;
 constexpr size_t kMaxSections = 65535;
 
 struct section_layout {
@@ -18,6 +21,7 @@ struct section_layout {
     uint32_t raw_pointer;
     uint32_t relocation_pointer;
     uint16_t relocation_count;
+    bool relocation_overflow;
 };
 
 // String-table offsets of names longer than 8 bytes (0 for names stored inline).
@@ -132,7 +136,7 @@ zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_
         const auto* section = zrv_buffer_at<zrv_object_section>(&file->sections, i);
         const zrv_buffer& relocations = section->relocations;
         bool empty_relocations = relocations.element_size == 0 && relocations.count == 0;
-        if (section->data.size > UINT32_MAX || relocations.count > kMaxRelocations ||
+        if (section->data.size > UINT32_MAX || relocations.count >= UINT32_MAX ||
             (!empty_relocations && !zrv_buffer_holds<zrv_object_reloc>(&relocations)))
             return ZRV_STATUS_LIMIT_EXCEEDED;
         section_layout layout{};
@@ -144,8 +148,10 @@ zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_
         }
         if (relocations.count != 0) {
             layout.relocation_pointer = static_cast<uint32_t>(offset);
-            layout.relocation_count = static_cast<uint16_t>(relocations.count);
-            offset += ZRV_COFF_RELOCATION_SIZE * relocations.count;
+            layout.relocation_overflow = relocations.count > kMaxRelocations;
+            layout.relocation_count =
+                layout.relocation_overflow ? 0xFFFF : static_cast<uint16_t>(relocations.count);
+            offset += ZRV_COFF_RELOCATION_SIZE * (relocations.count + (layout.relocation_overflow ? 1 : 0));
         }
         if (offset > UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
@@ -177,13 +183,18 @@ zrv_status write_section_header(FILE* stream, const zrv_object_section* section,
     ZRV_TRY(write_u32(stream, 0));  // PointerToLinenumbers
     ZRV_TRY(write_u16(stream, layout.relocation_count));
     ZRV_TRY(write_u16(stream, 0));  // NumberOfLinenumbers
-    return write_u32(stream, section->characteristics |
-                                             zrv_alignment_characteristics(alignment));
+    return write_u32(stream, section->characteristics | zrv_alignment_characteristics(alignment) |
+                                 (layout.relocation_overflow ? kRelocationOverflow : 0));
 }
 
-zrv_status write_section_body(FILE* stream, const zrv_object_section* section) {
+zrv_status write_section_body(FILE* stream, const zrv_object_section* section, const section_layout& layout) {
     if (section->kind != ZRV_SECTION_BSS)
         ZRV_TRY(write_bytes(stream, section->data.data, section->data.size));
+    if (layout.relocation_overflow) {
+        ZRV_TRY(write_u32(stream, static_cast<uint32_t>(section->relocations.count + 1)));
+        ZRV_TRY(write_u32(stream, 0));
+        ZRV_TRY(write_u16(stream, 0));
+    }
     for (size_t i = 0; i < section->relocations.count; ++i) {
         const auto* reloc = zrv_buffer_at<zrv_object_reloc>(&section->relocations, i);
         ZRV_TRY(write_u32(stream, reloc->offset));
@@ -211,7 +222,8 @@ zrv_status write_object(FILE* stream, const zrv_object_file* file,
                                      *zrv_buffer_at<section_layout>(&layouts, i),
                                      *zrv_buffer_at<uint32_t>(&table.section_offsets, i)));
     for (size_t i = 0; i < file->sections.count; ++i)
-        ZRV_TRY(write_section_body(stream, zrv_buffer_at<zrv_object_section>(&file->sections, i)));
+        ZRV_TRY(write_section_body(stream, zrv_buffer_at<zrv_object_section>(&file->sections, i),
+                                   *zrv_buffer_at<section_layout>(&layouts, i)));
     for (size_t i = 0; i < file->symbols.count; ++i)
         ZRV_TRY(write_symbol(stream, zrv_buffer_at<zrv_object_symbol>(&file->symbols, i),
                              *zrv_buffer_at<uint32_t>(&table.symbol_offsets, i)));

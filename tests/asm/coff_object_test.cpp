@@ -243,6 +243,59 @@ TEST_F(coff_fixture, DebugStubsOnlyWhenAskedForInObjectMode) {
     EXPECT_EQ(hex(zrv_object_section_ptr(&object, 2)->data.data, 4), "04 00 00 00");
 }
 
+// A section with more relocations than the 16-bit count holds uses the overflow form; our loader
+// and the system's reader both get every relocation back, in order.
+TEST_F(coff_fixture, RelocationCountsPastSixteenBitsUseTheOverflowForm) {
+    const struct {
+        uint32_t count;
+        bool overflow;
+    } cases[] = {{65535, false}, {65536, true}, {70001, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        zrv_object_file_release(&object);
+        ASSERT_EQ(zrv_object_file_init(&object), ZRV_STATUS_OK);
+        zrv_object_section* text = nullptr;
+        ASSERT_EQ(zrv_create_section(&object.sections, zrv_sv(".text"), ZRV_SECTION_TEXT, 0x60000020, 4, nullptr,
+                                     &text),
+                  ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_blob_append(&text->data, "\0\0\0\0\0\0\0\0", 8), ZRV_STATUS_OK);
+        uint32_t target = 0;
+        ASSERT_EQ(zrv_get_or_add_symbol(&object, zrv_sv("_target"), 0x20, 2, &target), ZRV_STATUS_OK);
+        for (uint32_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(zrv_append_relocation(text, i % 2 == 0 ? 0 : 4, target, i + 1 == c.count ? 20 : 6),
+                      ZRV_STATUS_OK);
+        std::string path = write();
+        std::string bytes = zrv_test::read_file(path);
+        uint32_t characteristics = u32_at(bytes, 20 + 36);
+        EXPECT_EQ((characteristics & 0x01000000) != 0, c.overflow);
+        EXPECT_EQ(u32_at(bytes, 20 + 32) & 0xFFFF, c.overflow ? 0xFFFFu : c.count);
+
+        zrv_object_file loaded{};
+        ASSERT_EQ(zrv_object_file_load_from_memory(&loaded, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                   bytes.size()),
+                  ZRV_STATUS_OK);
+        const zrv_object_section* section = zrv_object_section_ptr(&loaded, 0);
+        ASSERT_NE(section, nullptr);
+        ASSERT_EQ(section->relocations.count, c.count);
+        const auto* first = zrv_buffer_at<zrv_object_reloc>(&section->relocations, 0);
+        const auto* last = zrv_buffer_at<zrv_object_reloc>(&section->relocations, c.count - 1);
+        EXPECT_EQ(first->type, 6u);
+        EXPECT_EQ(first->offset, 0u);
+        EXPECT_EQ(last->type, 20u);
+        EXPECT_EQ(last->symbol_index, target);
+        zrv_object_file_release(&loaded);
+
+        std::string listing = tool("llvm-readobj --sections " + zrv_test::quote(path));
+        EXPECT_TRUE(contains(listing, "RelocationCount: " + std::to_string(c.overflow ? 65535 : c.count))) << listing;
+        std::string relocations = tool("llvm-objdump -r " + zrv_test::quote(path));
+        size_t listed = 0;
+        for (size_t at = relocations.find("IMAGE_REL_I386_"); at != std::string::npos;
+             at = relocations.find("IMAGE_REL_I386_", at + 1))
+            ++listed;
+        EXPECT_EQ(listed, c.count);
+    }
+}
+
 TEST_F(coff_fixture, WriterFailures) {
     ASSERT_EQ(encode(), ZRV_STATUS_OK);
     EXPECT_EQ(zrv_asm_write_coff_object(&object, zrv_sv(dir.file("missing/out.obj").c_str())),
