@@ -63,7 +63,7 @@ zrv_status translate_block(zrv_cg_function_ctx* ctx, const zrv_ir_block* ir_bloc
         return ZRV_STATUS_INVALID_STATE;
     block->id = ir_block->id;
     ZRV_TRY(zrv_cg_make_block_label(ctx->machine_function->id, ir_block->id, &block->name));
-    ZRV_TRY(zrv_buffer_init_for<zrv_machine_instr>(&block->instructions, 4 * (ir_block->instructions.count + 2)));
+    ZRV_TRY(zrv_buffer_init_for<zrv_machine_instr>(&block->instructions, ir_block->instructions.count + 2));
     if (first)
         ZRV_TRY(start_gosub_depth(ctx, block));
     for (size_t i = 0; i < ir_block->instructions.count; ++i)
