@@ -92,14 +92,16 @@ if [ $have_tcc -eq 1 ]; then
 fi
 row "clang -O0 -c" clang -O0 -c big.c -o big_clang.o
 
-ratio() {  # ratio NAME OVER: the best wall times and the peaks of two rows
+ratio() {  # ratio NAME OVER: the best wall times, the best processor times and the peaks of two rows
   local a=$1 b=$2
   if [ -n "${best[$a]:-}" ] && [ -n "${best[$b]:-}" ]; then
-    awk -v ta="${best[$a]}" -v tb="${best[$b]}" -v ma="${mem[$a]}" -v mb="${mem[$b]}" \
-      -v name="$a / $b" 'BEGIN { printf "%-36s time %6.2f   peak %6.2f\n", name, ta / (tb > 0 ? tb : 1), ma / mb }'
+    awk -v ta="${best[$a]}" -v tb="${best[$b]}" -v ca="${cpu[$a]}" -v cb="${cpu[$b]}" \
+      -v ma="${mem[$a]}" -v mb="${mem[$b]}" -v name="$a / $b" 'BEGIN {
+        printf "%-36s wall %7.2f   cpu %7.2f   peak %6.2f\n", name, ta / (tb > 0 ? tb : 1),
+          ca / (cb > 0 ? cb : 10), ma / mb }'
   fi
 }
-echo "ratios (best wall time; peak memory):"
+echo "ratios (best wall time; best processor time, at least 10 ms; peak memory):"
 ratio "ziva32c front end" "tcc -c"
 ratio "ziva32c analysed" "tcc -c"
 ratio "ziva32c -c" "tcc -c"
