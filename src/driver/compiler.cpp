@@ -151,6 +151,9 @@ static zrv_status parse_tokens(zrv_compiler* context) {
     zrv_parser_release(&parser);
     ZRV_TRY(status);
     context->ast.root = root;
+    // Nothing after the parser reads the token list (nodes copy the tokens they keep, and texts
+    // are views into the source), and on a large program it is as big as the tree itself.
+    zrv_buffer_release(&context->tokens.blocks);
     return ZRV_STATUS_OK;
 }
 
