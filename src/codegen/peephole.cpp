@@ -41,11 +41,17 @@ bool names(const zrv_machine_operand* operand, const zrv_owned_string* name) {
 
 using view_rewrite = bool (*)(zrv_pp_view*);
 
-bool run_on_view(zrv_machine_function* function, zrv_pp_view* view, view_rewrite rewrite) {
-    zrv_pp_build_view(function, view);
+// A rewrite that changed nothing leaves the function as the view describes it, so the next
+// rewrite reuses the view: building it is the most expensive part of a round.
+bool run_on_view(zrv_machine_function* function, zrv_pp_view* view, bool* view_current, view_rewrite rewrite) {
+    if (!*view_current)
+        zrv_pp_build_view(function, view);
+    *view_current = true;
     bool changed = rewrite(view);
-    if (changed)
+    if (changed) {
         zrv_pp_sweep(function);
+        *view_current = false;
+    }
     return changed;
 }
 
@@ -86,16 +92,18 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
     bool changed = false;
     ZRV_TRY(zrv_pp_inline_division(function, &changed));
     zrv_pp_view view;
+    bool view_current = false;
     constexpr view_rewrite kRewrites[] = {zrv_pp_fold_addresses, zrv_pp_forward_stores, zrv_pp_propagate_copies,
                                           zrv_pp_drop_dead_register_writes, zrv_pp_fuse_compare_branches};
     // Each round can only shorten the code, so this ends; the bound keeps odd shapes cheap.
     for (int round = 0; round < 8; ++round) {
         changed = false;
         for (view_rewrite rewrite : kRewrites) {
-            if (run_on_view(function, &view, rewrite))
+            if (run_on_view(function, &view, &view_current, rewrite))
                 changed = true;
             if (rewrite == zrv_pp_forward_stores && zrv_pp_drop_dead_slot_stores(function)) {
                 zrv_pp_sweep(function);
+                view_current = false;
                 changed = true;
             }
         }
