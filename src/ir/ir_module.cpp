@@ -215,6 +215,18 @@ zrv_ir_function* zrv_ir_module_function(const zrv_ir_module* module, uint32_t id
 zrv_ir_block* zrv_ir_function_block(const zrv_ir_function* function, uint32_t id) {
     if (function == nullptr || id == 0 || !zrv_buffer_holds<zrv_ir_block>(&function->blocks))
         return nullptr;
+    // Block ids are numbered module-wide in creation order and a function's blocks are made one
+    // after another, so the id usually tells the position; lowering asks for blocks on every
+    // instruction it adds, and a scan would make a long procedure quadratic.
+    size_t count = function->blocks.count;
+    if (count != 0) {
+        uint32_t first = zrv_buffer_at<zrv_ir_block>(&function->blocks, 0)->id;
+        if (id >= first && id - first < count) {
+            zrv_ir_block* guess = zrv_buffer_at<zrv_ir_block>(&function->blocks, id - first);
+            if (guess->id == id)
+                return guess;
+        }
+    }
     for (size_t i = 0; i < function->blocks.count; ++i) {
         zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, i);
         if (block->id == id)
