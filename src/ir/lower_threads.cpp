@@ -28,7 +28,7 @@ zrv_status lower_thread_start(zrv_lowering* ctx, zrv_node_id node, zrv_node_id s
                                  : nullptr;
     if (proc == nullptr)
         return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "THREAD CREATE needs a procedure of the program");
-    const zrv_ast_proc_decl& decl = lower_node(ctx, proc->node)->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *lower_node(ctx, proc->node)->as.proc_decl;
     if (decl.declare_only)
         return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "THREAD CREATE needs a procedure of the program");
     if (decl.params.count > 1 || given > 1)
