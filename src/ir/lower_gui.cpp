@@ -160,7 +160,7 @@ zrv_status push_callback(gui_stmt* g, gui_operands* ops, zrv_node_id arg) {
     if (proc == nullptr)
         return lower_error(g->ctx, arg, ZRV_SEM_ERR_UNKNOWN_PROCEDURE, "%s needs the name of a CALLBACK FUNCTION",
                            g->what);
-    const zrv_ast_proc_decl& decl = lower_node(g->ctx, proc->node)->as.proc_decl;
+    const zrv_ast_proc_decl& decl = *lower_node(g->ctx, proc->node)->as.proc_decl;
     if (!proc->has_result || decl.params.count > 4 || decl.declare_only)
         return lower_error(g->ctx, arg, ZRV_SEM_ERR_UNSUPPORTED,
                            "%.*s cannot handle messages: it must be a FUNCTION of at most four parameters "
