@@ -9,7 +9,7 @@ namespace {
 bool has_entry_procedure(const zrv_lowering* ctx) {
     for (const lower_proc& proc : ctx->state->procs)
         if (lower_names_equal(proc.ir_name, ctx->state->entry_name) &&
-            !lower_node(ctx, proc.node)->as.proc_decl.declare_only)
+            !lower_node(ctx, proc.node)->as.proc_decl->declare_only)
             return true;
     return false;
 }
