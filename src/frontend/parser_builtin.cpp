@@ -281,3 +281,13 @@ zrv_status zrv_parser_parse_assignment_or_call_stmt(zrv_parser* parser, zrv_node
         return zrv_builtin_parse_array_stmt(parser, target, out_id);
     return parse_command_call(parser, target, else_ends, out_id);
 }
+
+zrv_status zrv_builtin_parse_to_targets(zrv_parser* parser, zrv_node_id stmt) {
+    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
+        return ZRV_STATUS_OK;
+    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
+    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
+    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
+    call.to_args = static_cast<uint32_t>(call.args.count - before);
+    return ZRV_STATUS_OK;
+}

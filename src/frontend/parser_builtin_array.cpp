@@ -41,13 +41,7 @@ constexpr array_word kGlobalmemWords[] = {
 // The arguments and the targets after TO of a statement begun with its callee.
 zrv_status parse_args_and_targets(zrv_parser* parser, zrv_node_id stmt) {
     ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
-    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
-        return ZRV_STATUS_OK;
-    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
-    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
-    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
-    call.to_args = static_cast<uint32_t>(call.args.count - before);
-    return ZRV_STATUS_OK;
+    return zrv_builtin_parse_to_targets(parser, stmt);
 }
 
 }  // namespace

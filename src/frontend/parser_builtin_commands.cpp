@@ -184,13 +184,7 @@ zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
             return ZRV_STATUS_OK;
         zrv_parser_match(parser, ZRV_TOK_COMMA);
     }
-    if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
-        return ZRV_STATUS_OK;
-    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
-    ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
-    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
-    call.to_args = static_cast<uint32_t>(call.args.count - before);
-    return ZRV_STATUS_OK;
+    return zrv_builtin_parse_to_targets(parser, stmt);
 }
 
 zrv_status zrv_parser_parse_dialog_stmt(zrv_parser* parser, zrv_node_id* out) {

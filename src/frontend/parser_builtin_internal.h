@@ -72,6 +72,9 @@ zrv_status zrv_builtin_parse_file_number(zrv_parser* parser, zrv_source_span key
 // Arguments separated by ',' (and TO when allow_to) until the statement ends; an expression
 // failure ends the list and is not passed up.
 zrv_status zrv_builtin_parse_command_args(zrv_parser* parser, zrv_node_id stmt, bool allow_to);
+// An optional `TO target {, target}` ending a statement: the targets become its last arguments and
+// the statement counts them (to_args).
+zrv_status zrv_builtin_parse_to_targets(zrv_parser* parser, zrv_node_id stmt);
 
 // Name selectors of THREAD and TCP/UDP, and the second word of DIALOG SET (null: the default).
 zrv_string_view zrv_builtin_thread_helper(const zrv_token* word);

@@ -26,16 +26,7 @@ zrv_status lower_dll_entry(zrv_lowering* ctx) {
     zrv_ir_function* function = nullptr;
     ZRV_TRY(zrv_ir_add_function(ctx->builder, proc.ir_name, ZRV_IR_TYPE_VOID, 0, &function));
     function->callconv = ZRV_IR_CALLCONV_DEFAULT;
-    state->procedure = ZRV_NODE_NONE;
-    state->proc = &proc;
-    state->is_entry = true;
-    state->locals.clear();
-    state->loops.clear();
-    state->for_owned.clear();
-    state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;
-    state->string_temps.clear();
-    state->byref_string_slots.clear();
-    state->on_error = lower_on_error_state{};
+    lower_begin_procedure_state(state, &proc, true);
     zrv_status status = lower_entry_prologue(ctx);
     if (status == ZRV_STATUS_OK)
         status = lower_return(ctx, 0);

@@ -340,16 +340,7 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     uint32_t first_param = function->first_param_value;
 
     zrv_lowering_state* state = ctx->state;
-    state->procedure = proc->node;
-    state->proc = proc;
-    state->is_entry = lower_names_equal(proc->ir_name, state->entry_name);
-    state->locals.clear();
-    state->loops.clear();
-    state->for_owned.clear();
-    state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;
-    state->string_temps.clear();
-    state->byref_string_slots.clear();
-    state->on_error = lower_on_error_state{};
+    lower_begin_procedure_state(state, proc, lower_names_equal(proc->ir_name, state->entry_name));
 
     if (!decl.declare_only) {
         for (size_t i = 0; i < decl.body.count; ++i)
@@ -369,4 +360,17 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     zrv_ir_end_function(ctx->builder);
     state->proc = nullptr;
     return ZRV_STATUS_OK;
+}
+
+void lower_begin_procedure_state(zrv_lowering_state* state, const lower_proc* proc, bool is_entry) {
+    state->procedure = proc->node;
+    state->proc = proc;
+    state->is_entry = is_entry;
+    state->locals.clear();
+    state->loops.clear();
+    state->for_owned.clear();
+    state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;
+    state->string_temps.clear();
+    state->byref_string_slots.clear();
+    state->on_error = lower_on_error_state{};
 }

@@ -343,3 +343,5 @@ zrv_status lower_runtime_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_vi
 
 // In a DLL without an entry procedure, one that holds only the entry's start (see lower_dll.cpp).
 zrv_status lower_dll_entry(zrv_lowering* ctx);
+// Starts a procedure's lowering state afresh: no locals, loops, temporaries or error handler yet.
+void lower_begin_procedure_state(zrv_lowering_state* state, const lower_proc* proc, bool is_entry);

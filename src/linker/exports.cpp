@@ -81,7 +81,7 @@ zrv_status add_directive_export(zrv_linker* linker, zrv_buffer* entries, const c
     uint64_t comma = 0;
     while (comma < rest.length && rest.data[comma] != ',')
         ++comma;
-    zrv_string_view spec = zrv_sv(rest.data, comma);
+    zrv_string_view request = zrv_sv(rest.data, comma);
     uint16_t ordinal = 0;
     bool no_name = false;
     while (comma < rest.length) {
@@ -93,23 +93,23 @@ zrv_status add_directive_export(zrv_linker* linker, zrv_buffer* entries, const c
         if (option.length > 1 && option.data[0] == '@') {
             if (zrv_parse_decimal_ordinal(zrv_sv(option.data + 1, option.length - 1), &ordinal) != ZRV_STATUS_OK ||
                 ordinal == 0)
-                return report(linker, "bad export ordinal", spec);
+                return report(linker, "bad export ordinal", request);
         } else if (zrv_string_view_iequals(option, zrv_sv("NONAME"))) {
             no_name = true;
         }
     }
-    zrv_string_view name = spec, symbol = spec;
-    for (uint64_t i = 0; i < spec.length; ++i) {
-        if (spec.data[i] == '=') {
-            name = zrv_sv(spec.data, i);
-            symbol = zrv_sv(spec.data + i + 1, spec.length - i - 1);
+    zrv_string_view name = request, symbol = request;
+    for (uint64_t i = 0; i < request.length; ++i) {
+        if (request.data[i] == '=') {
+            name = zrv_sv(request.data, i);
+            symbol = zrv_sv(request.data + i + 1, request.length - i - 1);
             break;
         }
     }
     if (name.length == 0 || symbol.length == 0)
-        return report(linker, "bad export directive", spec);
+        return report(linker, "bad export directive", request);
     if (no_name && ordinal == 0)
-        return report(linker, "an export without a name needs an ordinal", spec);
+        return report(linker, "an export without a name needs an ordinal", request);
     return add_entry(linker, entries, name, symbol, ordinal, no_name);
 }
 
