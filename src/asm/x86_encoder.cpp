@@ -268,6 +268,67 @@ constexpr x87_row kX87Rows[] = {
     {ZRV_MOP_FDIV, 6, 0xF0, 0xF8},
 };
 
+// x87 memory forms: opcode byte and ModRM field for each operand width.
+struct x87_memory_row {
+    uint32_t opcode;
+    uint32_t width;
+    uint8_t opcode_byte;
+    uint8_t field;
+};
+
+constexpr x87_memory_row kX87MemoryRows[] = {
+    {ZRV_MOP_FLD, 32, 0xD9, 0},    {ZRV_MOP_FLD, 64, 0xDD, 0},    {ZRV_MOP_FLD, 80, 0xDB, 5},
+    {ZRV_MOP_FSTP, 32, 0xD9, 3},   {ZRV_MOP_FSTP, 64, 0xDD, 3},   {ZRV_MOP_FSTP, 80, 0xDB, 7},
+    {ZRV_MOP_FST, 32, 0xD9, 2},    {ZRV_MOP_FST, 64, 0xDD, 2},    {ZRV_MOP_FILD, 16, 0xDF, 0},
+    {ZRV_MOP_FILD, 32, 0xDB, 0},   {ZRV_MOP_FILD, 64, 0xDF, 5},   {ZRV_MOP_FISTP, 16, 0xDF, 3},
+    {ZRV_MOP_FISTP, 32, 0xDB, 3},  {ZRV_MOP_FISTP, 64, 0xDF, 7},  {ZRV_MOP_FLDCW, 16, 0xD9, 5},
+    {ZRV_MOP_FNSTCW, 16, 0xD9, 7}, {ZRV_MOP_FNSTSW, 16, 0xDD, 7},
+};
+
+// Which two-register shape an x87 register form also takes, besides ST(i) alone.
+enum class x87_pair : uint8_t {
+    none,
+    st0_first,   // ST0, ST(i): the compares
+    st0_second,  // ST(i), ST0: the popping arithmetic, whose result goes to ST(i)
+};
+
+// x87 register forms: two bytes, the second plus i for ST(i).
+struct x87_stack_row {
+    uint32_t opcode;
+    uint8_t first;
+    uint8_t second;
+    bool implied_st1;  // written without an operand, it means ST1
+    x87_pair pair;
+};
+
+constexpr x87_stack_row kX87StackRows[] = {
+    {ZRV_MOP_FLD, 0xD9, 0xC0, false, x87_pair::none},
+    {ZRV_MOP_FSTP, 0xDD, 0xD8, false, x87_pair::none},
+    {ZRV_MOP_FST, 0xDD, 0xD0, false, x87_pair::none},
+    {ZRV_MOP_FFREE, 0xDD, 0xC0, false, x87_pair::none},
+    {ZRV_MOP_FXCH, 0xD9, 0xC8, true, x87_pair::none},
+    {ZRV_MOP_FUCOMIP, 0xDF, 0xE8, true, x87_pair::st0_first},
+    {ZRV_MOP_FCOMIP, 0xDF, 0xF0, true, x87_pair::st0_first},
+    {ZRV_MOP_FADDP, 0xDE, 0xC0, true, x87_pair::st0_second},
+    {ZRV_MOP_FMULP, 0xDE, 0xC8, true, x87_pair::st0_second},
+    {ZRV_MOP_FSUBP, 0xDE, 0xE8, true, x87_pair::st0_second},
+    {ZRV_MOP_FSUBRP, 0xDE, 0xE0, true, x87_pair::st0_second},
+    {ZRV_MOP_FDIVP, 0xDE, 0xF8, true, x87_pair::st0_second},
+    {ZRV_MOP_FDIVRP, 0xDE, 0xF0, true, x87_pair::st0_second},
+};
+
+// x87 instructions without operands: D9 and a second byte.
+struct x87_fixed_row {
+    uint32_t opcode;
+    uint8_t second;
+};
+
+constexpr x87_fixed_row kX87FixedRows[] = {
+    {ZRV_MOP_FLDZ, 0xEE}, {ZRV_MOP_FLD1, 0xE8},    {ZRV_MOP_FLDPI, 0xEB}, {ZRV_MOP_FCHS, 0xE0},
+    {ZRV_MOP_FABS, 0xE1}, {ZRV_MOP_FSQRT, 0xFA},   {ZRV_MOP_FRNDINT, 0xFC}, {ZRV_MOP_FTST, 0xE4},
+    {ZRV_MOP_FINCSTP, 0xF7},
+};
+
 template <typename Row, size_t N>
 const Row* find_row(const Row (&rows)[N], uint32_t opcode) {
     for (const Row& row : rows)
@@ -530,33 +591,72 @@ zrv_status emit_jcc(zrv_asm_context* context, zrv_object_section* section,
     return emit_branch_symbol(context, section, {0x0F, row->condition}, instr->operands[0]);
 }
 
-zrv_status emit_x87_load_store(zrv_asm_context*, zrv_object_section* section,
-                               const zrv_machine_instr* instr) {
-    ZRV_TRY(check_count(instr, 1, 1));
-    const bool load = instr->opcode == ZRV_MOP_FLD;
-    const operand& op = instr->operands[0];
-    int st = st_code(op);
-    if (st >= 0)
-        return put(section, {static_cast<uint8_t>(load ? 0xD9 : 0xDD),
-                             static_cast<uint8_t>((load ? 0xC0 : 0xD8) + st)});
-    if (!is_mem(op))
-        return kBad;
-    uint8_t opcode = 0, field = 0;
-    switch (width_of(op)) {
-    case 32:
-        opcode = 0xD9, field = load ? 0 : 3;
-        break;
-    case 64:
-        opcode = 0xDD, field = load ? 0 : 3;
-        break;
-    case 80:
-        opcode = 0xDB, field = load ? 5 : 7;
-        break;
-    default:
-        return kBad;
+// The size of an x87 memory operand written without one: the control and status words have
+// only 16 bits, everything else defaults to 32 as the integer forms do.
+uint32_t x87_memory_width(uint32_t opcode, const operand& op) {
+    if (op.width != 0)
+        return op.width;
+    const bool word = opcode == ZRV_MOP_FLDCW || opcode == ZRV_MOP_FNSTCW || opcode == ZRV_MOP_FNSTSW;
+    return word ? 16 : 32;
+}
+
+zrv_status emit_x87_memory(zrv_object_section* section, uint32_t opcode, const operand& op) {
+    const uint32_t width = x87_memory_width(opcode, op);
+    for (const x87_memory_row& row : kX87MemoryRows) {
+        if (row.opcode != opcode || row.width != width)
+            continue;
+        ZRV_TRY(put(section, {row.opcode_byte}));
+        return emit_memory_modrm(section, row.field, op);
     }
-    ZRV_TRY(put(section, {opcode}));
-    return emit_memory_modrm(section, field, op);
+    return kBad;
+}
+
+// The stack slot an x87 register form names, -1 when the operands fit none of its shapes.
+int x87_stack_slot(const x87_stack_row& row, const zrv_machine_instr* instr) {
+    switch (instr->operand_count) {
+    case 0:
+        return row.implied_st1 ? 1 : -1;
+    case 1:
+        return st_code(instr->operands[0]);
+    case 2: {
+        const int first = st_code(instr->operands[0]);
+        const int second = st_code(instr->operands[1]);
+        if (first < 0 || second < 0)
+            return -1;
+        if (row.pair == x87_pair::st0_first && first == 0)
+            return second;
+        if (row.pair == x87_pair::st0_second && second == 0)
+            return first;
+        return -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+// Every x87 instruction but the four arithmetic ones with memory forms of both sizes: fixed
+// bytes, a memory operand by its width, or a stack register in the second byte.
+zrv_status emit_x87(zrv_asm_context*, zrv_object_section* section, const zrv_machine_instr* instr) {
+    ZRV_TRY(check_count(instr, 0, 2));
+    const uint32_t opcode = instr->opcode;
+    const operand& first = instr->operands[0];
+    if (const x87_fixed_row* row = find_row(kX87FixedRows, opcode)) {
+        ZRV_TRY(check_count(instr, 0, 0));
+        return put(section, {0xD9, row->second});
+    }
+    if (opcode == ZRV_MOP_FNSTSW && instr->operand_count == 1 && is_reg(first)) {
+        // The only register the status word goes to is AX, which is all it fills.
+        if (first.reg != ZRV_REG_EAX || first.width != 16)
+            return kBad;
+        return put(section, {0xDF, 0xE0});
+    }
+    if (instr->operand_count == 1 && is_mem(first))
+        return emit_x87_memory(section, opcode, first);
+    const x87_stack_row* row = find_row(kX87StackRows, opcode);
+    const int slot = row == nullptr ? -1 : x87_stack_slot(*row, instr);
+    if (slot < 0)
+        return kBad;
+    return put(section, {row->first, static_cast<uint8_t>(row->second + slot)});
 }
 
 zrv_status emit_x87_arith(zrv_asm_context*, zrv_object_section* section,
@@ -765,9 +865,6 @@ family_emitter family_of(uint32_t opcode) {
     case ZRV_MOP_JP:
     case ZRV_MOP_JNP:
         return emit_jcc;
-    case ZRV_MOP_FLD:
-    case ZRV_MOP_FSTP:
-        return emit_x87_load_store;
     case ZRV_MOP_FADD:
     case ZRV_MOP_FSUB:
     case ZRV_MOP_FMUL:
@@ -807,6 +904,8 @@ family_emitter family_of(uint32_t opcode) {
     default:
         if (opcode >= ZRV_MOP_SETO && opcode <= ZRV_MOP_SETG)
             return emit_setcc;
+        if (zrv_mop_is_x87(opcode))
+            return emit_x87;
         return nullptr;
     }
 }

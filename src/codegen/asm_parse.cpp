@@ -258,7 +258,6 @@ zrv_status parse_operand(const reader& r, size_t first, size_t last, zrv_machine
 }
 
 bool is_shift(uint32_t opcode) { return opcode >= ZRV_MOP_SHL && opcode <= ZRV_MOP_ROR; }
-bool is_x87(uint32_t opcode) { return opcode >= ZRV_MOP_FLD && opcode <= ZRV_MOP_FDIV; }
 bool is_setcc(uint32_t opcode) { return opcode >= ZRV_MOP_SETO && opcode <= ZRV_MOP_SETG; }
 bool is_extend(uint32_t opcode) { return opcode == ZRV_MOP_MOVZX || opcode == ZRV_MOP_MOVSX; }
 
@@ -267,8 +266,8 @@ bool is_extend(uint32_t opcode) { return opcode == ZRV_MOP_MOVZX || opcode == ZR
 // setcc writes a byte, ret pops a 16-bit count. The source of movzx/movsx in memory needs a size.
 zrv_status settle_widths(const reader& r, zrv_machine_instr* instr) {
     const uint32_t opcode = instr->opcode;
-    if (is_x87(opcode))
-        return ZRV_STATUS_OK;  // x87 memory without a size is a 32-bit real, as the encoder reads it
+    if (zrv_mop_is_x87(opcode))
+        return ZRV_STATUS_OK;  // x87 memory without a size is 32 bits (16 for the control and status words)
     const uint32_t considered = is_shift(opcode) || is_extend(opcode) ? 1 : instr->operand_count;
     uint32_t width = 0;
     for (uint32_t i = 0; i < considered && width == 0; ++i)

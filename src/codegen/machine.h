@@ -126,7 +126,40 @@ enum zrv_machine_opcode : uint32_t {
     ZRV_MOP_SETGE = 75,
     ZRV_MOP_SETLE = 76,
     ZRV_MOP_SETG = 77,
+    // The rest of the x87 that floating-point code needs. Memory operands take their size from
+    // the operand's width; a register operand ST(i) is ZRV_REG_ST0 + i.
+    ZRV_MOP_FILD = 78,     // integer m16, m32 or m64 onto the stack
+    ZRV_MOP_FISTP = 79,    // integer m16, m32 or m64, rounded by the control word, then pop
+    ZRV_MOP_FLDZ = 80,
+    ZRV_MOP_FLD1 = 81,
+    ZRV_MOP_FCHS = 82,
+    ZRV_MOP_FABS = 83,
+    ZRV_MOP_FXCH = 84,     // ST0 <-> ST(i); no operand means ST1
+    ZRV_MOP_FUCOMIP = 85,  // ST0 against ST(i) into ZF, PF, CF (all three when unordered), pop
+    ZRV_MOP_FCOMIP = 86,   // the same, and an invalid-operation exception for any NaN
+    ZRV_MOP_FLDCW = 87,    // control word from m16
+    ZRV_MOP_FNSTCW = 88,   // control word to m16
+    ZRV_MOP_FSQRT = 89,
+    // ST(i) <- ST(i) op ST0, then pop; the reversed ones compute ST0 op ST(i). No operand: ST1.
+    ZRV_MOP_FADDP = 90,
+    ZRV_MOP_FSUBP = 91,    // ST(i) - ST0
+    ZRV_MOP_FMULP = 92,
+    ZRV_MOP_FDIVP = 93,    // ST(i) / ST0
+    ZRV_MOP_FSUBRP = 94,   // ST0 - ST(i)
+    ZRV_MOP_FDIVRP = 95,   // ST0 / ST(i)
+    ZRV_MOP_FST = 96,      // m32, m64 or ST(i), without popping
+    ZRV_MOP_FRNDINT = 97,  // rounds ST0 by the control word
+    ZRV_MOP_FNSTSW = 98,   // status word to AX or m16
+    ZRV_MOP_FTST = 99,     // ST0 against 0.0 into the status word's condition codes
+    ZRV_MOP_FLDPI = 100,
+    ZRV_MOP_FINCSTP = 101,
+    ZRV_MOP_FFREE = 102,   // marks ST(i) empty
 };
+
+// Whether the opcode is an x87 instruction (their register operands are the ST(i) stack).
+inline bool zrv_mop_is_x87(uint32_t opcode) {
+    return (opcode >= ZRV_MOP_FLD && opcode <= ZRV_MOP_FDIV) || (opcode >= ZRV_MOP_FILD && opcode <= ZRV_MOP_FFREE);
+}
 
 enum zrv_data_section : uint32_t {
     ZRV_DATA_TEXT = 0,

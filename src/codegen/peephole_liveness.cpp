@@ -13,7 +13,7 @@ bool sets_flags(uint32_t opcode) {
     case ZRV_MOP_ADD: case ZRV_MOP_SUB: case ZRV_MOP_IMUL: case ZRV_MOP_IDIV: case ZRV_MOP_XOR:
     case ZRV_MOP_AND: case ZRV_MOP_OR: case ZRV_MOP_CMP: case ZRV_MOP_TEST: case ZRV_MOP_SHL:
     case ZRV_MOP_SHR: case ZRV_MOP_SAR: case ZRV_MOP_ROL: case ZRV_MOP_ROR: case ZRV_MOP_NEG:
-    case ZRV_MOP_INC: case ZRV_MOP_DEC:
+    case ZRV_MOP_INC: case ZRV_MOP_DEC: case ZRV_MOP_FUCOMIP: case ZRV_MOP_FCOMIP:
         return true;
     default:
         return false;
@@ -45,7 +45,8 @@ bool zrv_pp_writes_operand0(uint32_t opcode) {
     case ZRV_MOP_MOV: case ZRV_MOP_LEA: case ZRV_MOP_POP: case ZRV_MOP_ADD: case ZRV_MOP_SUB:
     case ZRV_MOP_IMUL: case ZRV_MOP_XOR: case ZRV_MOP_AND: case ZRV_MOP_OR: case ZRV_MOP_SHL:
     case ZRV_MOP_SHR: case ZRV_MOP_SAR: case ZRV_MOP_ROL: case ZRV_MOP_ROR: case ZRV_MOP_NEG:
-    case ZRV_MOP_NOT: case ZRV_MOP_INC: case ZRV_MOP_DEC: case ZRV_MOP_FSTP:
+    case ZRV_MOP_NOT: case ZRV_MOP_INC: case ZRV_MOP_DEC: case ZRV_MOP_FSTP: case ZRV_MOP_FST:
+    case ZRV_MOP_FISTP: case ZRV_MOP_FNSTCW: case ZRV_MOP_FNSTSW:
         return true;
     default:
         return false;
@@ -88,6 +89,10 @@ zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr) {
     case ZRV_MOP_SHL: case ZRV_MOP_SHR: case ZRV_MOP_SAR: case ZRV_MOP_ROL: case ZRV_MOP_ROR:
         result.defs = kRegFlags;
         return result;
+    case ZRV_MOP_FNSTSW:
+        // Into AX: EAX changes, and its upper half is still the old one, so it is read as well.
+        result.defs = first->kind == ZRV_OPND_REG ? zrv_reg_bit(first->reg) : 0;
+        return result;
     case ZRV_MOP_IMUL:
         // The three-operand form writes its destination without reading it.
         if (count == 3 && whole_write(first) != 0) {
@@ -105,7 +110,7 @@ zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr) {
         return result;
     }
     if (sets_flags(instr->opcode) || instr->opcode == ZRV_MOP_PUSH || instr->opcode == ZRV_MOP_NOT ||
-        (instr->opcode >= ZRV_MOP_FLD && instr->opcode <= ZRV_MOP_FDIV)) {
+        zrv_mop_is_x87(instr->opcode)) {
         result.defs = sets_flags(instr->opcode) ? kRegFlags : 0;
         return result;
     }

@@ -10,6 +10,7 @@ const char* const kRegisterNames[] = {"?",   "eax", "ebx", "ecx", "edx", "esi", 
                                       "st0", "st1", "st2", "st3", "st4", "st5", "st6", "st7",
                                       "ah",  "bh",  "ch",  "dh"};
 const char* const kByteNames[] = {"?", "al", "bl", "cl", "dl"};
+const char* const kWordNames[] = {"?", "ax", "bx", "cx", "dx", "si", "di", "bp", "sp"};
 const char* const kOpcodeNames[] = {"none", "label", "mov",  "lea",  "push", "pop", "add", "sub",
                                     "imul", "idiv",  "xor",  "and",  "or",   "cmp", "test", "call",
                                     "ret",  "jmp",   "je",   "jne",  "jl",   "jle", "jg",  "jge",
@@ -19,11 +20,18 @@ const char* const kOpcodeNames[] = {"none", "label", "mov",  "lea",  "push", "po
                                     "movsx", "bswap", "rdtsc", "cpuid", "adc", "sbb", "jo", "jno",
                                     "jb",   "jae",   "jbe",  "ja",   "js",   "jns", "jp",  "jnp",
                                     "seto", "setno", "setb", "setae", "sete", "setne", "setbe", "seta",
-                                    "sets", "setns", "setp", "setnp", "setl", "setge", "setle", "setg"};
+                                    "sets", "setns", "setp", "setnp", "setl", "setge", "setle", "setg",
+                                    "fild", "fistp", "fldz", "fld1", "fchs", "fabs", "fxch", "fucomip",
+                                    "fcomip", "fldcw", "fnstcw", "fsqrt", "faddp", "fsubp", "fmulp", "fdivp",
+                                    "fsubrp", "fdivrp", "fst", "frndint", "fnstsw", "ftst", "fldpi", "fincstp",
+                                    "ffree"};
+static_assert(sizeof kOpcodeNames / sizeof kOpcodeNames[0] == ZRV_MOP_FFREE + 1, "a name for every opcode");
 
 std::string register_name(const zrv_machine_operand& operand) {
     if (operand.width == 8 && operand.reg <= ZRV_REG_EDX)
         return kByteNames[operand.reg];
+    if (operand.width == 16 && operand.reg <= ZRV_REG_ESP)
+        return kWordNames[operand.reg];
     return operand.reg < sizeof kRegisterNames / sizeof kRegisterNames[0] ? kRegisterNames[operand.reg] : "?";
 }
 
@@ -58,6 +66,13 @@ std::string render_operand(const zrv_machine_operand& operand) {
     default:
         return "";
     }
+}
+
+uint32_t opcode_named(const std::string& name) {
+    for (uint32_t i = 0; i < sizeof kOpcodeNames / sizeof kOpcodeNames[0]; ++i)
+        if (name == kOpcodeNames[i])
+            return i;
+    return ZRV_MOP_NONE;
 }
 
 std::string render_instr(const zrv_machine_instr& instr) {

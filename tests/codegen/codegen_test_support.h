@@ -81,6 +81,8 @@ struct program : zrv_ir_test::module_fixture {
 
 std::string render_operand(const zrv_machine_operand& operand);
 std::string render_instr(const zrv_machine_instr& instr);
+// The opcode render_instr writes as name; ZRV_MOP_NONE for a name it does not write.
+uint32_t opcode_named(const std::string& name);
 // Every instruction of the function, one per line; blocks start with "<label>:".
 std::string render_function(const zrv_machine_function& function);
 // Instructions of one block only, joined by "; ".

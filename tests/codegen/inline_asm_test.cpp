@@ -2,6 +2,8 @@
 // variables and labels; what cannot be encoded is refused with the line.
 #include "codegen/codegen_test_support.h"
 
+#include <vector>
+
 namespace {
 
 using zrv_cg_test::i32;
@@ -91,6 +93,12 @@ TEST(InlineAsm, RefusesLinesItCannotEncode) {
         {"movzx eax, ebx", 3004},
         {"sete eax", 3004},
         {"cdq eax", 3004},
+        {"fild eax", 3004},                    // x87 integers come from memory only
+        {"fistp tbyte ptr a", 3004},
+        {"fldcw dword ptr a", 3004},           // the control word has 16 bits
+        {"fnstsw eax", 3004},
+        {"fsubp st ( 1 ) , st ( 2 )", 3004},   // neither register is ST0
+        {"fldz st ( 1 )", 3004},
         {"mov eax, [eax + ebx + ecx]", 3005},
         {"push {eax}", 3005},
         {"mov eax , [ ebx * 3 ]", 3005},
@@ -177,6 +185,45 @@ TEST(InlineAsm, ProgramUsingParametersLocalsAndEbxRuns) {
     std::string code = zrv_cg_test::render_function(*function);
     EXPECT_NE(code.find("sub esp,16\n  push ebx\n  push esi\n  push edi\n"), std::string::npos) << code;
     EXPECT_NE(code.find("lea esp,[ebp-28]\n  pop edi\n  pop esi\n  pop ebx\n  mov esp,ebp"), std::string::npos) << code;
+}
+
+// The x87 forms run with the meaning they are written with: the popping subtractions and
+// divisions in Intel's order, integers in and out, the control word's rounding, compares into
+// the flags.
+TEST(InlineAsm, ProgramUsingTheX87Runs) {
+    program p;
+    p.function("ZRMAIN", ZRV_IR_TYPE_I32);
+    uint32_t a = p.local("a"), b = p.local("b"), three = p.local("three");
+    p.local("cw");
+    p.local("cw2");
+    p.local("q", 8);
+    const char* results[] = {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"};
+    std::vector<uint32_t> slots;
+    for (const char* name : results)
+        slots.push_back(p.local(name));
+    p.store(a, p.constant(20));
+    p.store(b, p.constant(4));
+    p.store(three, p.constant(3));
+    p.emit(ZRV_IR_OP_INLINEASM, ZRV_IR_TYPE_NONE, false, {},
+           "fild a\nfild b\nfsubp st ( 1 ) , st\nfistp r1\n"         // 20 - 4
+           "fild a\nfild b\nfdivp\nfistp r2\n"                       // 20 / 4
+           "fild b\nfild a\nfsubrp\nfistp r3\n"                      // 20 - 4 again
+           "fild b\nfild a\nfdivrp st ( 1 ) , st\nfistp r4\n"        // 20 / 4 again
+           "fild a\nfsqrt\nfistp r5\n"                                // 4.47 to nearest
+           "fild a\nfild b\nfucomip st , st ( 1 )\nfstp st ( 0 )\n"   // 4 below 20
+           "mov eax , 0\nsetb al\nmov r6 , eax\n"
+           "fnstcw word ptr cw\nmov ax , word ptr cw\nor ax , 0C00h\nmov word ptr cw2 , ax\n"
+           "fldcw cw2\nfild a\nfild three\nfdivp\nfistp r7\nfldcw cw\n"  // 6.67 truncated
+           "fldz\nfld1\nfaddp\nfchs\nfabs\nfild a\nfmulp\nfild a\nfmulp st ( 1 ) , st\n"
+           "fistp qword ptr q\nmov eax , q\nmov r8 , eax\n"                 // 1 * 20 * 20
+           "fild b\nfild a\nfxch\nfistp r9\nfstp st ( 0 )");
+    for (uint32_t slot : slots)
+        p.print_number(p.load(slot));
+    p.ret(p.constant(0));
+    zrv_cg_test::run_result run = zrv_cg_test::build_and_run(p);
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.out, "16\r\n5\r\n16\r\n5\r\n4\r\n1\r\n6\r\n400\r\n4\r\n");
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace

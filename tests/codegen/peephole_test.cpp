@@ -20,12 +20,8 @@ struct reg_name {
 };
 constexpr reg_name kRegs[] = {{"eax", ZRV_REG_EAX, 32}, {"ecx", ZRV_REG_ECX, 32}, {"edx", ZRV_REG_EDX, 32},
                               {"ebx", ZRV_REG_EBX, 32}, {"esi", ZRV_REG_ESI, 32}, {"edi", ZRV_REG_EDI, 32},
-                              {"ebp", ZRV_REG_EBP, 32}, {"esp", ZRV_REG_ESP, 32}, {"cl", ZRV_REG_ECX, 8}};
-constexpr const char* kOpcodes[] = {"none", "label", "mov",  "lea",  "push", "pop", "add", "sub",  "imul", "idiv",
-                                    "xor",  "and",   "or",   "cmp",  "test", "call", "ret", "jmp",  "je",   "jne",
-                                    "jl",   "jle",   "jg",   "jge",  "fld",  "fstp", "fadd", "fsub", "fmul", "fdiv",
-                                    "shl",  "shr",   "sar",  "rol",  "ror",  "neg",  "not",  "nop",  "int",  "inc",
-                                    "dec",  "cdq"};
+                              {"ebp", ZRV_REG_EBP, 32}, {"esp", ZRV_REG_ESP, 32}, {"cl", ZRV_REG_ECX, 8},
+                              {"ax", ZRV_REG_EAX, 16}};
 
 const reg_name* find_reg(const std::string& text) {
     for (const reg_name& r : kRegs)
@@ -34,20 +30,22 @@ const reg_name* find_reg(const std::string& text) {
     return nullptr;
 }
 
-// "[ebp-12]", "[eax]", "[ebp+8]"
-zrv_machine_operand parse_memory(const std::string& text) {
+// "[ebp-12]", "[eax]", "[ebp+8]", and with a width other than 32 written first: "16:[ebp-4]"
+zrv_machine_operand parse_memory(const std::string& text, uint32_t width) {
     std::string inner = text.substr(1, text.size() - 2);
     size_t sign = inner.find_first_of("+-");
     const reg_name* base = find_reg(inner.substr(0, sign));
     int32_t displacement = sign == std::string::npos ? 0 : std::stoi(inner.substr(sign));
-    return zrv_cg_op_mem(base == nullptr ? ZRV_REG_NONE : base->reg, displacement, 32);
+    return zrv_cg_op_mem(base == nullptr ? ZRV_REG_NONE : base->reg, displacement, width);
 }
 
 zrv_machine_operand parse_operand(const std::string& text, uint32_t opcode) {
     if (const reg_name* r = find_reg(text))
         return zrv_cg_op_reg(r->reg, r->width);
     if (text[0] == '[')
-        return parse_memory(text);
+        return parse_memory(text, 32);
+    if (size_t colon = text.find(":["); colon != std::string::npos)
+        return parse_memory(text.substr(colon + 1), static_cast<uint32_t>(std::stoul(text.substr(0, colon))));
     if (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
         return zrv_cg_op_imm(std::stoll(text), 32);
     zrv_machine_operand named{};
@@ -60,10 +58,7 @@ zrv_machine_operand parse_operand(const std::string& text, uint32_t opcode) {
 
 zrv_machine_instr parse_instr(const std::string& text) {
     std::string mnemonic = text.substr(0, text.find(' '));
-    uint32_t opcode = ZRV_MOP_NONE;
-    for (uint32_t i = 0; i < sizeof kOpcodes / sizeof kOpcodes[0]; ++i)
-        if (mnemonic == kOpcodes[i])
-            opcode = i;
+    uint32_t opcode = zrv_cg_test::opcode_named(mnemonic);
     EXPECT_NE(opcode, ZRV_MOP_NONE) << text;
     zrv_machine_operand operands[3] = {};
     uint32_t count = 0;
@@ -172,6 +167,35 @@ TEST(Peephole, StoredValuesAreReadFromTheRegister) {
          "mov [ebp-8],eax; mov [edx],7; mov ecx,[ebp-8]; push ecx; call F; jmp __ziva32_exit_1", {}, nullptr},
         {"an unread value slot loses its store", "mov [ebp-12],eax; jmp __ziva32_exit_1", {12}, "jmp __ziva32_exit_1"},
         {"an unread variable keeps its store", "mov [ebp-8],eax; jmp __ziva32_exit_1", {}, nullptr},
+    };
+    for (const rewrite_case& row : cases)
+        check(row);
+}
+
+// A slot the x87 writes holds the x87's value afterwards, not the register stored there before,
+// and a slot only the x87 reads still needs its store.
+TEST(Peephole, X87AccessesAreReadsAndWritesOfTheirSlots) {
+    const rewrite_case cases[] = {
+        {"fistp", "mov [ebp-12],eax; fistp [ebp-12]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1", {12},
+         nullptr},
+        {"fistp of 64 bits", "mov [ebp-12],eax; fistp 64:[ebp-16]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1",
+         {12}, nullptr},
+        {"fstp", "mov [ebp-12],eax; fstp 64:[ebp-16]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1", {12},
+         nullptr},
+        {"fst", "mov [ebp-12],eax; fst [ebp-12]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1", {12}, nullptr},
+        {"fnstcw", "mov [ebp-12],eax; fnstcw 16:[ebp-12]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1",
+         {12}, nullptr},
+        {"fnstsw into memory",
+         "mov [ebp-12],eax; fnstsw 16:[ebp-12]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1", {12}, nullptr},
+        {"fnstsw into AX changes EAX",
+         "mov [ebp-12],eax; fnstsw ax; mov ecx,[ebp-12]; push ecx; push eax; call F; jmp __ziva32_exit_1", {12},
+         nullptr},
+        {"fild reads the slot", "mov [ebp-12],eax; fild [ebp-12]; fstp 64:[ebp-24]; jmp __ziva32_exit_1", {12},
+         nullptr},
+        {"fldcw reads the slot", "mov [ebp-12],eax; fldcw 16:[ebp-12]; jmp __ziva32_exit_1", {12}, nullptr},
+        {"an x87 load of another slot in between",
+         "mov [ebp-12],eax; fild [ebp-8]; mov ecx,[ebp-12]; push ecx; call F; jmp __ziva32_exit_1", {12},
+         "fild [ebp-8]; push eax; call F; jmp __ziva32_exit_1"},
     };
     for (const rewrite_case& row : cases)
         check(row);
