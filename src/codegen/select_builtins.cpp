@@ -94,6 +94,10 @@ zrv_status zrv_cg_emit_runtime_call(zrv_cg_function_ctx* ctx, zrv_machine_block*
     const zrv_rt_entry* entry = defined_entry(ctx, name);
     if (entry == nullptr)
         return ZRV_STATUS_CODEGEN_ERROR;
+    // Pushing one word per operand and reading EAX would pass and read floating values wrongly.
+    if (zrv_runtime_entry_has_real(*entry))
+        return zrv_cg_fail(ctx->codegen, "%s takes or gives a floating value, which runtime calls cannot pass yet",
+                           entry->name);
     size_t count = zrv_cg_operand_count(instr);
     size_t arguments = count > first_operand ? count - first_operand : 0;
     if (arguments != entry->param_count)

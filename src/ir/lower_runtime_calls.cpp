@@ -12,6 +12,9 @@ zrv_status lower_runtime_entry_call(zrv_lowering* ctx, zrv_node_id node, zrv_str
     if (entry == nullptr)
         return ZRV_STATUS_OK;
     *handled = true;
+    // Its arguments are lowered as one word each, which a floating value is not.
+    if (zrv_runtime_entry_has_real(*entry))
+        return lower_not_available(ctx, node, name);
     size_t count = args != nullptr ? args->count : 0;
     if (count != entry->param_count)
         return lower_error(ctx, node, ZRV_SEM_ERR_ARGUMENT_COUNT, "%s takes %u arguments", entry->name,

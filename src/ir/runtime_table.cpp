@@ -18,6 +18,8 @@ const char* zrv_rt_kind_name(uint32_t kind) {
         return "address";
     case ZRV_RT_CODE:
         return "code address";
+    case ZRV_RT_REAL:
+        return "real";
     default:
         return "unknown";
     }

@@ -1,6 +1,6 @@
 // The runtime library's entry points as generated code must call them: for each `__ziva32_`
-// function the runtime object defines, its parameter list (one 32-bit word per parameter), its
-// result and its calling convention. Lowering and the code generator call an entry only through
+// function the runtime object defines, its parameter list (one 32-bit word per parameter, three
+// for a REAL), its result and its calling convention. Lowering and the code generator call an entry only through
 // this table, and the runtime's tests check the table against the built object and against the
 // runtime's declarations, so an entry the runtime does not define cannot be called unnoticed.
 // An entry is added here together with the runtime code that defines it.
@@ -11,13 +11,14 @@
 
 #include "ir/ir.h"
 
-// What a 32-bit argument or result word holds.
+// What an argument or result holds (one 32-bit word, except REAL).
 enum zrv_rt_kind : uint8_t {
     ZRV_RT_NONE = 0,  // results only: the entry returns nothing
     ZRV_RT_INT = 1,   // integer, flag or handle
     ZRV_RT_STR = 2,   // string: pointer to NUL-terminated bytes, null meaning ""; results are new heap strings
     ZRV_RT_ADDR = 3,  // address of data: a variable, an array slot, a memory block
     ZRV_RT_CODE = 4,  // address of code: a label or procedure
+    ZRV_RT_REAL = 5,  // an 80-bit x87 value: three words on the stack (10 bytes and 2 of padding); results in ST0
 };
 
 inline constexpr uint32_t ZRV_RT_MAX_PARAMS = 12;
@@ -26,7 +27,7 @@ struct zrv_rt_entry {
     const char* name;  // C name; the object file carries it with one more leading underscore
     uint8_t result;    // zrv_rt_kind
     uint8_t param_count;
-    uint8_t params[ZRV_RT_MAX_PARAMS];  // zrv_rt_kind of each word, left to right
+    uint8_t params[ZRV_RT_MAX_PARAMS];  // zrv_rt_kind of each parameter, left to right
     uint32_t convention;                // zrv_ir_callconv; always cdecl
 };
 
@@ -298,6 +299,32 @@ inline constexpr zrv_rt_entry zrv_runtime_entries[] = {
     zrv_rt_cdecl("__ziva32_graphic_waitkey", ZRV_RT_STR, {}),
     zrv_rt_cdecl("__ziva32_graphic_inkey", ZRV_RT_STR, {}),
     zrv_rt_cdecl("__ziva32_graphic_input", ZRV_RT_STR, {}),
+    // Floating point on the x87 (real = 80-bit extended; text has at most `digits` significant digits)
+    zrv_rt_cdecl("__ziva32_fpu_init", ZRV_RT_NONE, {}),
+    zrv_rt_cdecl("__ziva32_real_to_i32", ZRV_RT_INT, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_int", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_fix", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_round", ZRV_RT_REAL, {ZRV_RT_REAL, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_real_abs", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_sgn", ZRV_RT_INT, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_sqr", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_sin", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_cos", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_tan", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_atn", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_exp", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_log", ZRV_RT_REAL, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_pow", ZRV_RT_REAL, {ZRV_RT_REAL, ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_real_rnd", ZRV_RT_REAL, {}),
+    zrv_rt_cdecl("__ziva32_real_str", ZRV_RT_STR, {ZRV_RT_REAL, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_print_real", ZRV_RT_NONE, {ZRV_RT_REAL, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_file_print_real", ZRV_RT_NONE, {ZRV_RT_INT, ZRV_RT_REAL, ZRV_RT_INT}),
+    zrv_rt_cdecl("__ziva32_real_val", ZRV_RT_REAL, {ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_real_format", ZRV_RT_STR, {ZRV_RT_REAL, ZRV_RT_STR}),
+    zrv_rt_cdecl("__ziva32_input_real", ZRV_RT_REAL, {ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_file_input_real", ZRV_RT_REAL, {ZRV_RT_INT, ZRV_RT_ADDR}),
+    zrv_rt_cdecl("__ziva32_data_add_real", ZRV_RT_INT, {ZRV_RT_REAL}),
+    zrv_rt_cdecl("__ziva32_data_read_real", ZRV_RT_REAL, {}),
     // Process end
     zrv_rt_cdecl("__ziva32_cleanup", ZRV_RT_INT, {}),
     zrv_rt_cdecl("__ziva32_exit", ZRV_RT_NONE, {ZRV_RT_INT}),
@@ -327,6 +354,14 @@ constexpr int zrv_runtime_entry_index(std::string_view name) {
 constexpr const zrv_rt_entry* zrv_runtime_entry_lookup(std::string_view name) {
     int index = zrv_runtime_entry_index(name);
     return index < 0 ? nullptr : &zrv_runtime_entries[index];
+}
+
+// True when a parameter or the result is a REAL, which does not travel as one word in EAX.
+constexpr bool zrv_runtime_entry_has_real(const zrv_rt_entry& entry) {
+    for (uint32_t i = 0; i < entry.param_count; ++i)
+        if (entry.params[i] == ZRV_RT_REAL)
+            return true;
+    return entry.result == ZRV_RT_REAL;
 }
 
 const zrv_rt_entry* zrv_runtime_entry_find(zrv_string_view name);

@@ -4,6 +4,7 @@
 // state (thread_state.cpp) and calls the procedure whatever its convention and parameter count,
 // so a procedure that takes no parameter (or removes none) cannot unbalance the thread's stack.
 #include "runtime.h"
+#include "real.h"
 #include "win32.h"
 
 static int ziva32_thread_notify_handle;
@@ -39,6 +40,7 @@ static DWORD ZIVA32_WINAPI rt_thread_main(void* argument) {
     rt_free(argument);
     rt_thread_state state;
     rt_thread_state_enter(&state);
+    __ziva32_fpu_init();  // a new thread starts with the system's control word, not the program's
     return (DWORD)rt_call_procedure(start.procedure, start.parameter);
 }
 

@@ -34,6 +34,12 @@
 #include "checksums.cpp"
 #include "process_shell.cpp"
 #include "process_exit.cpp"
+#include "real_convert.cpp"
+#include "real_bigint.cpp"
+#include "real_text.cpp"
+#include "real_parse.cpp"
+#include "real_format.cpp"
+#include "real_math.cpp"
 // Windows, dialogs and graphics need user32 and gdi32, which the host build does not stand in for.
 #ifndef ZIVA32_RUNTIME_HOST
 #include "gui_windows.cpp"

@@ -226,6 +226,33 @@ int __ziva32_globalmem_lock(int handle);
 int __ziva32_globalmem_unlock(int handle);
 int __ziva32_poke(int address, int value);
 
+// Floating point (long double is the x87's 80-bit extended type on both targets)
+void __ziva32_fpu_init(void);
+int __ziva32_real_to_i32(long double x);
+long double __ziva32_real_int(long double x);
+long double __ziva32_real_fix(long double x);
+long double __ziva32_real_round(long double x, int places);
+long double __ziva32_real_abs(long double x);
+int __ziva32_real_sgn(long double x);
+long double __ziva32_real_sqr(long double x);
+long double __ziva32_real_sin(long double x);
+long double __ziva32_real_cos(long double x);
+long double __ziva32_real_tan(long double x);
+long double __ziva32_real_atn(long double x);
+long double __ziva32_real_exp(long double x);
+long double __ziva32_real_log(long double x);
+long double __ziva32_real_pow(long double x, long double y);
+long double __ziva32_real_rnd(void);
+char* __ziva32_real_str(long double x, int digits);
+void __ziva32_print_real(long double x, int digits);
+void __ziva32_file_print_real(int file, long double x, int digits);
+long double __ziva32_real_val(const char* s);
+char* __ziva32_real_format(long double x, const char* mask);
+long double __ziva32_input_real(long double* target);
+long double __ziva32_file_input_real(int file, long double* target);
+int __ziva32_data_add_real(long double x);
+long double __ziva32_data_read_real(void);
+
 // Process end
 int __ziva32_cleanup(void);
 void __ziva32_exit(int code);

@@ -19,8 +19,10 @@ constexpr uint8_t kind_of() {
         return std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ? ZRV_RT_STR : ZRV_RT_ADDR;
     else if constexpr (std::is_integral_v<T> && sizeof(T) == 4)
         return ZRV_RT_INT;
+    else if constexpr (std::is_same_v<T, long double>)
+        return ZRV_RT_REAL;
     else
-        return 0xFF;  // no 32-bit word kind
+        return 0xFF;  // no kind of the table
 }
 
 // A code address travels as an int in the runtime's C declarations.
@@ -291,6 +293,31 @@ constexpr declared_entry k_declared[] = {
     DECLARED(__ziva32_graphic_waitkey),
     DECLARED(__ziva32_graphic_inkey),
     DECLARED(__ziva32_graphic_input),
+    DECLARED(__ziva32_fpu_init),
+    DECLARED(__ziva32_real_to_i32),
+    DECLARED(__ziva32_real_int),
+    DECLARED(__ziva32_real_fix),
+    DECLARED(__ziva32_real_round),
+    DECLARED(__ziva32_real_abs),
+    DECLARED(__ziva32_real_sgn),
+    DECLARED(__ziva32_real_sqr),
+    DECLARED(__ziva32_real_sin),
+    DECLARED(__ziva32_real_cos),
+    DECLARED(__ziva32_real_tan),
+    DECLARED(__ziva32_real_atn),
+    DECLARED(__ziva32_real_exp),
+    DECLARED(__ziva32_real_log),
+    DECLARED(__ziva32_real_pow),
+    DECLARED(__ziva32_real_rnd),
+    DECLARED(__ziva32_real_str),
+    DECLARED(__ziva32_print_real),
+    DECLARED(__ziva32_file_print_real),
+    DECLARED(__ziva32_real_val),
+    DECLARED(__ziva32_real_format),
+    DECLARED(__ziva32_input_real),
+    DECLARED(__ziva32_file_input_real),
+    DECLARED(__ziva32_data_add_real),
+    DECLARED(__ziva32_data_read_real),
     DECLARED(__ziva32_cleanup),
     DECLARED(__ziva32_exit)
 };

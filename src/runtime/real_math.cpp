@@ -1,0 +1,172 @@
+// Maths on floating values with the x87's own instructions (the runtime has no maths library):
+// fsqrt, fsin, fcos, fptan, fpatan, fyl2x/fyl2xp1 for LOG, f2xm1 and fscale for EXP and powers.
+#include "real.h"
+
+// fsin, fcos and fptan take |x| < 2^63; larger arguments are first reduced modulo 2*pi.
+static rt_real rt_real_reduce_angle(rt_real x) {
+    if (!(x >= 9223372036854775808.0L || x <= -9223372036854775808.0L))
+        return x;
+    __asm__("fldpi\n\t"
+            "fadd %%st(0), %%st(0)\n\t"
+            "fxch %%st(1)\n"
+            "1:\n\t"
+            "fprem1\n\t"
+            "fnstsw %%ax\n\t"
+            "testw $0x400, %%ax\n\t"
+            "jnz 1b\n\t"
+            "fstp %%st(1)"
+            : "+t"(x)
+            :
+            : "eax", "cc");
+    return x;
+}
+
+ZIVA32_ENTRY rt_real __ziva32_real_sqr(rt_real x) {
+    if (x < 0) {
+        __ziva32_error(RT_ERR_ILLEGAL_CALL);
+        return 0;
+    }
+    __asm__("fsqrt" : "+t"(x));
+    return x;
+}
+
+ZIVA32_ENTRY rt_real __ziva32_real_sin(rt_real x) {
+    x = rt_real_reduce_angle(x);
+    __asm__("fsin" : "+t"(x));
+    return x;
+}
+
+ZIVA32_ENTRY rt_real __ziva32_real_cos(rt_real x) {
+    x = rt_real_reduce_angle(x);
+    __asm__("fcos" : "+t"(x));
+    return x;
+}
+
+ZIVA32_ENTRY rt_real __ziva32_real_tan(rt_real x) {
+    x = rt_real_reduce_angle(x);
+    __asm__("fptan\n\t"
+            "fstp %%st(0)"  // fptan pushes 1.0 above the tangent
+            : "+t"(x));
+    return x;
+}
+
+ZIVA32_ENTRY rt_real __ziva32_real_atn(rt_real x) {
+    __asm__("fld1\n\t"
+            "fpatan"  // atan(st1 / st0)
+            : "+t"(x));
+    return x;
+}
+
+// ln x = ln 2 * log2 x; near 1, fyl2xp1 on x - 1 keeps the digits that x - 1 would lose in fyl2x.
+ZIVA32_ENTRY rt_real __ziva32_real_log(rt_real x) {
+    if (x <= 0) {
+        __ziva32_error(RT_ERR_ILLEGAL_CALL);
+        return 0;
+    }
+    rt_real near_one = x - 1;
+    if (near_one > -0.29L && near_one < 0.29L) {
+        __asm__("fldln2\n\t"
+                "fxch %%st(1)\n\t"
+                "fyl2xp1"
+                : "+t"(near_one));
+        return near_one;
+    }
+    __asm__("fldln2\n\t"
+            "fxch %%st(1)\n\t"
+            "fyl2x"
+            : "+t"(x));
+    return x;
+}
+
+// 2^f * 2^n for |f| <= 1 (f2xm1's range) and integral n.
+static rt_real rt_real_exp2_scaled(rt_real f, rt_real n) {
+    __asm__("f2xm1\n\t"
+            "fld1\n\t"
+            "faddp\n\t"
+            "fscale\n\t"
+            "fstp %%st(1)"
+            : "+t"(f)
+            : "u"(n));
+    return f;
+}
+
+static rt_real rt_real_log2e(void) {
+    rt_real value;
+    __asm__("fldl2e" : "=t"(value));
+    return value;
+}
+
+// e^x = 2^n * e^r with n = round(x / ln 2) and r = x - n ln 2 computed in two steps (ln 2 split
+// into a part whose product with n is exact and a small rest), so that large x lose no digits.
+ZIVA32_ENTRY rt_real __ziva32_real_exp(rt_real x) {
+    if (rt_real_is_nan(x))
+        return x;
+    if (x > 11357.3L)
+        return rt_real_infinity(0);
+    if (x < -11400.0L)
+        return 0;
+    const rt_real ln2_high = 0.69314718036912381649017333984375L;  // 32 significant bits
+    const rt_real ln2_low = 1.9082149292705878161442656807550013e-10L;
+    rt_real n = rt_real_rndint(x * rt_real_log2e(), RT_ROUND_NEAREST);
+    rt_real r = (x - n * ln2_high) - n * ln2_low;
+    return rt_real_exp2_scaled(r * rt_real_log2e(), n);
+}
+
+// y * log2 x in one rounding (fyl2x), then 2^t split into integral and fractional parts.
+static rt_real rt_real_pow_positive(rt_real x, rt_real y) {
+    rt_real t;
+    __asm__("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
+    if (rt_real_is_nan(t))
+        return t;
+    if (t > 20000.0L)
+        return rt_real_infinity(0);
+    if (t < -20000.0L)
+        return 0;
+    rt_real n = rt_real_rndint(t, RT_ROUND_NEAREST);
+    return rt_real_exp2_scaled(t - n, n);
+}
+
+// Whether an integral y is odd: the units bit of its mantissa, when it has one.
+static int rt_real_integral_is_odd(rt_real y) {
+    rt_real_parts parts = rt_real_split(y);
+    int units = 16383 + 63 - (int)parts.exponent;  // bit index of the units place
+    return units >= 0 && units < 64 && ((parts.mantissa >> units) & 1);
+}
+
+// x^n by repeated squaring of |n| < 2^31; a negative n gives 1 / x^-n (0 ^ -n is INF).
+static rt_real rt_real_pow_integral(rt_real x, rt_i32 n) {
+    rt_u32 left = n < 0 ? 0u - (rt_u32)n : (rt_u32)n;
+    rt_real result = 1, base = x;
+    for (; left; left >>= 1) {
+        if (left & 1)
+            result *= base;
+        base *= base;
+    }
+    return n < 0 ? 1 / result : result;
+}
+
+ZIVA32_ENTRY rt_real __ziva32_real_pow(rt_real x, rt_real y) {
+    if (rt_real_is_nan(x) || rt_real_is_nan(y))
+        return x + y;
+    int integral = rt_real_rndint(y, RT_ROUND_CHOP) == y;
+    if (integral && y > -2147483648.0L && y < 2147483648.0L)
+        return rt_real_pow_integral(x, rt_real_store_i32(y));
+    if (x < 0 && !integral) {
+        __ziva32_error(RT_ERR_ILLEGAL_CALL);
+        return 0;
+    }
+    if (x == 0)
+        return y > 0 ? 0 : rt_real_infinity(0);
+    rt_real magnitude = x < 0 ? -x : x;
+    rt_real result;
+    if (rt_real_is_inf(magnitude))
+        result = y > 0 ? rt_real_infinity(0) : 0;
+    else
+        result = rt_real_pow_positive(magnitude, y);
+    return x < 0 && rt_real_integral_is_odd(y) ? -result : result;
+}
+
+// The generator RND uses, scaled from its 31 bits to [0, 1).
+ZIVA32_ENTRY rt_real __ziva32_real_rnd(void) {
+    return rt_real_from_i32(__ziva32_rnd_i32(-1)) * (1.0L / 2147483648.0L);
+}
