@@ -2,23 +2,49 @@
 // fsqrt, fsin, fcos, fptan, fpatan, fyl2x/fyl2xp1 for LOG, f2xm1 and fscale for EXP and powers.
 #include "real.h"
 
-// fsin, fcos and fptan take |x| < 2^63; larger arguments are first reduced modulo 2*pi.
-static rt_real rt_real_reduce_angle(rt_real x) {
-    if (!(x >= 9223372036854775808.0L || x <= -9223372036854775808.0L))
-        return x;
-    __asm__("fldpi\n\t"
-            "fadd %%st(0), %%st(0)\n\t"
-            "fxch %%st(1)\n"
-            "1:\n\t"
-            "fprem1\n\t"
-            "fnstsw %%ax\n\t"
-            "testw $0x400, %%ax\n\t"
-            "jnz 1b\n\t"
-            "fstp %%st(1)"
-            : "+t"(x)
-            :
-            : "eax", "cc");
-    return x;
+// fsin, fcos and fptan reduce by their own 66-bit pi, which costs digits from a few multiples
+// of pi on, and take only |x| < 2^63. So x is reduced here to r = x - n pi/2 with pi/2 in three
+// parts (n times each of the first two is exact), and the quadrant n mod 4 picks the function
+// of r. Beyond 10^9 (where n would not fit those parts) fprem1 by 2 pi has to do.
+static const rt_real rt_half_pi_1 = 0xc90fdaa2p-31L;
+static const rt_real rt_half_pi_2 = 0x85a308d3p-65L;
+static const rt_real rt_half_pi_3 = 0x98cc51701b839a25p-132L;
+static const rt_real rt_two_over_pi = 0xa2f9836e4e44152ap-64L;
+
+static int rt_real_quadrant(rt_real x, rt_real* r) {
+    if (x >= -0.78L && x <= 0.78L) {
+        *r = x;
+        return 0;
+    }
+    if (!(x > -1e9L && x < 1e9L)) {  // and INF, NAN
+        __asm__("fldpi\n\t"
+                "fadd %%st(0), %%st(0)\n\t"
+                "fxch %%st(1)\n"
+                "1:\n\t"
+                "fprem1\n\t"
+                "fnstsw %%ax\n\t"
+                "testw $0x400, %%ax\n\t"
+                "jnz 1b\n\t"
+                "fstp %%st(1)"
+                : "+t"(x)
+                :
+                : "eax", "cc");
+        *r = x;
+        return 0;
+    }
+    rt_real n = rt_real_rndint(x * rt_two_over_pi, RT_ROUND_NEAREST);
+    *r = ((x - n * rt_half_pi_1) - n * rt_half_pi_2) - n * rt_half_pi_3;
+    return rt_real_store_i32(n) & 3;
+}
+
+static rt_real rt_real_fsin(rt_real r) {
+    __asm__("fsin" : "+t"(r));
+    return r;
+}
+
+static rt_real rt_real_fcos(rt_real r) {
+    __asm__("fcos" : "+t"(r));
+    return r;
 }
 
 ZIVA32_ENTRY rt_real __ziva32_real_sqr(rt_real x) {
@@ -31,23 +57,33 @@ ZIVA32_ENTRY rt_real __ziva32_real_sqr(rt_real x) {
 }
 
 ZIVA32_ENTRY rt_real __ziva32_real_sin(rt_real x) {
-    x = rt_real_reduce_angle(x);
-    __asm__("fsin" : "+t"(x));
-    return x;
+    rt_real r;
+    switch (rt_real_quadrant(x, &r)) {
+    case 0: return rt_real_fsin(r);
+    case 1: return rt_real_fcos(r);
+    case 2: return -rt_real_fsin(r);
+    default: return -rt_real_fcos(r);
+    }
 }
 
 ZIVA32_ENTRY rt_real __ziva32_real_cos(rt_real x) {
-    x = rt_real_reduce_angle(x);
-    __asm__("fcos" : "+t"(x));
-    return x;
+    rt_real r;
+    switch (rt_real_quadrant(x, &r)) {
+    case 0: return rt_real_fcos(r);
+    case 1: return -rt_real_fsin(r);
+    case 2: return -rt_real_fcos(r);
+    default: return rt_real_fsin(r);
+    }
 }
 
+// In odd quadrants tan x = -1 / tan r.
 ZIVA32_ENTRY rt_real __ziva32_real_tan(rt_real x) {
-    x = rt_real_reduce_angle(x);
+    rt_real r;
+    int quadrant = rt_real_quadrant(x, &r);
     __asm__("fptan\n\t"
             "fstp %%st(0)"  // fptan pushes 1.0 above the tangent
-            : "+t"(x));
-    return x;
+            : "+t"(r));
+    return quadrant & 1 ? -1 / r : r;
 }
 
 ZIVA32_ENTRY rt_real __ziva32_real_atn(rt_real x) {
@@ -84,9 +120,10 @@ static rt_real rt_real_exp2_scaled(rt_real f, rt_real n) {
             "fld1\n\t"
             "faddp\n\t"
             "fscale\n\t"
-            "fstp %%st(1)"
+            "fstp %%st(1)"  // drops n
             : "+t"(f)
-            : "u"(n));
+            : "u"(n)
+            : "st(1)");
     return f;
 }
 

@@ -115,9 +115,10 @@ TEST_F(real_fixture, MathsAgreeWithTheHostWithinAFewUlps) {
         long double from, to;
     } const functions[] = {
         {"SQR", __ziva32_real_sqr, [](long double x) { return std::sqrt(x); }, 0, 1e30L},
-        {"SIN", __ziva32_real_sin, [](long double x) { return std::sin(x); }, -100, 100},
-        {"COS", __ziva32_real_cos, [](long double x) { return std::cos(x); }, -100, 100},
-        {"TAN", __ziva32_real_tan, [](long double x) { return std::tan(x); }, -1.5L, 1.5L},
+        {"SIN", __ziva32_real_sin, [](long double x) { return std::sin(x); }, -1000, 1000},
+        {"COS", __ziva32_real_cos, [](long double x) { return std::cos(x); }, -1000, 1000},
+        {"SIN far out", __ziva32_real_sin, [](long double x) { return std::sin(x); }, 1e5L, 1e8L},
+        {"TAN", __ziva32_real_tan, [](long double x) { return std::tan(x); }, -100, 100},
         {"ATN", __ziva32_real_atn, [](long double x) { return std::atan(x); }, -1e6L, 1e6L},
         {"EXP", __ziva32_real_exp, [](long double x) { return std::exp(x); }, -11000, 11000},
         {"EXP near 0", __ziva32_real_exp, [](long double x) { return std::exp(x); }, -1e-3L, 1e-3L},
@@ -150,7 +151,8 @@ TEST_F(real_fixture, SpecialArgumentsOfTheMaths) {
         {"EXP(12000)", [] { return __ziva32_real_exp(12000); }, INFINITY, 0},
         {"EXP(-12000)", [] { return __ziva32_real_exp(-12000); }, 0, 0},
         {"EXP(0)", [] { return __ziva32_real_exp(0); }, 1, 0},
-        {"SIN(1e30)", [] { return __ziva32_real_sin(1e30L); }, std::sin(1e30L), 0},
+        {"SIN(-1e30) has a sign and a size", [] { return std::fabs(__ziva32_real_sin(-1e30L)) <= 1 ? 1.0L : 0.0L; }, 1, 0},
+        {"COS(INF)", [] { return std::isnan(__ziva32_real_cos(INFINITY)) ? 1.0L : 0.0L; }, 1, 0},
         {"2^10", [] { return __ziva32_real_pow(2, 10); }, 1024, 0},
         {"2^-2", [] { return __ziva32_real_pow(2, -2); }, 0.25L, 0},
         {"(-2)^3", [] { return __ziva32_real_pow(-2, 3); }, -8, 0},

@@ -123,7 +123,8 @@ TEST(RealFormat, RoundsHalfToEvenAtTheMasksPlaces) {
         {5, "#.###", "5.000"},
         {0.25L, ".##", "0.25"},
         {-0.001L, "#.##", "0.00"},
-        {999.995L, "#.##", "1,000.00"},  // just above the tie as an extended value
+        {999.999L, "#.##", "1,000.00"},
+        {999.995L, "#.##", "999.99"},  // just below the tie as an extended value
         {2.675, "#.##", "2.67"},          // the double is just below the tie
         {1e20L, "#", "100,000,000,000,000,000,000"},
         {INFINITY, "#.##", "INF"},

@@ -197,6 +197,42 @@ void data_store() {
     check_int("READ after RESTORE", __ziva32_data_read(), -500);
 }
 
+// Floating values travel as 12-byte long doubles and come back in ST0, as generated code passes
+// them; the texts are exact, so they are compared whole.
+void floating_point() {
+    __ziva32_fpu_init();
+    unsigned short control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    check_int("control word", control, 0x037F);
+    char* third = __ziva32_real_str(1.0L / 3, 16);
+    check_text("STR$ of 1/3", third, "0.3333333333333333");
+    __ziva32_str_free(third);
+    char* big = __ziva32_real_str(__ziva32_real_pow(10, 301), 16);
+    check_text("STR$ of 10^301", big, "1E+301");
+    __ziva32_str_free(big);
+    char* root = __ziva32_real_str(__ziva32_real_sqr(2), 18);
+    check_text("SQR(2) to 18 digits", root, "1.41421356237309505");
+    __ziva32_str_free(root);
+    char* sine = __ziva32_real_str(__ziva32_real_sin(1), 16);
+    check_text("SIN(1)", sine, "0.8414709848078965");
+    __ziva32_str_free(sine);
+    char* money = __ziva32_real_format(__ziva32_real_val("1234567.125"), "#,###.##");
+    check_text("FORMAT$ of a real", money, "1,234,567.12");
+    __ziva32_str_free(money);
+    check("VAL of a fraction", __ziva32_real_val("0.1") == 0.1L);
+    check("VAL of a denormal", __ziva32_real_val("3.6451995318824746025e-4951") > 0);
+    long double ten = __ziva32_real_exp(__ziva32_real_log(10));
+    check("EXP(LOG(10))", ten > 10 - 1e-17L && ten < 10 + 1e-17L);
+    check("ATN(1) * 4", __ziva32_real_atn(1) * 4 == 3.14159265358979323851L);
+    check_int("ROUND then CINT", __ziva32_real_to_i32(__ziva32_real_round(2.625L, 2) * 100), 262);
+    check_int("INT(-2.5)", __ziva32_real_to_i32(__ziva32_real_int(-2.5L)), -3);
+    check_int("FIX(-2.5)", __ziva32_real_to_i32(__ziva32_real_fix(-2.5L)), -2);
+    check_int("CINT(2.5)", __ziva32_real_to_i32(2.5L), 2);
+    check_int("SGN(-0.1)", __ziva32_real_sgn(-0.1L), -1);
+    long double r = __ziva32_real_rnd();
+    check("RND in [0, 1)", r >= 0 && r < 1);
+}
+
 void* handler_chain() {
     void* head;
     __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
@@ -328,6 +364,7 @@ extern "C" int ZRMAIN(void) {
     strings();
     process_information();
     data_store();
+    floating_point();
     errors_and_objects();
     input_lines();
     arrays();
