@@ -59,20 +59,28 @@ ZIVA32_ENTRY rt_real __ziva32_real_sqr(rt_real x) {
 ZIVA32_ENTRY rt_real __ziva32_real_sin(rt_real x) {
     rt_real r;
     switch (rt_real_quadrant(x, &r)) {
-    case 0: return rt_real_fsin(r);
-    case 1: return rt_real_fcos(r);
-    case 2: return -rt_real_fsin(r);
-    default: return -rt_real_fcos(r);
+    case 0:
+        return rt_real_fsin(r);
+    case 1:
+        return rt_real_fcos(r);
+    case 2:
+        return -rt_real_fsin(r);
+    default:
+        return -rt_real_fcos(r);
     }
 }
 
 ZIVA32_ENTRY rt_real __ziva32_real_cos(rt_real x) {
     rt_real r;
     switch (rt_real_quadrant(x, &r)) {
-    case 0: return rt_real_fcos(r);
-    case 1: return -rt_real_fsin(r);
-    case 2: return -rt_real_fcos(r);
-    default: return rt_real_fsin(r);
+    case 0:
+        return rt_real_fcos(r);
+    case 1:
+        return -rt_real_fsin(r);
+    case 2:
+        return -rt_real_fcos(r);
+    default:
+        return rt_real_fsin(r);
     }
 }
 

@@ -61,13 +61,13 @@ static int rt_real_divide(rt_big* a, rt_big* b, int negative, rt_real* out) {
     }
     rt_big_shr_into(a, low_bits, &remainder);
     for (rt_u32 i = low_bits + 1; i-- > 0;) {
-        if (i < low_bits) {
+        if (i < low_bits) {  // bring down the next bit of a
             rt_big_shl(&remainder, 1);
-            if (rt_big_bit(a, i)) {
-                if (remainder.count == 0)
-                    remainder.count = 1, remainder.words[0] = 0;
-                remainder.words[0] |= 1u;
-            }
+            if (remainder.count == 0)
+                remainder.words[0] = 0;
+            remainder.words[0] |= (rt_u32)rt_big_bit(a, i);
+            if (remainder.count == 0 && remainder.words[0])
+                remainder.count = 1;
         }
         int bit = rt_big_compare(&remainder, b) >= 0;
         if (bit)
@@ -95,8 +95,8 @@ static void rt_big_from_digits(rt_big* big, const char* digits, int count) {
             scale *= 10;
         }
         if (big->count == 0) {
-            if (chunk)
-                big->words[0] = chunk, big->count = 1;
+            big->words[0] = chunk;
+            big->count = chunk ? 1 : 0;
         } else {
             rt_big_mul_add(big, scale, chunk);
         }
@@ -106,10 +106,10 @@ static void rt_big_from_digits(rt_big* big, const char* digits, int count) {
 rt_real rt_real_from_digits(const char* digits, int count, int exponent10, int negative, int* ok) {
     *ok = 1;
     rt_real zero = negative ? -0.0L : 0.0L;
-    while (count && *digits == '0')
-        ++digits, --count;
-    while (count && digits[count - 1] == '0')
-        --count, ++exponent10;
+    for (; count && *digits == '0'; --count)
+        ++digits;
+    for (; count && digits[count - 1] == '0'; --count)
+        ++exponent10;
     if (count == 0)
         return zero;
     if (count + exponent10 > RT_PARSE_MAX_EXPONENT)
@@ -151,13 +151,10 @@ rt_real rt_real_from_digits(const char* digits, int count, int exponent10, int n
 
 // &H, &O and &B numbers read as 32-bit integers, wrapping around as the integer literals do.
 static rt_real rt_real_val_radix(const char* s, int negative) {
-    int radix = 0;
-    switch (*s) {
-    case 'H': case 'h': radix = 16; break;
-    case 'O': case 'o': radix = 8; break;
-    case 'B': case 'b': radix = 2; break;
-    default: return 0;
-    }
+    int letter = rt_toupper((rt_u8)*s);
+    int radix = letter == 'H' ? 16 : letter == 'O' ? 8 : letter == 'B' ? 2 : 0;
+    if (!radix)
+        return 0;
     rt_u32 value = 0;
     for (++s;; ++s) {
         int c = rt_toupper((rt_u8)*s);
