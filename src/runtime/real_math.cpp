@@ -157,18 +157,36 @@ ZIVA32_ENTRY rt_real __ziva32_real_exp(rt_real x) {
     return rt_real_exp2_scaled(r * rt_real_log2e(), n);
 }
 
-// y * log2 x in one rounding (fyl2x), then 2^t split into integral and fractional parts.
+// x^y = 2^t with t = y log2 x. A rounded t would put its rounding error (up to |t| / 2 units of
+// its last place) into the result's digits, so t is kept as parts: with x = m 2^k and m within
+// [0.7, 1.42], y k is exact as (high half of y) k + (low half of y) k, and only y log2 m, at most
+// |y| / 2, is rounded (fyl2x rounds once). The integral parts go to fscale, the rest to f2xm1.
 static rt_real rt_real_pow_positive(rt_real x, rt_real y) {
-    rt_real t;
-    __asm__("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
-    if (rt_real_is_nan(t))
-        return t;
-    if (t > 20000.0L)
+    rt_real m, k;
+    __asm__("fxtract" : "=t"(m), "=u"(k) : "0"(x));
+    if (m > 1.4142135623730950488L) {
+        m /= 2;
+        k += 1;
+    }
+    rt_real_parts parts = rt_real_split(y);
+    parts.mantissa &= 0xFFFFFFFF00000000ull;
+    rt_real y_high = rt_real_join(parts);
+    rt_real y_low = y - y_high;
+    rt_real whole = y_high * k;  // exact: 32 by 15 bits
+    rt_real log_part;
+    __asm__("fyl2x" : "=t"(log_part) : "0"(m), "u"(y) : "st(1)");
+    rt_real n = rt_real_rndint(whole, RT_ROUND_NEAREST);
+    rt_real f = (whole - n) + y_low * k + log_part;
+    if (rt_real_is_nan(f))
+        return f;
+    rt_real n_more = rt_real_rndint(f, RT_ROUND_NEAREST);
+    f -= n_more;
+    n += n_more;
+    if (n > 20000)
         return rt_real_infinity(0);
-    if (t < -20000.0L)
+    if (n < -20000)
         return 0;
-    rt_real n = rt_real_rndint(t, RT_ROUND_NEAREST);
-    return rt_real_exp2_scaled(t - n, n);
+    return rt_real_exp2_scaled(f, n);
 }
 
 // Whether an integral y is odd: the units bit of its mantissa, when it has one.

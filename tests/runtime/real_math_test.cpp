@@ -174,11 +174,11 @@ TEST_F(real_fixture, SpecialArgumentsOfTheMaths) {
 }
 
 TEST_F(real_fixture, PowersWithFractionsAgreeWithTheHost) {
-    for (long double x : {0.001L, 0.5L, 1.5L, 2.0L, 10.0L, 12345.678L})
-        for (long double y : {-3.25L, -0.5L, 0.1L, 1.0L / 3, 2.5L, 7.75L}) {
+    for (long double x : {1e-300L, 0.001L, 0.5L, 1.5L, 2.0L, 10.0L, 12345.678L, 1e300L, 1e4000L})
+        for (long double y : {-3.25L, -0.5L, 0.1L, 1.0L / 3, 2.5L, 7.75L, 40.5L}) {
             SCOPED_TRACE(std::to_string(static_cast<double>(x)) + " ^ " + std::to_string(static_cast<double>(y)));
-            // The exponent of the result, y * log2(x), carries one rounding into it.
-            long double allowed = 4 + std::fabs(y * std::log2(x));
+            // y * log2 of x's significand carries one rounding into the result.
+            long double allowed = 4 + std::fabs(y) / 2;
             EXPECT_LE(ulps_apart(__ziva32_real_pow(x, y), std::pow(x, y)), allowed);
         }
 }
