@@ -210,6 +210,9 @@ void floating_point() {
     char* big = __ziva32_real_str(__ziva32_real_pow(10, 301), 16);
     check_text("STR$ of 10^301", big, "1E+301");
     __ziva32_str_free(big);
+    char* half_power = __ziva32_real_str(__ziva32_real_pow(1e300L, 0.5L), 18);
+    check_text("(10^300)^0.5", half_power, "1E+150");
+    __ziva32_str_free(half_power);
     char* root = __ziva32_real_str(__ziva32_real_sqr(2), 18);
     check_text("SQR(2) to 18 digits", root, "1.41421356237309505");
     __ziva32_str_free(root);
