@@ -80,7 +80,7 @@ zrv_status lower_string_const(zrv_lowering* ctx, zrv_string_view bytes, uint32_t
 zrv_status lower_runtime_call(zrv_lowering* ctx, const char* entry, std::initializer_list<zrv_ir_operand> operands,
                               uint32_t* result) {
     const zrv_rt_entry* found = zrv_runtime_entry_lookup(entry);
-    // A floating result is not a word in EAX: such calls are emitted with their own result type.
+    // A floating result comes back in ST0, not as a word in EAX: this helper cannot type it.
     if (found == nullptr || found->param_count != operands.size() || found->result == ZRV_RT_REAL)
         return ZRV_STATUS_INTERNAL_ERROR;
     bool has_result = found->result != ZRV_RT_NONE;
