@@ -3,7 +3,7 @@
 FUNCTION ZRMAIN() AS LONG
     DIM secret AS LONG, guess AS LONG, tries AS LONG
     RANDOMIZE 2026
-    secret = RND() MOD 100 + 1
+    secret = INT(RND * 100) + 1
     PRINT "I am thinking of a number from 1 to 100."
     DO
         PRINT "Your guess: ";

@@ -53,6 +53,10 @@ zrv_status zrv_codegen_allocate_registers(zrv_codegen* codegen);
 // Shortens the selected code without changing what it does (see peephole.h). It always runs:
 // selection stays one fixed shape per IR instruction, and this stage is where speed is won.
 zrv_status zrv_codegen_improve_code(zrv_codegen* codegen);
+// Checks that every function leaves the x87 stack empty at each call and block end (never deeper
+// than its eight registers); CODEGEN_ERROR names the place. The stage checks in debug builds only.
+zrv_status zrv_cg_check_x87_stack(zrv_codegen* codegen);
+zrv_status zrv_codegen_check_float_stack(zrv_codegen* codegen);
 // Prologues (with stack probes for large frames) and one exit block per function.
 zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen);
 // The IR globals become data objects after the string literals selection created.

@@ -115,8 +115,8 @@ zrv_status insert_prologue(zrv_machine_function* function) {
 
 // The entry procedure ends the process with its result as the exit code (a SUB gives 0), so
 // threads it started cannot keep a finished program alive.
-zrv_status build_exit(zrv_machine_block* exit, const zrv_machine_function* function, const zrv_cg_callee* callee,
-                      bool ends_process) {
+zrv_status build_exit(const zrv_codegen* codegen, zrv_machine_block* exit, const zrv_machine_function* function,
+                      const zrv_cg_callee* callee, bool ends_process) {
     ZRV_TRY(restore_saved(exit, function));
     ZRV_TRY(zrv_cg_emit2(exit, ZRV_MOP_MOV, esp(), ebp()));
     ZRV_TRY(zrv_cg_emit1(exit, ZRV_MOP_POP, ebp()));
@@ -125,7 +125,7 @@ zrv_status build_exit(zrv_machine_block* exit, const zrv_machine_function* funct
         ZRV_TRY(zrv_cg_emit1(exit, ZRV_MOP_PUSH, has_result ? eax() : zrv_cg_imm32(0)));
         return zrv_cg_emit_call_symbol(exit, zrv_sv("__ziva32_exit"));
     }
-    uint64_t argument_bytes = 4 * static_cast<uint64_t>(callee->function->param_types.count);
+    uint64_t argument_bytes = zrv_cg_parameter_bytes(&codegen->ir->types, callee->function);
     if (callee->callee_cleans && argument_bytes != 0) {
         if (argument_bytes > 0xFFFF)
             return ZRV_STATUS_LIMIT_EXCEEDED;
@@ -142,7 +142,7 @@ zrv_status append_exit_block(zrv_codegen* codegen, zrv_machine_function* functio
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_machine_instr>(&exit.instructions, 4);
     if (status == ZRV_STATUS_OK)
-        status = build_exit(&exit, function, callee, ends_process);
+        status = build_exit(codegen, &exit, function, callee, ends_process);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_push(&function->blocks, exit);
     if (status != ZRV_STATUS_OK)

@@ -218,11 +218,10 @@ zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint3
         uint32_t width = zrv_cg_effective_width_bits(ctx->types, type);
         uint32_t size = zrv_cg_type_size(ctx->types, type);
         uint32_t alignment = zrv_cg_type_align(ctx->types, type);
-        // Narrow integers are held as 32 bits; 64- and 80-bit values keep their own shape.
-        if (width != 64 && width != 80) {
-            size = size < 4 ? 4 : size;
-            alignment = alignment < 4 ? 4 : alignment;
-        }
+        // Narrow integers are held as 32 bits; 64- and 80-bit values keep their own shape in
+        // whole words (an EXTENDED value takes 12 bytes), so every slot stays word-aligned.
+        size = size < 4 ? 4 : (size + 3u) & ~3u;
+        alignment = alignment < 4 ? 4 : alignment;
         uint32_t offset = 0;
         ZRV_TRY(zrv_cg_allocate_local(ctx, size, alignment, &offset));
         ZRV_TRY(zrv_cg_mark_value_slot(ctx->machine_function, offset, size));

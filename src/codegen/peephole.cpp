@@ -30,6 +30,17 @@ uint32_t inverse_jump(uint32_t opcode) {
     case ZRV_MOP_JGE: return ZRV_MOP_JL;
     case ZRV_MOP_JLE: return ZRV_MOP_JG;
     case ZRV_MOP_JG: return ZRV_MOP_JLE;
+    // The unsigned conditions floating-point comparisons leave, and the other flag tests.
+    case ZRV_MOP_JB: return ZRV_MOP_JAE;
+    case ZRV_MOP_JAE: return ZRV_MOP_JB;
+    case ZRV_MOP_JBE: return ZRV_MOP_JA;
+    case ZRV_MOP_JA: return ZRV_MOP_JBE;
+    case ZRV_MOP_JO: return ZRV_MOP_JNO;
+    case ZRV_MOP_JNO: return ZRV_MOP_JO;
+    case ZRV_MOP_JS: return ZRV_MOP_JNS;
+    case ZRV_MOP_JNS: return ZRV_MOP_JS;
+    case ZRV_MOP_JP: return ZRV_MOP_JNP;
+    case ZRV_MOP_JNP: return ZRV_MOP_JP;
     default: return ZRV_MOP_NONE;
     }
 }

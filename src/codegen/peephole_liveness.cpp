@@ -37,7 +37,9 @@ zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand) {
     return 0;
 }
 
-bool zrv_pp_is_conditional_jump(uint32_t opcode) { return opcode >= ZRV_MOP_JE && opcode <= ZRV_MOP_JGE; }
+bool zrv_pp_is_conditional_jump(uint32_t opcode) {
+    return (opcode >= ZRV_MOP_JE && opcode <= ZRV_MOP_JGE) || (opcode >= ZRV_MOP_JO && opcode <= ZRV_MOP_JNP);
+}
 bool zrv_pp_is_jump(uint32_t opcode) { return opcode == ZRV_MOP_JMP || zrv_pp_is_conditional_jump(opcode); }
 
 bool zrv_pp_writes_operand0(uint32_t opcode) {

@@ -94,21 +94,32 @@ zrv_status zrv_cg_emit_runtime_call(zrv_cg_function_ctx* ctx, zrv_machine_block*
     const zrv_rt_entry* entry = defined_entry(ctx, name);
     if (entry == nullptr)
         return ZRV_STATUS_CODEGEN_ERROR;
-    // Pushing one word per operand and reading EAX would pass and read floating values wrongly.
-    if (zrv_runtime_entry_has_real(*entry))
-        return zrv_cg_fail(ctx->codegen, "%s takes or gives a floating value, which runtime calls cannot pass yet",
-                           entry->name);
     size_t count = zrv_cg_operand_count(instr);
     size_t arguments = count > first_operand ? count - first_operand : 0;
     if (arguments != entry->param_count)
         return zrv_cg_fail(ctx->codegen, "%s takes %u arguments but is given %zu", entry->name, entry->param_count,
                            arguments);
+    uint32_t bytes = 0;
     for (size_t i = count; i > first_operand; --i) {
         const zrv_ir_operand* operand = zrv_cg_operand(instr, i - 1);
-        ZRV_TRY(zrv_cg_emit_push_value(ctx, block, operand->value, operand->type));
+        if (entry->params[i - 1 - first_operand] == ZRV_RT_REAL) {
+            ZRV_TRY(zrv_cg_push_real_argument(ctx, block, operand->value));
+            bytes += 12;
+        } else {
+            if (zrv_cg_is_float(ctx, operand->type))
+                return zrv_cg_fail(ctx->codegen, "%s is given a floating value for a word", entry->name);
+            ZRV_TRY(zrv_cg_emit_push_value(ctx, block, operand->value, operand->type));
+            bytes += 4;
+        }
     }
     ZRV_TRY(zrv_cg_emit_call_symbol(block, zrv_sv(entry->name)));
-    ZRV_TRY(zrv_cg_emit_call_cleanup(block, static_cast<uint32_t>(4 * arguments)));
+    ZRV_TRY(zrv_cg_emit_call_cleanup(block, bytes));
+    if (entry->result == ZRV_RT_REAL) {
+        bool discarded = instr->result == 0 || instr->result == UINT32_MAX;
+        if (discarded)
+            return zrv_cg_emit1(block, ZRV_MOP_FSTP, zrv_cg_op_reg(ZRV_REG_ST0, 0));
+        return zrv_cg_store_result_from_st0(ctx, block, instr->result, instr->type);
+    }
     return zrv_cg_store_eax_result(ctx, block, instr);
 }
 

@@ -150,7 +150,15 @@ uint64_t stdcall_bytes(zrv_string_view name) {
 
 // The convention a direct call uses, the name it calls, and the checks that keep the stack
 // balanced: a callee that removes its own arguments must get exactly as many as it removes.
-zrv_status resolve_direct(zrv_cg_function_ctx* ctx, zrv_string_view symbol, size_t arguments,
+// Bytes the call's arguments take on the stack from operand `first` on.
+uint64_t argument_bytes(const zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t first) {
+    uint64_t bytes = 0;
+    for (size_t i = first; i < zrv_cg_operand_count(instr); ++i)
+        bytes += zrv_cg_argument_bytes(ctx->types, zrv_cg_operand(instr, i)->type);
+    return bytes;
+}
+
+zrv_status resolve_direct(zrv_cg_function_ctx* ctx, zrv_string_view symbol, size_t arguments, uint64_t bytes,
                           zrv_string_view* name, bool* callee_cleans) {
     const zrv_cg_callee* callee = zrv_cg_find_callee(ctx->codegen, symbol);
     *name = symbol;
@@ -163,7 +171,7 @@ zrv_status resolve_direct(zrv_cg_function_ctx* ctx, zrv_string_view symbol, size
             return zrv_cg_fail(ctx->codegen, "%.*s takes %zu arguments but is called with %zu",
                                static_cast<int>(symbol.length), symbol.data, parameters, arguments);
     }
-    if (zrv_cg_is_stdcall_symbol(*name) && stdcall_bytes(*name) != 4 * arguments)
+    if (zrv_cg_is_stdcall_symbol(*name) && stdcall_bytes(*name) != bytes)
         return zrv_cg_fail(ctx->codegen, "%.*s is called with %zu arguments, which is not what its name says",
                            static_cast<int>(name->length), name->data, arguments);
     return ZRV_STATUS_OK;
@@ -198,11 +206,12 @@ zrv_status select_direct_call(zrv_cg_function_ctx* ctx, zrv_machine_block* block
     size_t arguments = zrv_cg_operand_count(instr);
     zrv_string_view name{};
     bool callee_cleans = false;
-    ZRV_TRY(resolve_direct(ctx, instr->symbol, arguments, &name, &callee_cleans));
+    uint64_t bytes = argument_bytes(ctx, instr, 0);
+    ZRV_TRY(resolve_direct(ctx, instr->symbol, arguments, bytes, &name, &callee_cleans));
     ZRV_TRY(push_arguments(ctx, block, instr, 0));
     ZRV_TRY(zrv_cg_emit_call_symbol(block, name));
     if (!callee_cleans)
-        ZRV_TRY(zrv_cg_emit_call_cleanup(block, static_cast<uint32_t>(4 * arguments)));
+        ZRV_TRY(zrv_cg_emit_call_cleanup(block, static_cast<uint32_t>(bytes)));
     return store_call_result(ctx, block, instr);
 }
 

@@ -157,31 +157,15 @@ bool any_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
     return zrv_cg_is_float(ctx, instr->type) || operand_is_float(ctx, instr, 0) || operand_is_float(ctx, instr, 1);
 }
 
-zrv_status select_float_binary(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
-                               const zrv_ir_instruction* instr, uint32_t opcode) {
-    ZRV_TRY(need_operands(ctx, instr, 2));
-    const zrv_value_location* left = zrv_cg_loc(ctx, zrv_cg_operand(instr, 0)->value);
-    const zrv_value_location* right = zrv_cg_loc(ctx, zrv_cg_operand(instr, 1)->value);
-    auto in_memory = [](const zrv_value_location* l) {
-        return l != nullptr && (l->kind == ZRV_LOC_STACK || l->kind == ZRV_LOC_PARAM);
-    };
-    if (!in_memory(left) || !in_memory(right))
-        return zrv_cg_fail(ctx->codegen, "floating-point operands must live in memory");
-    if (zrv_cg_emit1(block, ZRV_MOP_FLD, zrv_cg_mem_for_loc(left, left->width)) != ZRV_STATUS_OK ||
-        zrv_cg_emit1(block, opcode, zrv_cg_mem_for_loc(right, right->width)) != ZRV_STATUS_OK)
-        return ZRV_STATUS_OUT_OF_MEMORY;
-    return zrv_cg_store_result_from_st0(ctx, block, instr->result, instr->type);
-}
-
 zrv_status select_arith(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr,
-                        uint32_t integer_opcode, uint32_t float_opcode, bool allow_imm) {
+                        uint32_t integer_opcode, bool allow_imm) {
     if (zrv_cg_is_float(ctx, instr->type))
-        return select_float_binary(ctx, block, instr, float_opcode);
+        return zrv_cg_select_float_arith(ctx, block, instr);
     return select_integer_binary(ctx, block, instr, integer_opcode, allow_imm);
 }
 
-// Division, remainder and comparison have no floating-point path yet: refusing them is better
-// than computing them on the raw bits.
+// Remainder and powers have no floating-point path (lowering rounds MOD's operands and calls the
+// runtime for floating powers): refusing them is better than computing them on the raw bits.
 zrv_status refuse_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
     if (!any_float(ctx, instr))
         return ZRV_STATUS_OK;
@@ -189,7 +173,8 @@ zrv_status refuse_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* inst
 }
 
 zrv_status select_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
-    ZRV_TRY(refuse_float(ctx, instr));
+    if (operand_is_float(ctx, instr, 0) || operand_is_float(ctx, instr, 1))
+        return zrv_cg_select_float_compare(ctx, block, instr);
     ZRV_TRY(need_operands(ctx, instr, 2));
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EDX, 32));
     zrv_machine_operand right{};
@@ -230,12 +215,21 @@ zrv_status select_cond_br(zrv_cg_function_ctx* ctx, zrv_machine_block* block, co
     return zrv_cg_emit_branch_to_block(block, function_id, true_block, ZRV_MOP_JMP);
 }
 
-zrv_status select_cast(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {
+zrv_status select_cast(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
     if (zrv_cg_operand_count(instr) < 1) {
         zrv_cg_fail(ctx->codegen, "a cast has no operand");
         return ZRV_STATUS_INVALID_ARGUMENT;
     }
     const zrv_ir_operand* source = zrv_cg_operand(instr, 0);
+    if (any_float(ctx, instr)) {
+        // Between floating widths, or between integer and floating values: a conversion.
+        if (zrv_cg_is_float(ctx, instr->type) && zrv_cg_is_float(ctx, source->type) && source->type == instr->type) {
+            const zrv_value_location* same = zrv_cg_loc(ctx, source->value);
+            if (same != nullptr && same->kind != ZRV_LOC_NONE)
+                return zrv_cg_alias_loc(ctx, instr->result, same, instr->type);
+        }
+        return zrv_cg_select_float_cast(ctx, block, instr);
+    }
     const zrv_value_location* location = zrv_cg_loc(ctx, source->value);
     if (location == nullptr || location->kind == ZRV_LOC_NONE)
         return zrv_cg_fail(ctx->codegen, "value %%%u is used before it is computed", source->value);
@@ -283,12 +277,14 @@ zrv_status zrv_cg_select_core(zrv_cg_function_ctx* ctx, zrv_machine_block* block
     case ZRV_IR_OP_CONST:
         return select_const(ctx, instr);
     case ZRV_IR_OP_ADD:
-        return select_arith(ctx, block, instr, ZRV_MOP_ADD, ZRV_MOP_FADD, true);
+        return select_arith(ctx, block, instr, ZRV_MOP_ADD, true);
     case ZRV_IR_OP_SUB:
-        return select_arith(ctx, block, instr, ZRV_MOP_SUB, ZRV_MOP_FSUB, true);
+        return select_arith(ctx, block, instr, ZRV_MOP_SUB, true);
     case ZRV_IR_OP_MUL:
-        return select_arith(ctx, block, instr, ZRV_MOP_IMUL, ZRV_MOP_FMUL, false);
+        return select_arith(ctx, block, instr, ZRV_MOP_IMUL, false);
     case ZRV_IR_OP_SDIV:
+        if (zrv_cg_is_float(ctx, instr->type))
+            return zrv_cg_select_float_arith(ctx, block, instr);
         return select_runtime_pair(ctx, block, instr, "__ziva32_sdiv_i32");
     case ZRV_IR_OP_UDIV:
         return select_runtime_pair(ctx, block, instr, "__ziva32_udiv_i32");
@@ -328,7 +324,7 @@ zrv_status zrv_cg_select_core(zrv_cg_function_ctx* ctx, zrv_machine_block* block
     case ZRV_IR_OP_ZEXT:
     case ZRV_IR_OP_SEXT:
     case ZRV_IR_OP_TRUNC:
-        return select_cast(ctx, instr);
+        return select_cast(ctx, block, instr);
     case ZRV_IR_OP_MEMCPY:
         return zrv_cg_emit_runtime_call(ctx, block, instr, zrv_sv("__ziva32_memcpy"), 0);
     case ZRV_IR_OP_MEMSET:

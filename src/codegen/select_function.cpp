@@ -19,8 +19,7 @@ zrv_status zrv_cg_seed_parameters(zrv_cg_function_ctx* ctx) {
         uint32_t id = function->first_param_value + static_cast<uint32_t>(i);
         ZRV_TRY(zrv_cg_ensure_loc_capacity(ctx, id));
         zrv_value_location* location = zrv_cg_loc_mut(ctx, id);
-        uint32_t size = zrv_cg_type_size(ctx->types, type);
-        size = size < 4 ? 4 : size;
+        uint32_t size = zrv_cg_argument_bytes(ctx->types, type);
         *location = zrv_value_location{};
         location->kind = ZRV_LOC_PARAM;
         location->type = type;

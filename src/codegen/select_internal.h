@@ -85,6 +85,26 @@ zrv_status zrv_cg_emit_runtime_call(zrv_cg_function_ctx* ctx, zrv_machine_block*
                                     const zrv_ir_instruction* instr, zrv_string_view entry,
                                     size_t first_operand);
 
+// ---- floating point (select_float.cpp) -----------------------------------------------
+
+// Bytes an argument of the type takes on the stack: 4, or 8 and 12 for DOUBLE and EXTENDED.
+uint32_t zrv_cg_argument_bytes(const zrv_buffer* types, uint32_t type);
+// Bytes of all the function's parameters on the stack (what a callee that cleans up removes).
+uint64_t zrv_cg_parameter_bytes(const zrv_buffer* types, const zrv_ir_function* function);
+// Pushes the value onto the x87 stack: floating values at their width, integers through fild.
+zrv_status zrv_cg_x87_load(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t value);
+// Pushes a floating argument at its own width, or at the width of the type given.
+zrv_status zrv_cg_push_float_argument(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t value,
+                                      uint32_t type);
+// Pushes any number as the 80-bit value (12 bytes) a runtime entry's real parameter takes.
+zrv_status zrv_cg_push_real_argument(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t value);
+zrv_status zrv_cg_select_float_arith(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                     const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_float_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                       const zrv_ir_instruction* instr);
+zrv_status zrv_cg_select_float_cast(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                    const zrv_ir_instruction* instr);
+
 // ---- calls --------------------------------------------------------------------------
 
 // True for a name of at least 3 characters ending in '@' and one or more digits.

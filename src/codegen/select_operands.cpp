@@ -85,9 +85,12 @@ zrv_status zrv_cg_emit_push_value(zrv_cg_function_ctx* ctx, zrv_machine_block* b
     const zrv_value_location* location = zrv_cg_loc(ctx, value);
     if (location == nullptr || location->kind == ZRV_LOC_NONE)
         return zrv_cg_fail(ctx->codegen, "value %%%u is used before it is computed", value);
-    uint32_t width = zrv_cg_effective_width_bits(ctx->types, type == 0 ? location->type : type);
+    uint32_t passed = type == 0 ? location->type : type;
+    if (zrv_cg_is_float(ctx, passed))
+        return zrv_cg_push_float_argument(ctx, block, value, passed);
+    uint32_t width = zrv_cg_effective_width_bits(ctx->types, passed);
     if (width > 32 || location->width > 32)
-        return zrv_cg_fail(ctx->codegen, "a 64- or 80-bit value cannot be passed yet");
+        return zrv_cg_fail(ctx->codegen, "a 64-bit value cannot be passed yet");
     zrv_machine_operand scalar{};
     zrv_status status = zrv_cg_get_scalar_operand(ctx, value, 32, &scalar);
     if (status == ZRV_STATUS_OK)

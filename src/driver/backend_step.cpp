@@ -47,7 +47,7 @@ zrv_status generate_code(zrv_compiler* context) {
     ZRV_TRY(zrv_codegen_init(&codegen, &context->options, &context->diag, &context->ir, &context->machine));
     codegen.check_instruction = zrv_asm_check_instruction;
     constexpr stage kStages[] = {zrv_codegen_select_instructions, zrv_codegen_allocate_registers,
-                                 zrv_codegen_improve_code, zrv_codegen_emit_frames,
+                                 zrv_codegen_improve_code, zrv_codegen_check_float_stack, zrv_codegen_emit_frames,
                                  zrv_codegen_add_dll_entry, zrv_codegen_finalize_module};
     zrv_status status = ZRV_STATUS_OK;
     for (stage run : kStages) {

@@ -38,6 +38,10 @@ zrv_status lower_array_operand(zrv_lowering* ctx, zrv_node_id node, zrv_node_id 
                                : nullptr;
     if (var == nullptr || !var->type.is_array)
         return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "an ARRAY statement needs an array, written a() or a(index)");
+    // The runtime sorts, scans and inserts whole 32-bit numbers and strings.
+    if (lower_type_is_float(ctx, var->type.type_id))
+        return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED,
+                           "ARRAY statements work on integer and string arrays, not on SINGLE, DOUBLE or EXTENDED ones");
     out->var = var;
     if (index != ZRV_NODE_NONE)
         ZRV_TRY(lower_number(ctx, index, &out->start));

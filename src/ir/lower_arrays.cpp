@@ -64,10 +64,11 @@ zrv_status lower_make_array_slots(zrv_lowering* ctx, uint32_t element_size) {
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &ctx->state->address_slot,
                        zrv_sv("element.address")));
     ZRV_TRY(lower_zero_slot(ctx, ctx->state->address_slot, 4));
+    uint32_t size = (element_size + 3u) & ~3u;  // whole words: an EXTENDED element has 10 bytes
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &ctx->state->scratch_slot,
-                       zrv_sv("element.scratch"), element_size > 4 ? element_size : 0));
+                       zrv_sv("element.scratch"), size > 4 ? size : 0));
     ctx->state->scratch_size = element_size;
-    return lower_zero_slot(ctx, ctx->state->scratch_slot, element_size);
+    return lower_zero_slot(ctx, ctx->state->scratch_slot, size);
 }
 
 zrv_status lower_element_address(zrv_lowering* ctx, zrv_node_id node, const lower_var* array, zrv_node_id index,

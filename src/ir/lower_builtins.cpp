@@ -335,7 +335,7 @@ zrv_status lower_sizeof(zrv_lowering* ctx, zrv_node_id node, zrv_string_view nam
     zrv_string_view what = target->as.identifier_expr.name;
     uint32_t size = 0;
     if (const lower_var* var = lower_find_var(ctx, what)) {
-        size = var->type.is_record && !var->type.is_array ? var->type.element_size : 4;
+        size = var->type.is_array ? 4 : var->type.element_size;
     } else {
         const zrv_type_record* record = zrv_type_table_get(ctx->types, zrv_type_table_find(ctx->types, what, true));
         if (record == nullptr)
@@ -418,6 +418,9 @@ zrv_status lower_special(zrv_lowering* ctx, zrv_node_id node, zrv_string_view na
 zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                               lower_value* out, bool* handled) {
     ZRV_TRY(lower_file_function(ctx, node, name, args, out, handled));
+    if (*handled)
+        return ZRV_STATUS_OK;
+    ZRV_TRY(lower_float_builtin(ctx, node, name, args, out, handled));
     if (*handled)
         return ZRV_STATUS_OK;
     const builtin_function* row = find_builtin(name);

@@ -38,6 +38,30 @@ bool param_is_string(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
     return builtin == ZRV_AST_BUILTIN_STRING || builtin == ZRV_AST_BUILTIN_WSTRING || builtin == ZRV_AST_BUILTIN_ASCIIZ;
 }
 
+// IR type of a parameter's value: 7, 8 or 9 for a floating type written or given by the name's
+// suffix, else 5. Read without reporting anything, like the two readers above.
+uint32_t param_value_type(const zrv_lowering* ctx, const zrv_ast_parameter& param) {
+    const zrv_ast_node* type = lower_node(ctx, param.type);
+    if (type == nullptr || type->kind != ZRV_AST_TYPE_REF) {
+        char last = param.name.length != 0 ? param.name.data[param.name.length - 1] : 0;
+        bool currency = param.name.length >= 2 && param.name.data[param.name.length - 2] == '@';
+        return last == '!' ? ZRV_IR_TYPE_F32 : last == '#' ? ZRV_IR_TYPE_F64
+               : last == '@' && !currency ? ZRV_IR_TYPE_F80 : ZRV_IR_TYPE_I32;
+    }
+    if (type->as.type_ref->type_kind != ZRV_AST_TYPE_BUILTIN)
+        return ZRV_IR_TYPE_I32;
+    switch (type->as.type_ref->builtin_id) {
+    case ZRV_AST_BUILTIN_SINGLE:
+        return ZRV_IR_TYPE_F32;
+    case ZRV_AST_BUILTIN_DOUBLE:
+        return ZRV_IR_TYPE_F64;
+    case ZRV_AST_BUILTIN_EXTENDED:
+        return ZRV_IR_TYPE_F80;
+    default:
+        return ZRV_IR_TYPE_I32;
+    }
+}
+
 bool is_place_expression(const zrv_lowering* ctx, zrv_node_id arg) {
     const zrv_ast_node* node = lower_node(ctx, arg);
     if (node == nullptr)
@@ -60,8 +84,8 @@ bool is_place_expression(const zrv_lowering* ctx, zrv_node_id arg) {
     return var != nullptr && var->kind != LOWER_VAR_CONST;
 }
 
-// The address passed for a BYREF parameter.
-zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, bool owns_strings, uint32_t* out) {
+// The address passed for a BYREF parameter whose value has the IR type `type`.
+zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, bool owns_strings, uint32_t type, uint32_t* out) {
     const zrv_ast_node* node = lower_node(ctx, arg);
     if (is_place_expression(ctx, arg)) {
         lower_place place{};
@@ -71,33 +95,47 @@ zrv_status address_argument(zrv_lowering* ctx, zrv_node_id arg, bool owns_string
         } else {
             ZRV_TRY(lower_place_of(ctx, arg, &place));
         }
+        // The callee reads and writes its own type at the address: a variable of another
+        // numeric type would be misread.
+        uint32_t held = lower_var_ir_type(ctx, &place.type);
+        bool numbers = held != ZRV_IR_TYPE_PTR && !place.type.is_record;
+        if (numbers && (lower_ir_type_is_float(held) || lower_ir_type_is_float(type)) && held != type)
+            return lower_error(ctx, arg, ZRV_SEM_ERR_UNSUPPORTED,
+                               "this variable's type differs from the BYREF parameter's; pass a variable of the "
+                               "parameter's type or use BYVAL");
         return lower_place_address(ctx, &place, out);
     }
     // Not a variable: the callee works on a temporary that holds the value.
     lower_value value{};
     ZRV_TRY(lower_expr(ctx, arg, &value));
+    uint32_t size = type == ZRV_IR_TYPE_F64 ? 8 : type == ZRV_IR_TYPE_F80 ? 12 : 0;
     uint32_t slot = 0;
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, zrv_sv("argument.temporary")));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, zrv_sv("argument.temporary"), size));
     if (value.is_string && owns_strings) {
         // The callee may replace the string; whatever the temporary holds after the call is freed.
         ZRV_TRY(lower_owned_string(ctx, value.id, &value.id));
         ctx->state->byref_string_slots.push_back(slot);
     }
+    if (!value.is_string)
+        ZRV_TRY(lower_convert(ctx, value.id, type, &value.id));
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
-                       {{value.id, value.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32}, {slot, ZRV_IR_TYPE_PTR}},
-                       nullptr));
+                       {{value.id, value.is_string ? ZRV_IR_TYPE_PTR : type}, {slot, ZRV_IR_TYPE_PTR}}, nullptr));
     *out = slot;
     return ZRV_STATUS_OK;
 }
 
 zrv_status emit_call(zrv_lowering* ctx, const lower_proc* proc, const zrv_ir_operand* operands, size_t count,
                      bool want_result, lower_value* out) {
-    zrv_ir_instruction* call = zrv_ir_emit_instr(ctx->builder, ZRV_IR_OP_CALL,
-                                                 proc->has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID, proc->has_result);
+    uint32_t type = !proc->has_result                          ? ZRV_IR_TYPE_VOID
+                    : lower_ir_type_is_float(proc->result_type) ? proc->result_type
+                                                                : ZRV_IR_TYPE_I32;
+    zrv_ir_instruction* call = zrv_ir_emit_instr(ctx->builder, ZRV_IR_OP_CALL, type, proc->has_result);
     if (call == nullptr)
         return ZRV_STATUS_OUT_OF_MEMORY;
     call->symbol = proc->ir_name;
     uint32_t result = call->result;
+    if (proc->has_result)
+        lower_note_value_type(ctx, result, type);
     for (size_t i = 0; i < count; ++i)
         ZRV_TRY(zrv_ir_instruction_add_operand(call, operands[i].value, operands[i].type));
     (void)want_result;
@@ -139,6 +177,18 @@ const lower_proc* lower_qualified_proc(const zrv_lowering* ctx, zrv_node_id call
     return lower_find_proc(ctx, node->as.member_expr.member);
 }
 
+zrv_status lower_set_param_types(zrv_lowering* ctx, const zrv_ast_proc_decl& decl, zrv_ir_function* function) {
+    for (size_t i = 0; i < decl.params.count && i < function->param_types.count; ++i) {
+        const zrv_ast_parameter& param = *zrv_buffer_at<zrv_ast_parameter>(&decl.params, i);
+        uint32_t type = param_value_type(ctx, param);
+        if (lower_ir_type_is_float(type) && !passes_address(ctx, param)) {
+            *zrv_buffer_at<uint32_t>(&function->param_types, i) = type;
+            ctx->state->uses_floats = 1;
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
 zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
                            lower_value* out) {
     const zrv_ast_proc_decl& decl = *proc_node(ctx, proc)->as.proc_decl;
@@ -159,14 +209,22 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
                                static_cast<int>(proc->name.length), proc->name.data);
         uint32_t value = 0;
         uint32_t type = ZRV_IR_TYPE_I32;
+        uint32_t value_type = param_value_type(ctx, param);
         if (arg == ZRV_NODE_NONE && param.default_value != ZRV_NODE_NONE && !passes_address(ctx, param)) {
             lower_value lowered{};
             ZRV_TRY(lower_expr(ctx, param.default_value, &lowered));
             value = lowered.id;
+            if (!lowered.is_string)
+                ZRV_TRY(lower_convert(ctx, value, value_type, &value));
+            type = lowered.is_string ? ZRV_IR_TYPE_I32 : value_type;
         } else if (arg == ZRV_NODE_NONE) {
             ZRV_TRY(lower_const(ctx, 0, &value));  // a missing OPTIONAL argument
+            if (!passes_address(ctx, param)) {
+                ZRV_TRY(lower_convert(ctx, value, value_type, &value));
+                type = value_type;
+            }
         } else if (passes_address(ctx, param)) {
-            ZRV_TRY(address_argument(ctx, arg, !decl.declare_only, &value));
+            ZRV_TRY(address_argument(ctx, arg, !decl.declare_only, value_type, &value));
             type = ZRV_IR_TYPE_PTR;
         } else {
             lower_value lowered{};
@@ -178,7 +236,9 @@ zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc
                                    static_cast<int>(param.name.length), param.name.data,
                                    static_cast<int>(proc->name.length), proc->name.data);
             value = lowered.id;
-            type = lowered.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+            type = lowered.is_string ? ZRV_IR_TYPE_PTR : value_type;
+            if (!lowered.is_string)
+                ZRV_TRY(lower_convert(ctx, value, value_type, &value));
         }
         operands[i] = zrv_ir_operand{value, type};
     }
@@ -205,14 +265,13 @@ zrv_status lower_step_stmt(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer
     ZRV_TRY(need_args(ctx, node, args, 1, 2, name));
     lower_place place{};
     ZRV_TRY(lower_place_of(ctx, arg_at(args, 0), &place));
-    uint32_t old = 0, amount = 0, result = 0;
+    uint32_t old = 0, amount = 0, result = 0, amount_type = 0;
     ZRV_TRY(lower_load_place(ctx, &place, &old));
     if (args->count == 2)
-        ZRV_TRY(lower_number(ctx, arg_at(args, 1), &amount));
+        ZRV_TRY(lower_numeric(ctx, arg_at(args, 1), &amount, &amount_type));
     else
         ZRV_TRY(lower_const(ctx, 1, &amount));
-    ZRV_TRY(lower_emit(ctx, up ? ZRV_IR_OP_ADD : ZRV_IR_OP_SUB, ZRV_IR_TYPE_I32, true,
-                       {{old, ZRV_IR_TYPE_I32}, {amount, ZRV_IR_TYPE_I32}}, &result));
+    ZRV_TRY(lower_numeric_binary(ctx, node, up ? ZRV_TOK_PLUS : ZRV_TOK_MINUS, old, amount, &result));
     return lower_store_place(ctx, &place, result);
 }
 

@@ -1,10 +1,6 @@
 // DATA, READ and RESTORE. The entry procedure starts by handing every DATA item of the module,
 // in source order, to the runtime's store; READ takes the next item; RESTORE label restarts at
 // the first item after the label.
-#include <cmath>
-#include <cstdlib>
-#include <string>
-
 #include "ir/lower_internal.h"
 #include "semantic/analyzer.h"
 
@@ -17,13 +13,11 @@ zrv_status data_item_value(zrv_lowering* ctx, zrv_node_id statement, const zrv_t
     case ZRV_TOK_INTEGER_LITERAL:
         return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(item.value.integer)), out);
     case ZRV_TOK_REAL_LITERAL: {
-        std::string text(item.text.data, item.text.length);
-        double value = std::strtod(text.c_str(), nullptr);
-        if (value != std::floor(value))
-            return lower_error(ctx, statement, ZRV_SEM_ERR_FLOATING_POINT,
-                               "the DATA item %.*s has no integer value; floating point is not supported yet",
-                               static_cast<int>(item.text.length), item.text.data);
-        return lower_const(ctx, static_cast<int64_t>(value), out);
+        lower_value value{};
+        ZRV_TRY(lower_real_literal(ctx, statement, item, &value));
+        *out = value.id;
+        *type = lower_value_type(ctx, value.id);
+        return ZRV_STATUS_OK;
     }
     case ZRV_TOK_STRING_LITERAL:
     case ZRV_TOK_WSTRING_LITERAL:
@@ -38,7 +32,8 @@ zrv_status data_item_value(zrv_lowering* ctx, zrv_node_id statement, const zrv_t
 
 zrv_status read_into(zrv_lowering* ctx, const lower_place& place) {
     uint32_t value = 0;
-    ZRV_TRY(lower_runtime_call(ctx, "__ziva32_data_read", {}, &value));
+    bool real = lower_ir_type_is_float(lower_var_ir_type(ctx, &place.type));
+    ZRV_TRY(lower_runtime_call(ctx, real ? "__ziva32_data_read_real" : "__ziva32_data_read", {}, &value));
     return lower_store_place(ctx, &place, value);
 }
 
@@ -50,7 +45,9 @@ zrv_status lower_data_prologue(zrv_lowering* ctx) {
         for (size_t i = 0; i < items.count; ++i) {
             uint32_t value = 0, type = 0, ignored = 0;
             ZRV_TRY(data_item_value(ctx, statement, *zrv_buffer_at<zrv_token>(&items, i), &value, &type));
-            ZRV_TRY(lower_runtime_call(ctx, "__ziva32_data_add", {{value, type}}, &ignored));
+            bool real = lower_ir_type_is_float(type);
+            ZRV_TRY(lower_runtime_call(ctx, real ? "__ziva32_data_add_real" : "__ziva32_data_add", {{value, type}},
+                                       &ignored));
         }
     }
     return ZRV_STATUS_OK;

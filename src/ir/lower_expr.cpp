@@ -2,6 +2,7 @@
 // strings compare by contents, '+' joins two strings and '&' joins anything, turning numbers into
 // text first. Comparisons give 1 or 0.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,67 +12,70 @@
 
 namespace {
 
-struct binary_map {
-    uint32_t token;
-    uint32_t opcode;
-};
-
-constexpr binary_map kNumberOps[] = {
-    {ZRV_TOK_PLUS, ZRV_IR_OP_ADD},       {ZRV_TOK_MINUS, ZRV_IR_OP_SUB},     {ZRV_TOK_STAR, ZRV_IR_OP_MUL},
-    {ZRV_TOK_SLASH, ZRV_IR_OP_SDIV},     {ZRV_TOK_BACKSLASH, ZRV_IR_OP_SDIV}, {ZRV_TOK_CARET, ZRV_IR_OP_POW},
-    {ZRV_TOK_KW_MOD, ZRV_IR_OP_SREM},    {ZRV_TOK_KW_AND, ZRV_IR_OP_AND},    {ZRV_TOK_KW_OR, ZRV_IR_OP_OR},
-    {ZRV_TOK_KW_XOR, ZRV_IR_OP_XOR},     {ZRV_TOK_ASSIGN, ZRV_IR_OP_ICMP_EQ}, {ZRV_TOK_NE, ZRV_IR_OP_ICMP_NE},
-    {ZRV_TOK_LT, ZRV_IR_OP_ICMP_LT},     {ZRV_TOK_LE, ZRV_IR_OP_ICMP_LE},    {ZRV_TOK_GT, ZRV_IR_OP_ICMP_GT},
-    {ZRV_TOK_GE, ZRV_IR_OP_ICMP_GE},
-};
+// Constants defined through other constants nest at most this deep (a constant defined through
+// itself would never end).
+constexpr uint32_t kMaxConstantDepth = 64;
 
 bool is_comparison(uint32_t opcode) { return opcode >= ZRV_IR_OP_ICMP_EQ && opcode <= ZRV_IR_OP_ICMP_GE; }
 
-uint32_t number_opcode(uint32_t token) {
-    for (const binary_map& entry : kNumberOps)
-        if (entry.token == token)
-            return entry.opcode;
-    return 0;
-}
-
-zrv_status real_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_token& token, uint32_t* out) {
-    std::string text(token.text.data, token.text.length);
-    while (!text.empty() && std::strchr("!#@", text.back()) != nullptr)
-        text.pop_back();
-    double value = std::strtod(text.c_str(), nullptr);
-    if (value != std::floor(value) || std::fabs(value) > 2147483647.0)
-        return lower_error(ctx, id, ZRV_SEM_ERR_FLOATING_POINT,
-                           "the real number %.*s has no integer value; floating point is not supported yet",
-                           static_cast<int>(token.text.length), token.text.data);
-    return lower_const(ctx, static_cast<int64_t>(value), out);
+bool fits_long(const zrv_token& token) {
+    bool radix = token.text.length != 0 && token.text.data[0] == '&';
+    return token.value.integer <= (radix ? 0xFFFFFFFFull : 0x7FFFFFFFull);
 }
 
 zrv_status lower_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_token& token, lower_value* out) {
     switch (token.kind) {
     case ZRV_TOK_INTEGER_LITERAL:
+        // Beyond 32 bits a number keeps its exact value as an EXTENDED one; a radix literal of up
+        // to 32 bits is a bit pattern (&HFFFFFFFF is -1).
+        if (!fits_long(token))
+            return lower_real_literal(ctx, id, token, out);
         return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(token.value.integer)), &out->id);
     case ZRV_TOK_STRING_LITERAL:
     case ZRV_TOK_WSTRING_LITERAL:
         out->is_string = 1;
         return lower_string_const(ctx, token.value.string, &out->id);
     case ZRV_TOK_REAL_LITERAL:
-        return real_literal(ctx, id, token, &out->id);
+        return lower_real_literal(ctx, id, token, out);
     default:
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this literal is not supported yet");
     }
 }
 
+// A constant whose value analysis left uncomputed (floating values, '/' of integers) is its
+// declaration's expression, computed where it is used.
+zrv_status lower_constant_expression(zrv_lowering* ctx, zrv_node_id id, const zrv_symbol* symbol, lower_value* out) {
+    const zrv_ast_node* decl = lower_node(ctx, symbol->decl_node);
+    if (decl == nullptr || decl->kind != ZRV_AST_CONST_DECL || decl->as.const_decl.value == ZRV_NODE_NONE ||
+        ctx->state->constant_depth >= kMaxConstantDepth)
+        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "the value of constant '%.*s' is not known",
+                           static_cast<int>(symbol->name.length), symbol->name.data);
+    ++ctx->state->constant_depth;
+    zrv_status status = lower_expr(ctx, decl->as.const_decl.value, out);
+    --ctx->state->constant_depth;
+    return status;
+}
+
 zrv_status lower_constant_symbol(zrv_lowering* ctx, zrv_node_id id, const zrv_symbol* symbol, lower_value* out) {
     switch (symbol->value.value_kind) {
-    case ZRV_TOK_INTEGER_LITERAL:
-        return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(symbol->value.payload.integer)), &out->id);
+    case ZRV_TOK_INTEGER_LITERAL: {
+        int64_t value = symbol->value.payload.integer;
+        // A value beyond 32 bits keeps it exactly as an EXTENDED one, as a literal would.
+        if (value < INT32_MIN || value > static_cast<int64_t>(UINT32_MAX)) {
+            zrv_token wide{};
+            wide.kind = ZRV_TOK_INTEGER_LITERAL;
+            wide.value.integer = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+            ZRV_TRY(lower_real_literal(ctx, id, wide, out));
+            return value < 0 ? lower_negate(ctx, out->id, &out->id) : ZRV_STATUS_OK;
+        }
+        return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(value)), &out->id);
+    }
     case ZRV_TOK_STRING_LITERAL:
     case ZRV_TOK_WSTRING_LITERAL:
         out->is_string = 1;
         return lower_string_const(ctx, symbol->value.payload.string, &out->id);
     default:
-        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "the value of constant '%.*s' is not known",
-                           static_cast<int>(symbol->name.length), symbol->name.data);
+        return lower_constant_expression(ctx, id, symbol, out);
     }
 }
 
@@ -94,7 +98,7 @@ zrv_status lower_identifier(zrv_lowering* ctx, zrv_node_id id, zrv_string_view n
     }
     if (is_result_name(ctx, name) && ctx->state->result_slot != 0) {
         out->is_string = ctx->state->proc->returns_string;
-        return lower_emit(ctx, ZRV_IR_OP_LOAD, out->is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32, true,
+        return lower_emit(ctx, ZRV_IR_OP_LOAD, ctx->state->proc->result_type, true,
                           {{ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, &out->id);
     }
     if (const zrv_symbol* constant = lower_find_constant(ctx, name))
@@ -116,13 +120,15 @@ zrv_status lower_identifier(zrv_lowering* ctx, zrv_node_id id, zrv_string_view n
 }
 
 zrv_status lower_unary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_unary_expr& unary, lower_value* out) {
-    uint32_t operand = 0;
-    ZRV_TRY(lower_number(ctx, unary.operand, &operand));
-    if (unary.op == ZRV_TOK_MINUS) {
+    uint32_t operand = 0, type = 0;
+    ZRV_TRY(lower_numeric(ctx, unary.operand, &operand, &type));
+    if (unary.op == ZRV_TOK_MINUS)
+        return lower_negate(ctx, operand, &out->id);
+    if (unary.op == ZRV_TOK_KW_NOT && lower_ir_type_is_float(type)) {
+        // True for zero only, as a floating condition is true when it is not zero.
         uint32_t zero = 0;
         ZRV_TRY(lower_const(ctx, 0, &zero));
-        return lower_emit(ctx, ZRV_IR_OP_SUB, ZRV_IR_TYPE_I32, true, {{zero, ZRV_IR_TYPE_I32}, {operand, ZRV_IR_TYPE_I32}},
-                          &out->id);
+        return lower_numeric_compare(ctx, ZRV_IR_OP_ICMP_EQ, operand, zero, &out->id);
     }
     if (unary.op == ZRV_TOK_KW_NOT)
         return lower_emit(ctx, ZRV_IR_OP_LNOT, ZRV_IR_TYPE_I32, true, {{operand, ZRV_IR_TYPE_I32}}, &out->id);
@@ -141,12 +147,12 @@ zrv_status as_text(zrv_lowering* ctx, zrv_node_id node, lower_value* value) {
     if (value->is_string)
         return ZRV_STATUS_OK;
     value->is_string = 1;
-    return lower_builtin_op(ctx, node, ZRV_IR_OP_STR_STR, ZRV_IR_TYPE_PTR, {{value->id, ZRV_IR_TYPE_I32}}, &value->id);
+    return lower_number_text(ctx, node, value->id, &value->id);
 }
 
 zrv_status lower_string_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value left,
                                lower_value right, lower_value* out) {
-    uint32_t opcode = number_opcode(binary.op);
+    uint32_t opcode = lower_operator_opcode(binary.op);
     if (binary.op == ZRV_TOK_AMPERSAND) {
         ZRV_TRY(as_text(ctx, binary.left, &left));
         ZRV_TRY(as_text(ctx, binary.right, &right));
@@ -167,17 +173,24 @@ zrv_status lower_string_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_
     return lower_emit(ctx, opcode, ZRV_IR_TYPE_I1, true, {{order, ZRV_IR_TYPE_I32}, {zero, ZRV_IR_TYPE_I32}}, &out->id);
 }
 
+bool is_negative_number(const zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr || node->kind != ZRV_AST_UNARY_EXPR || node->as.unary_expr.op != ZRV_TOK_MINUS)
+        return false;
+    const zrv_ast_node* operand = lower_node(ctx, node->as.unary_expr.operand);
+    return operand != nullptr && operand->kind == ZRV_AST_LITERAL_EXPR;
+}
+
 zrv_status lower_binary(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_binary_expr& binary, lower_value* out) {
     lower_value left{}, right{};
     ZRV_TRY(lower_expr(ctx, binary.left, &left));
     ZRV_TRY(lower_expr(ctx, binary.right, &right));
     if (left.is_string || right.is_string || binary.op == ZRV_TOK_AMPERSAND)
         return lower_string_binary(ctx, id, binary, left, right, out);
-    uint32_t opcode = number_opcode(binary.op);
-    if (opcode == 0)
-        return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this operator is not supported yet");
-    uint32_t type = is_comparison(opcode) ? ZRV_IR_TYPE_I1 : ZRV_IR_TYPE_I32;
-    return lower_emit(ctx, opcode, type, true, {{left.id, ZRV_IR_TYPE_I32}, {right.id, ZRV_IR_TYPE_I32}}, &out->id);
+    // A negative exponent written as a number makes a fraction: 2 ^ -1 is 0.5.
+    if (binary.op == ZRV_TOK_CARET && is_negative_number(ctx, binary.right))
+        ZRV_TRY(lower_convert(ctx, left.id, ZRV_IR_TYPE_F64, &left.id));
+    return lower_numeric_binary(ctx, id, binary.op, left.id, right.id, &out->id);
 }
 
 zrv_status lower_call(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_call_expr& call, lower_value* out) {
@@ -263,12 +276,7 @@ zrv_status lower_expr(zrv_lowering* ctx, zrv_node_id id, lower_value* out) {
 }
 
 zrv_status lower_number(zrv_lowering* ctx, zrv_node_id node, uint32_t* out) {
-    lower_value value{};
-    ZRV_TRY(lower_expr(ctx, node, &value));
-    if (value.is_string)
-        return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "a number is expected here, not a string");
-    *out = value.id;
-    return ZRV_STATUS_OK;
+    return lower_number_as(ctx, node, ZRV_IR_TYPE_I32, out);
 }
 
 zrv_status lower_string(zrv_lowering* ctx, zrv_node_id node, uint32_t* out) {
@@ -279,5 +287,5 @@ zrv_status lower_string(zrv_lowering* ctx, zrv_node_id node, uint32_t* out) {
         return ZRV_STATUS_OK;
     }
     // A number joined to text reads as STR$ writes it.
-    return lower_builtin_op(ctx, node, ZRV_IR_OP_STR_STR, ZRV_IR_TYPE_PTR, {{value.id, ZRV_IR_TYPE_I32}}, out);
+    return lower_number_text(ctx, node, value.id, out);
 }

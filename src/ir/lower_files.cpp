@@ -66,7 +66,13 @@ zrv_status lower_write(zrv_lowering* ctx, const zrv_buffer* args, bool to_file) 
         }
         lower_value value{};
         ZRV_TRY(lower_expr(ctx, arg_at(args, i), &value));
-        if (to_file)
+        if (!value.is_string && lower_ir_type_is_float(lower_value_type(ctx, value.id))) {
+            // A floating value is written unquoted, as PRINT shows it.
+            uint32_t shown = 0;
+            ZRV_TRY(lower_number_text(ctx, arg_at(args, i), value.id, &shown));
+            ZRV_TRY(to_file ? call_void(ctx, "__ziva32_file_print_str", {word(file), text(shown)})
+                            : call_void(ctx, "__ziva32_print_str", {text(shown)}));
+        } else if (to_file)
             ZRV_TRY(value.is_string ? call_void(ctx, "__ziva32_file_write_str", {word(file), text(value.id)})
                                     : call_void(ctx, "__ziva32_file_write", {word(file), word(value.id)}));
         else
@@ -88,6 +94,15 @@ zrv_status lower_file_input(zrv_lowering* ctx, zrv_node_id node, const zrv_buffe
         ZRV_TRY(target_place(ctx, arg_at(args, i), "INPUT #", &place, &address));
         if (place.type.is_record)
             return lower_error(ctx, arg_at(args, i), ZRV_SEM_ERR_NOT_ASSIGNABLE, "INPUT # cannot read a whole record");
+        if (lower_ir_type_is_float(lower_var_ir_type(ctx, &place.type))) {
+            // Stored at the variable's own width; the runtime writes nothing itself.
+            uint32_t value = 0, none = 0;
+            ZRV_TRY(lower_const(ctx, 0, &none));
+            ZRV_TRY(lower_runtime_call(ctx, "__ziva32_file_input_real", {word(file), text(none)}, &value));
+            place.address = address;
+            ZRV_TRY(lower_store_place(ctx, &place, value));
+            continue;
+        }
         ZRV_TRY(call_void(ctx, place.type.is_string ? "__ziva32_file_input_str" : "__ziva32_file_input_i32",
                           {word(file), text(address)}));
     }
@@ -135,7 +150,7 @@ zrv_status lower_get(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args
     if (place.type.is_string)
         return call_void(ctx, "__ziva32_file_get_str", {word(file), word(has), word(position), text(address)});
     uint32_t size = 0;
-    ZRV_TRY(lower_const(ctx, place.type.is_record ? place.type.element_size : 4, &size));
+    ZRV_TRY(lower_const(ctx, place.type.element_size, &size));
     return call_void(ctx, "__ziva32_file_get", {word(file), word(has), word(position), text(address), word(size)});
 }
 
@@ -167,11 +182,18 @@ zrv_status lower_put(zrv_lowering* ctx, zrv_node_id node, const zrv_buffer* args
     ZRV_TRY(lower_expr(ctx, value_node, &value));
     if (value.is_string)
         return call_void(ctx, "__ziva32_file_put_str", {word(file), word(has), word(position), text(value.id)});
-    // A number goes out from a slot of its own, so that any expression can be written.
+    // A number goes out from a slot of its own, so that any expression can be written: its bytes
+    // at its own width (4, or 8 and 10 for DOUBLE and EXTENDED values).
+    uint32_t type = lower_value_type(ctx, value.id), bytes = 4;
+    if (!lower_ir_type_is_float(type))
+        type = ZRV_IR_TYPE_I32;
+    else
+        bytes = type == ZRV_IR_TYPE_F64 ? 8 : type == ZRV_IR_TYPE_F80 ? 10 : 4;
     uint32_t slot = 0;
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, zrv_sv("put.value"), 0));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {word(value.id), text(slot)}, nullptr));
-    ZRV_TRY(lower_const(ctx, 4, &size));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, zrv_sv("put.value"),
+                       bytes > 4 ? (bytes + 3) & ~3u : 0));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {{value.id, type}, text(slot)}, nullptr));
+    ZRV_TRY(lower_const(ctx, bytes, &size));
     return call_void(ctx, "__ziva32_file_put", {word(file), word(has), word(position), text(slot), word(size)});
 }
 
@@ -309,8 +331,15 @@ zrv_status lower_print_file_stmt(zrv_lowering* ctx, zrv_node_id id) {
     for (size_t i = 0; i < stmt.items.count; ++i) {
         lower_value value{};
         ZRV_TRY(lower_expr(ctx, *zrv_buffer_at<zrv_node_id>(&stmt.items, i), &value));
-        ZRV_TRY(value.is_string ? call_void(ctx, "__ziva32_file_print_str", {word(file), text(value.id)})
-                                : call_void(ctx, "__ziva32_file_print_i32", {word(file), word(value.id)}));
+        uint32_t type = lower_value_type(ctx, value.id);
+        if (!value.is_string && lower_ir_type_is_float(type)) {
+            uint32_t digits = 0;
+            ZRV_TRY(lower_const(ctx, lower_float_digits(type), &digits));
+            ZRV_TRY(call_void(ctx, "__ziva32_file_print_real", {word(file), {value.id, type}, word(digits)}));
+        } else {
+            ZRV_TRY(value.is_string ? call_void(ctx, "__ziva32_file_print_str", {word(file), text(value.id)})
+                                    : call_void(ctx, "__ziva32_file_print_i32", {word(file), word(value.id)}));
+        }
         last_separator = i < stmt.separators.count ? *zrv_buffer_at<uint32_t>(&stmt.separators, i)
                                                    : ZRV_AST_PRINT_SEP_NONE;
         if (last_separator == ZRV_AST_PRINT_SEP_COMMA)

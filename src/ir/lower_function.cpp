@@ -165,9 +165,11 @@ zrv_status add_parameters(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t 
         ZRV_TRY(lower_resolve_var_type(ctx, param.type, param.name, param.is_array, &param.span, &var.type));
         bool by_address = param.passing == ZRV_AST_PASS_BYREF || var.type.is_array || var.type.is_record;
         var.kind = by_address ? LOWER_VAR_BYREF : LOWER_VAR_SLOT;
-        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &var.slot, param.name));
-        uint32_t type = by_address || var.type.is_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+        uint32_t size = by_address ? 4 : lower_var_storage_size(&var.type);
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &var.slot, param.name, size > 4 ? size : 0));
+        uint32_t type = by_address ? ZRV_IR_TYPE_PTR : lower_var_ir_type(ctx, &var.type);
         uint32_t value = first_param + static_cast<uint32_t>(i);
+        lower_note_value_type(ctx, value, type);
         // A string passed by value becomes the procedure's own copy, freed when it returns.
         if (!by_address && var.type.is_string && !proc->as.proc_decl->declare_only)
             ZRV_TRY(lower_owned_string(ctx, value, &value));
@@ -222,7 +224,7 @@ zrv_status add_declaration(zrv_lowering* ctx, zrv_node_id root) {
             var.symbol = declarator.name;
         if (!zrv_ir_find_global_var(ctx->builder, var.symbol)) {
             zrv_ir_global* global = nullptr;
-            uint32_t size = var.type.is_record && !var.type.is_array ? var.type.element_size : 4;
+            uint32_t size = lower_var_storage_size(&var.type);
             ZRV_TRY(zrv_ir_register_global(ctx->builder, var.symbol, size, &global));
             global->section = 3;
             global->is_public = 0;
@@ -311,9 +313,14 @@ zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, 
         ZRV_TRY(add_declaration(ctx, root));
     ZRV_TRY(add_implicit_locals(ctx, scan));
     if (ctx->state->proc->has_result && !direct_result(ctx, proc, scan)) {
+        lower_var_type result{};
+        result.element_size = ctx->state->proc->result_type == ZRV_IR_TYPE_F64   ? 8
+                              : ctx->state->proc->result_type == ZRV_IR_TYPE_F80 ? 10
+                                                                                 : 4;
+        uint32_t size = lower_var_storage_size(&result);
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &ctx->state->result_slot,
-                           zrv_sv("FUNCTION")));
-        ZRV_TRY(lower_zero_slot(ctx, ctx->state->result_slot, 4));
+                           zrv_sv("FUNCTION"), size > 4 ? size : 0));
+        ZRV_TRY(lower_zero_slot(ctx, ctx->state->result_slot, size));
     }
     if (uint32_t element_size = largest_element(ctx))
         ZRV_TRY(lower_make_array_slots(ctx, element_size));
@@ -324,8 +331,10 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     const zrv_ast_node* node = lower_node(ctx, proc->node);
     const zrv_ast_proc_decl& decl = *node->as.proc_decl;
     zrv_ir_function* function = nullptr;
-    ZRV_TRY(zrv_ir_add_function(ctx->builder, proc->ir_name, proc->has_result ? ZRV_IR_TYPE_I32 : ZRV_IR_TYPE_VOID,
+    uint32_t result_type = lower_ir_type_is_float(proc->result_type) ? proc->result_type : ZRV_IR_TYPE_I32;
+    ZRV_TRY(zrv_ir_add_function(ctx->builder, proc->ir_name, proc->has_result ? result_type : ZRV_IR_TYPE_VOID,
                                 static_cast<uint32_t>(decl.params.count), &function));
+    ZRV_TRY(lower_set_param_types(ctx, decl, function));
     // Imported procedures clean up their own arguments unless CDECL is written.
     bool imported = decl.declare_only && decl.library.length != 0;
     function->callconv = decl.callconv == ZRV_AST_CALLCONV_STDCALL ? ZRV_IR_CALLCONV_STDCALL

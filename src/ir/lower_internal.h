@@ -2,6 +2,8 @@
 // the helpers every construct uses (emission, blocks, diagnostics, types).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/ast_walk.h"
@@ -25,7 +27,7 @@ struct lower_var_type {
     uint8_t is_string;
     uint8_t is_array;
     uint8_t is_record;      // TYPE or UNION
-    uint32_t element_size;  // bytes of one element (arrays), of the record (records), else 4
+    uint32_t element_size;  // bytes of one element (arrays), of the record (records), of the value
 };
 
 struct lower_var {
@@ -44,6 +46,7 @@ struct lower_proc {
     zrv_string_view ir_name;  // the symbol calls use (the entry procedure: the options' entry name)
     uint8_t returns_string;
     uint8_t has_result;
+    uint32_t result_type;  // IR type of the result: 5, 10, or 7/8/9 for SINGLE/DOUBLE/EXTENDED
 };
 
 enum lower_loop_kind : uint32_t {
@@ -112,6 +115,10 @@ struct lower_on_error_state {
 };
 
 struct zrv_lowering_state {
+    std::vector<uint8_t> value_types;  // IR type of every value id lowering made
+    std::unordered_map<std::string, zrv_string_view> real_constants;  // bytes -> read-only global
+    uint8_t uses_floats;  // the module computes with SINGLE, DOUBLE or EXTENDED values
+    uint32_t constant_depth;  // constants being computed through other constants
     std::vector<lower_var> module_vars;
     std::vector<lower_proc> procs;
     std::vector<lower_data_label> data_labels;
@@ -197,6 +204,43 @@ const zrv_symbol* lower_find_constant(const zrv_lowering* ctx, zrv_string_view n
 zrv_status lower_add_local(zrv_lowering* ctx, zrv_string_view name, const lower_var_type* type, uint32_t* out_slot);
 zrv_status lower_zero_slot(zrv_lowering* ctx, uint32_t slot, uint32_t size);
 
+// ---- numbers: integers and SINGLE, DOUBLE, EXTENDED values (lower_numbers.cpp) -----------
+
+// The integer opcode of a binary operator token (the comparison opcodes for comparisons); 0: none.
+uint32_t lower_operator_opcode(uint32_t token);
+// IR type of a value lowering made (5 when it recorded none).
+uint32_t lower_value_type(const zrv_lowering* ctx, uint32_t value);
+void lower_note_value_type(zrv_lowering* ctx, uint32_t value, uint32_t type);
+bool lower_ir_type_is_float(uint32_t type);
+// IR type a variable of this type holds: 10 for strings and arrays, 7/8/9 for floating types, else 5.
+uint32_t lower_var_ir_type(const zrv_lowering* ctx, const lower_var_type* type);
+// Bytes a scalar of the type takes in a slot or global (floating values their width, rounded to words).
+uint32_t lower_var_storage_size(const lower_var_type* type);
+// The value converted to the IR type: integers to floating values exactly, floating values to
+// integers rounded half to even (error 6 when out of range), between floating widths rounded.
+zrv_status lower_convert(zrv_lowering* ctx, uint32_t value, uint32_t to_type, uint32_t* out);
+// The expression as a number of the IR type (refuses strings).
+zrv_status lower_number_as(zrv_lowering* ctx, zrv_node_id node, uint32_t type, uint32_t* out);
+// The expression as a number of its own type (5, 7, 8 or 9); refuses strings.
+zrv_status lower_numeric(zrv_lowering* ctx, zrv_node_id node, uint32_t* out, uint32_t* type);
+// A real literal (or an integer literal beyond 32 bits) as a constant of its type.
+zrv_status lower_real_literal(zrv_lowering* ctx, zrv_node_id node, const zrv_token& token, lower_value* out);
+// A floating constant of the IR type, read from a read-only global holding exactly these bytes.
+zrv_status lower_real_bytes(zrv_lowering* ctx, uint32_t type, const uint8_t* bytes, uint32_t size, uint32_t* out);
+// Arithmetic and comparison of two numbers by the promotion rules; opcode is the integer opcode.
+zrv_status lower_numeric_binary(zrv_lowering* ctx, zrv_node_id node, uint32_t token, uint32_t left, uint32_t right,
+                                uint32_t* out);
+zrv_status lower_negate(zrv_lowering* ctx, uint32_t value, uint32_t* out);
+// A comparison (an ICMP opcode) of two numbers in the wider of their types, as 1 or 0.
+zrv_status lower_numeric_compare(zrv_lowering* ctx, uint32_t opcode, uint32_t left, uint32_t right, uint32_t* out);
+// A condition (IF, WHILE, DO, IIF): a number, where a floating value counts as true when it is
+// not zero.
+zrv_status lower_condition(zrv_lowering* ctx, zrv_node_id node, uint32_t* out);
+// Significant digits PRINT and STR$ show for the floating IR type.
+uint32_t lower_float_digits(uint32_t type);
+// STR$ of a number of any type.
+zrv_status lower_number_text(zrv_lowering* ctx, zrv_node_id node, uint32_t value, uint32_t* out);
+
 // ---- places and values --------------------------------------------------------------
 
 // The address of an assignable expression (variable, element, member). Reports what is not one.
@@ -254,10 +298,17 @@ zrv_status lower_string(zrv_lowering* ctx, zrv_node_id node, uint32_t* out);
 // Built-in function call; *handled is false when the name is no built-in function.
 zrv_status lower_builtin_call(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                               lower_value* out, bool* handled);
+// Built-in functions of floating values and conversions (lower_float_builtins.cpp); *handled is
+// false for other names and for the integer forms the general table lowers.
+zrv_status lower_float_builtin(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
+                               lower_value* out, bool* handled);
 // A call of a program procedure (statement or expression form).
 zrv_status lower_user_call(zrv_lowering* ctx, zrv_node_id node, const lower_proc* proc, const zrv_buffer* args,
                            lower_value* out);
 zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id node);
+// The IR function's parameter types: floating types for SINGLE, DOUBLE and EXTENDED values
+// passed by value (they take 4, 8 and 12 bytes of arguments), 5 for every other word.
+zrv_status lower_set_param_types(zrv_lowering* ctx, const zrv_ast_proc_decl& decl, zrv_ir_function* function);
 // DIALOG, CONTROL and GRAPHIC statements (lower_gui.cpp).
 zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id node);
 // Whether the statement is CONTROL ADD whose first argument is a bare name: a kind word (BUTTON,

@@ -100,15 +100,18 @@ zrv_status lower_return(zrv_lowering* ctx, uint32_t value) {
         ZRV_TRY(lower_release_string_locals(ctx));
         return lower_emit(ctx, ZRV_IR_OP_RET, ZRV_IR_TYPE_VOID, false, {}, nullptr);
     }
+    uint32_t type = lower_ir_type_is_float(proc->result_type) ? proc->result_type : ZRV_IR_TYPE_I32;
     if (value == 0 && ctx->state->result_slot != 0)
-        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, proc->returns_string ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32, true,
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_LOAD, proc->returns_string ? ZRV_IR_TYPE_PTR : type, true,
                            {{ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, &value));
     else if (value != 0 && proc->returns_string && !ctx->state->is_entry)
         ZRV_TRY(lower_owned_string(ctx, value, &value));  // the caller owns the string returned
     if (value == 0)
         ZRV_TRY(lower_const(ctx, 0, &value));
+    if (!proc->returns_string)
+        ZRV_TRY(lower_convert(ctx, value, type, &value));
     ZRV_TRY(lower_release_string_locals(ctx));
-    return lower_emit(ctx, ZRV_IR_OP_RET, ZRV_IR_TYPE_I32, false, {{value, ZRV_IR_TYPE_I32}}, nullptr);
+    return lower_emit(ctx, ZRV_IR_OP_RET, type, false, {{value, type}}, nullptr);
 }
 
 zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id id) {

@@ -51,7 +51,8 @@ zrv_status counter_place(zrv_lowering* ctx, zrv_node_id id, zrv_string_view name
         counter.name = name;
         counter.kind = LOWER_VAR_SLOT;
         ZRV_TRY(lower_resolve_var_type(ctx, ZRV_NODE_NONE, name, 0, &lower_node(ctx, id)->span, &counter.type));
-        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &counter.slot, name));
+        uint32_t size = lower_var_storage_size(&counter.type);
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &counter.slot, name, size > 4 ? size : 0));
         ctx->state->locals.push_back(counter);
         var = &ctx->state->locals.back();
     }
@@ -102,10 +103,106 @@ zrv_status for_sign_mask(zrv_lowering* ctx, uint32_t step_value, uint32_t* end_v
     return ZRV_STATUS_OK;
 }
 
+// The IR type of the counter FOR names (an undeclared one by its suffix).
+zrv_status counter_type(zrv_lowering* ctx, zrv_node_id id, zrv_string_view name, uint32_t* out) {
+    lower_var_type type{};
+    if (const lower_var* var = lower_find_var(ctx, name))
+        type = var->type;
+    else
+        ZRV_TRY(lower_resolve_var_type(ctx, ZRV_NODE_NONE, name, 0, &lower_node(ctx, id)->span, &type));
+    *out = lower_var_ir_type(ctx, &type);
+    return ZRV_STATUS_OK;
+}
+
+// The sign of a step written as a number (with or without a minus): 1 or -1; 0 when unknown.
+int written_sign(const zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr)
+        return 0;
+    if (node->kind == ZRV_AST_UNARY_EXPR && node->as.unary_expr.op == ZRV_TOK_MINUS)
+        return -written_sign(ctx, node->as.unary_expr.operand);
+    return node->kind == ZRV_AST_LITERAL_EXPR && (node->as.literal_expr.token.kind == ZRV_TOK_INTEGER_LITERAL ||
+                                                  node->as.literal_expr.token.kind == ZRV_TOK_REAL_LITERAL)
+               ? 1
+               : 0;
+}
+
+// FOR with a SINGLE, DOUBLE or EXTENDED counter: start, end and step in the counter's type,
+// evaluated once before the loop. A step whose sign is not written is tested at run time:
+// the loop goes on while (step >= 0 AND counter <= end) OR (step < 0 AND counter >= end).
+zrv_status lower_float_for(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_for_stmt& stmt, uint32_t type) {
+    uint32_t start = 0, end_value = 0, step_value = 0, zero = 0, rising = 0, falling = 0;
+    ZRV_TRY(lower_number_as(ctx, stmt.start, type, &start));
+    ZRV_TRY(lower_number_as(ctx, stmt.end, type, &end_value));
+    if (stmt.step != ZRV_NODE_NONE)
+        ZRV_TRY(lower_number_as(ctx, stmt.step, type, &step_value));
+    else
+        ZRV_TRY(lower_const(ctx, 1, &step_value));
+    ZRV_TRY(lower_convert(ctx, step_value, type, &step_value));
+    int sign = stmt.step == ZRV_NODE_NONE ? 1 : written_sign(ctx, stmt.step);
+    if (sign == 0) {
+        ZRV_TRY(lower_const(ctx, 0, &zero));
+        ZRV_TRY(lower_convert(ctx, zero, type, &zero));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true, {{step_value, type}, {zero, type}}, &rising));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, true, {{step_value, type}, {zero, type}}, &falling));
+    }
+    for_blocks blocks{};
+    ZRV_TRY(lower_new_block(ctx, "for.init", &blocks.init));
+    ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks.cond));
+    ZRV_TRY(lower_new_block(ctx, "for.body", &blocks.body));
+    ZRV_TRY(lower_new_block(ctx, "for.step", &blocks.step));
+    ZRV_TRY(lower_new_block(ctx, "for.exit", &blocks.exit));
+    ZRV_TRY(lower_br(ctx, blocks.init));
+    ZRV_TRY(lower_activate(ctx, blocks.init));
+    lower_place counter{};
+    ZRV_TRY(counter_place(ctx, id, stmt.variable, &counter));
+    ZRV_TRY(lower_store_place(ctx, &counter, start));
+    ZRV_TRY(lower_br(ctx, blocks.cond));
+
+    ZRV_TRY(lower_activate(ctx, blocks.cond));
+    uint32_t current = 0, test = 0;
+    ZRV_TRY(lower_load_place(ctx, &counter, &current));
+    if (sign != 0) {
+        ZRV_TRY(lower_emit(ctx, sign > 0 ? ZRV_IR_OP_ICMP_LE : ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true,
+                           {{current, type}, {end_value, type}}, &test));
+    } else {
+        uint32_t below = 0, above = 0, up = 0, down = 0;
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LE, ZRV_IR_TYPE_I1, true, {{current, type}, {end_value, type}}, &below));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_GE, ZRV_IR_TYPE_I1, true, {{current, type}, {end_value, type}}, &above));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_AND, ZRV_IR_TYPE_I32, true, {{below, ZRV_IR_TYPE_I32}, {rising, ZRV_IR_TYPE_I32}},
+                           &up));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_AND, ZRV_IR_TYPE_I32, true,
+                           {{above, ZRV_IR_TYPE_I32}, {falling, ZRV_IR_TYPE_I32}}, &down));
+        ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_OR, ZRV_IR_TYPE_I32, true, {{up, ZRV_IR_TYPE_I32}, {down, ZRV_IR_TYPE_I32}},
+                           &test));
+    }
+    ZRV_TRY(lower_cond_br(ctx, test, blocks.body, blocks.exit));
+
+    ZRV_TRY(lower_activate(ctx, blocks.body));
+    {
+        loop_scope scope(ctx, LOWER_LOOP_FOR, blocks.exit, blocks.step);
+        ZRV_TRY(lower_stmt(ctx, stmt.body));
+    }
+    if (lower_block_open(ctx))
+        ZRV_TRY(lower_br(ctx, blocks.step));
+
+    ZRV_TRY(lower_activate(ctx, blocks.step));
+    uint32_t next = 0;
+    ZRV_TRY(lower_load_place(ctx, &counter, &current));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ADD, type, true, {{current, type}, {step_value, type}}, &next));
+    ZRV_TRY(lower_store_place(ctx, &counter, next));
+    ZRV_TRY(lower_br(ctx, blocks.cond));
+    return lower_activate(ctx, blocks.exit);
+}
+
 }  // namespace
 
 zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_for_stmt stmt = lower_node(ctx, id)->as.for_stmt;
+    uint32_t type = 0;
+    ZRV_TRY(counter_type(ctx, id, stmt.variable, &type));
+    if (lower_ir_type_is_float(type))
+        return lower_float_for(ctx, id, stmt, type);
     int64_t step_constant = 1;
     bool step_known = stmt.step == ZRV_NODE_NONE || constant_value(ctx, stmt.step, &step_constant);
     // End and step are evaluated once. When they are not literals, start, end and step (in that
@@ -173,7 +270,7 @@ zrv_status lower_while_stmt(zrv_lowering* ctx, zrv_node_id id) {
     ZRV_TRY(lower_br(ctx, cond));
     ZRV_TRY(lower_activate(ctx, cond));
     uint32_t test = 0;
-    ZRV_TRY(lower_number(ctx, stmt.condition, &test));
+    ZRV_TRY(lower_condition(ctx, stmt.condition, &test));
     ZRV_TRY(lower_cond_br(ctx, test, body, exit));
     ZRV_TRY(lower_activate(ctx, body));
     {
@@ -211,7 +308,7 @@ zrv_status lower_do_stmt(zrv_lowering* ctx, zrv_node_id id) {
     if (tested) {
         ZRV_TRY(lower_activate(ctx, cond));
         uint32_t test = 0;
-        ZRV_TRY(lower_number(ctx, stmt.condition, &test));
+        ZRV_TRY(lower_condition(ctx, stmt.condition, &test));
         ZRV_TRY(stmt.is_until ? lower_cond_br(ctx, test, exit, body) : lower_cond_br(ctx, test, body, exit));
     }
     return lower_activate(ctx, exit);

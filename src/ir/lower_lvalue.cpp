@@ -31,6 +31,9 @@ zrv_status member_place(zrv_lowering* ctx, zrv_node_id node, lower_place* place,
         (field_record->type_kind == ZRV_TYPE_KIND_TYPE || field_record->type_kind == ZRV_TYPE_KIND_UNION)) {
         type.is_record = 1;
         type.element_size = field->size;
+    } else if (lower_type_is_float(ctx, field->type_id)) {
+        type.element_size = field->size;  // SINGLE, DOUBLE or EXTENDED: 4, 8 or 10 bytes
+        ctx->state->uses_floats = 1;
     } else if (field->size != 4) {
         // Every scalar is one 32-bit word; a narrower member would be overwritten with its neighbours.
         return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED,
@@ -96,12 +99,15 @@ zrv_status lower_place_address(zrv_lowering* ctx, const lower_place* place, uint
 zrv_status lower_load_place(zrv_lowering* ctx, const lower_place* place, uint32_t* out) {
     uint32_t address = 0;
     ZRV_TRY(lower_place_address(ctx, place, &address));
-    uint32_t type = place->type.is_string || place->type.is_array ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+    uint32_t type = lower_var_ir_type(ctx, &place->type);
     return lower_emit(ctx, ZRV_IR_OP_LOAD, type, true, {{address, ZRV_IR_TYPE_PTR}}, out);
 }
 
 zrv_status lower_store_place(zrv_lowering* ctx, const lower_place* place, uint32_t value) {
-    uint32_t type = place->type.is_string || place->type.is_array ? ZRV_IR_TYPE_PTR : ZRV_IR_TYPE_I32;
+    uint32_t type = lower_var_ir_type(ctx, &place->type);
+    // A number is stored as the place's type: rounded into an integer, widened into a float.
+    if (type != ZRV_IR_TYPE_PTR)
+        ZRV_TRY(lower_convert(ctx, value, type, &value));
     if (place->address == 0)
         return lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {{value, type}}, nullptr, place->symbol);
     return lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false, {{value, type}, {place->address, ZRV_IR_TYPE_PTR}},

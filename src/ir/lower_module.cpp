@@ -1,5 +1,6 @@
 // The module pass: fixed types, the program's procedures (so calls resolve in any order),
 // module-level variables as private globals, the DATA items, then each procedure.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -79,6 +80,7 @@ zrv_status collect_procedure(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_no
         lower_var_type type{};
         ZRV_TRY(lower_resolve_var_type(ctx, decl.return_type, decl.name, 0, &node->span, &type));
         proc.returns_string = type.is_string;
+        proc.result_type = lower_var_ir_type(ctx, &type);
     }
     if (decl.declare_only && decl.library.length != 0)
         ZRV_TRY(import_symbol(ctx, decl, &proc.ir_name));
@@ -159,7 +161,7 @@ zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_no
         if (zrv_ir_find_global_var(ctx->builder, var.symbol))
             continue;
         zrv_ir_global* global = nullptr;
-        uint32_t size = var.type.is_record && !var.type.is_array ? var.type.element_size : 4;
+        uint32_t size = lower_var_storage_size(&var.type);
         ZRV_TRY(zrv_ir_register_global(ctx->builder, var.symbol, size, &global));
         global->section = 3;  // zero-initialised
         global->is_public = 0;
@@ -224,6 +226,31 @@ zrv_status lower_procedures(zrv_lowering* ctx) {
     return ZRV_STATUS_OK;
 }
 
+// A program that computes with floating values sets the x87 up first (64-bit precision, round to
+// nearest, exceptions masked): the entry procedure's first instruction. Known only once every
+// procedure is lowered, so the call is put in front afterwards. A DLL leaves its host's setting.
+zrv_status start_floating_point(zrv_lowering* ctx) {
+    if (!ctx->state->uses_floats || (ctx->options != nullptr && ctx->options->emit_mode == ZRV_EMIT_DLL))
+        return ZRV_STATUS_OK;
+    zrv_ir_module* module = ctx->builder->module;
+    for (size_t i = 0; i < module->functions.count; ++i) {
+        zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&module->functions, i);
+        if (function->external || !lower_names_equal(function->name, ctx->state->entry_name) ||
+            function->blocks.count == 0)
+            continue;
+        zrv_ir_block* entry = zrv_buffer_at<zrv_ir_block>(&function->blocks, 0);
+        zrv_ir_instruction call{};
+        call.opcode = ZRV_IR_OP_CALL;
+        call.type = ZRV_IR_TYPE_VOID;
+        call.symbol = zrv_sv("__ziva32_fpu_init");
+        ZRV_TRY(zrv_buffer_push(&entry->instructions, call));
+        auto* first = zrv_buffer_at<zrv_ir_instruction>(&entry->instructions, 0);
+        std::rotate(first, first + entry->instructions.count - 1, first + entry->instructions.count);
+        return ZRV_STATUS_OK;
+    }
+    return ZRV_STATUS_OK;
+}
+
 }  // namespace
 
 zrv_status lower_entry_prologue(zrv_lowering* ctx) {
@@ -259,5 +286,6 @@ zrv_status zrv_ir_lower_module(zrv_lowering* ctx, zrv_node_id root) {
     zrv_scope_guard detach([&] { ctx->state = nullptr; });
     ZRV_TRY(collect(ctx, root));
     ZRV_TRY(lower_procedures(ctx));
-    return lower_dll_entry(ctx);
+    ZRV_TRY(lower_dll_entry(ctx));
+    return start_floating_point(ctx);
 }

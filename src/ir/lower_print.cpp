@@ -11,10 +11,17 @@ zrv_status lower_print_stmt(zrv_lowering* ctx, zrv_node_id id) {
     for (size_t i = 0; i < stmt.items.count; ++i) {
         lower_value value{};
         ZRV_TRY(lower_expr(ctx, *zrv_buffer_at<zrv_node_id>(&stmt.items, i), &value));
-        if (value.is_string)
+        uint32_t type = lower_value_type(ctx, value.id);
+        if (value.is_string) {
             ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_str", {{value.id, ZRV_IR_TYPE_PTR}}, nullptr));
-        else
+        } else if (lower_ir_type_is_float(type)) {
+            uint32_t digits = 0;
+            ZRV_TRY(lower_const(ctx, lower_float_digits(type), &digits));
+            ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_real", {{value.id, type}, {digits, ZRV_IR_TYPE_I32}},
+                                       nullptr));
+        } else {
             ZRV_TRY(lower_runtime_call(ctx, "__ziva32_print_i32", {{value.id, ZRV_IR_TYPE_I32}}, nullptr));
+        }
         last_separator = i < stmt.separators.count ? *zrv_buffer_at<uint32_t>(&stmt.separators, i)
                                                    : ZRV_AST_PRINT_SEP_NONE;
         if (last_separator == ZRV_AST_PRINT_SEP_COMMA)

@@ -33,10 +33,11 @@ zrv_status compare(zrv_lowering* ctx, const subject& s, uint32_t opcode, zrv_nod
                            {{left, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}}, &order));
         ZRV_TRY(lower_const(ctx, 0, &right));
         left = order;
-    } else {
-        ZRV_TRY(lower_number(ctx, value_node, &right));
+        return lower_emit(ctx, opcode, ZRV_IR_TYPE_I1, true, {{left, ZRV_IR_TYPE_I32}, {right, ZRV_IR_TYPE_I32}}, out);
     }
-    return lower_emit(ctx, opcode, ZRV_IR_TYPE_I1, true, {{left, ZRV_IR_TYPE_I32}, {right, ZRV_IR_TYPE_I32}}, out);
+    uint32_t type = 0;
+    ZRV_TRY(lower_numeric(ctx, value_node, &right, &type));
+    return lower_numeric_compare(ctx, opcode, left, right, out);
 }
 
 bool is_is_test(const zrv_lowering* ctx, zrv_node_id value, uint32_t* opcode, zrv_node_id* operand) {

@@ -8,17 +8,18 @@ namespace {
 // Directive token kind of the breakpoint directive ("int 3").
 constexpr uint32_t kBreakpointDirective = 57;
 
-uint32_t compound_opcode(uint32_t op) {
+// The binary operator a compound assignment applies.
+uint32_t compound_operator(uint32_t op) {
     switch (op) {
-    case ZRV_TOK_PLUS_ASSIGN: return ZRV_IR_OP_ADD;
-    case ZRV_TOK_MINUS_ASSIGN: return ZRV_IR_OP_SUB;
-    case ZRV_TOK_STAR_ASSIGN: return ZRV_IR_OP_MUL;
-    case ZRV_TOK_SLASH_ASSIGN:
-    case ZRV_TOK_BACKSLASH_ASSIGN: return ZRV_IR_OP_SDIV;
-    case ZRV_TOK_AND_ASSIGN: return ZRV_IR_OP_AND;
-    case ZRV_TOK_OR_ASSIGN: return ZRV_IR_OP_OR;
-    case ZRV_TOK_XOR_ASSIGN: return ZRV_IR_OP_XOR;
-    case ZRV_TOK_MOD_ASSIGN: return ZRV_IR_OP_SREM;
+    case ZRV_TOK_PLUS_ASSIGN: return ZRV_TOK_PLUS;
+    case ZRV_TOK_MINUS_ASSIGN: return ZRV_TOK_MINUS;
+    case ZRV_TOK_STAR_ASSIGN: return ZRV_TOK_STAR;
+    case ZRV_TOK_SLASH_ASSIGN: return ZRV_TOK_SLASH;
+    case ZRV_TOK_BACKSLASH_ASSIGN: return ZRV_TOK_BACKSLASH;
+    case ZRV_TOK_AND_ASSIGN: return ZRV_TOK_KW_AND;
+    case ZRV_TOK_OR_ASSIGN: return ZRV_TOK_KW_OR;
+    case ZRV_TOK_XOR_ASSIGN: return ZRV_TOK_KW_XOR;
+    case ZRV_TOK_MOD_ASSIGN: return ZRV_TOK_KW_MOD;
     default: return 0;
     }
 }
@@ -36,8 +37,9 @@ bool targets_result(const zrv_lowering* ctx, zrv_node_id target) {
 
 zrv_status store_result(zrv_lowering* ctx, zrv_node_id value_node) {
     lower_value value{};
+    uint32_t type = ctx->state->proc->result_type;
     ZRV_TRY(ctx->state->proc->returns_string ? lower_string(ctx, value_node, &value.id)
-                                             : lower_number(ctx, value_node, &value.id));
+                                             : lower_number_as(ctx, value_node, type, &value.id));
     if (ctx->state->result_slot == 0) {
         // The result's only assignment is the procedure's last statement: it is returned at once.
         return lower_return(ctx, value.id);
@@ -49,7 +51,7 @@ zrv_status store_result(zrv_lowering* ctx, zrv_node_id value_node) {
         return lower_store_string(ctx, &result, value.id);
     }
     return lower_emit(ctx, ZRV_IR_OP_STORE, ZRV_IR_TYPE_I32, false,
-                      {{value.id, ZRV_IR_TYPE_I32}, {ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, nullptr);
+                      {{value.id, type}, {ctx->state->result_slot, ZRV_IR_TYPE_PTR}}, nullptr);
 }
 
 // The built-in a call-form target names (MID$ or BITS), when it is no array.
@@ -133,7 +135,8 @@ zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "whole TYPE variables and arrays cannot be assigned yet");
     uint32_t value = 0;
     if (assign.op == ZRV_TOK_ASSIGN) {
-        ZRV_TRY(place.type.is_string ? lower_string(ctx, assign.value, &value) : lower_number(ctx, assign.value, &value));
+        ZRV_TRY(place.type.is_string ? lower_string(ctx, assign.value, &value)
+                                     : lower_number_as(ctx, assign.value, lower_var_ir_type(ctx, &place.type), &value));
         return place.type.is_string ? lower_store_string(ctx, &place, value) : lower_store_place(ctx, &place, value);
     }
     // Compound assignment: the old value combined with the right-hand side.
@@ -149,11 +152,12 @@ zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
                            {{old, ZRV_IR_TYPE_PTR}, {right, ZRV_IR_TYPE_PTR}}, &value));
         return lower_store_string(ctx, &place, value);
     }
-    uint32_t opcode = compound_opcode(assign.op);
-    if (opcode == 0)
+    uint32_t op = compound_operator(assign.op);
+    if (op == 0)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this assignment operator is not supported");
-    ZRV_TRY(lower_number(ctx, assign.value, &right));
-    ZRV_TRY(lower_emit(ctx, opcode, ZRV_IR_TYPE_I32, true, {{old, ZRV_IR_TYPE_I32}, {right, ZRV_IR_TYPE_I32}}, &value));
+    uint32_t right_type = 0;
+    ZRV_TRY(lower_numeric(ctx, assign.value, &right, &right_type));
+    ZRV_TRY(lower_numeric_binary(ctx, id, op, old, right, &value));
     return lower_store_place(ctx, &place, value);
 }
 
@@ -179,7 +183,7 @@ zrv_status lower_if_stmt(zrv_lowering* ctx, zrv_node_id id) {
         ctx->state->if_tail = nullptr;
     }
     uint32_t condition = 0;
-    ZRV_TRY(lower_number(ctx, stmt.condition, &condition));
+    ZRV_TRY(lower_condition(ctx, stmt.condition, &condition));
     zrv_string_view then_name{}, else_name{}, merge_name{};
     ZRV_TRY(make_block_name(ctx, "if.then", &then_name));
     ZRV_TRY(make_block_name(ctx, "if.else", &else_name));
@@ -231,6 +235,15 @@ zrv_status lower_input_stmt(zrv_lowering* ctx, zrv_node_id id) {
     uint32_t address = 0;
     ZRV_TRY(lower_place_address(ctx, &place, &address));
     uint32_t ignored = 0;
+    if (lower_ir_type_is_float(lower_var_ir_type(ctx, &place.type))) {
+        // The value comes back as an 80-bit number and is stored at the variable's own width:
+        // the runtime gets no address to write its 10 bytes to.
+        uint32_t value = 0, none = 0;
+        ZRV_TRY(lower_const(ctx, 0, &none));
+        ZRV_TRY(lower_runtime_call(ctx, "__ziva32_input_real", {{none, ZRV_IR_TYPE_PTR}}, &value));
+        place.address = address;
+        return lower_store_place(ctx, &place, value);
+    }
     // The runtime stores into the variable: a number, or the line as a new string.
     return lower_runtime_call(ctx, place.type.is_string ? "__ziva32_input_str" : "__ziva32_input",
                               {{address, ZRV_IR_TYPE_PTR}}, &ignored);
@@ -294,8 +307,9 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
             const lower_var copy = *var;
             ZRV_TRY(lower_place_of_var(ctx, &copy, &place));
             uint32_t value = 0;
-            ZRV_TRY(place.type.is_string ? lower_string(ctx, declarator.init, &value)
-                                         : lower_number(ctx, declarator.init, &value));
+            ZRV_TRY(place.type.is_string
+                        ? lower_string(ctx, declarator.init, &value)
+                        : lower_number_as(ctx, declarator.init, lower_var_ir_type(ctx, &place.type), &value));
             ZRV_TRY(place.type.is_string ? lower_store_string(ctx, &place, value) : lower_store_place(ctx, &place, value));
         }
     }

@@ -66,6 +66,8 @@ zrv_status lower_emit(zrv_lowering* ctx, uint32_t opcode, uint32_t type, bool ha
     // Emitting without an active block is a fault of the lowering itself.
     if (status != ZRV_STATUS_OK)
         return status == ZRV_STATUS_INVALID_STATE ? ZRV_STATUS_OUT_OF_MEMORY : status;
+    if (has_result)
+        lower_note_value_type(ctx, result != nullptr ? *result : scratch, type);
     return lower_after_emit(ctx, opcode, operands, has_result ? (result != nullptr ? *result : scratch) : 0, symbol);
 }
 
@@ -80,13 +82,13 @@ zrv_status lower_string_const(zrv_lowering* ctx, zrv_string_view bytes, uint32_t
 zrv_status lower_runtime_call(zrv_lowering* ctx, const char* entry, std::initializer_list<zrv_ir_operand> operands,
                               uint32_t* result) {
     const zrv_rt_entry* found = zrv_runtime_entry_lookup(entry);
-    // A floating result comes back in ST0, not as a word in EAX: this helper cannot type it.
-    if (found == nullptr || found->param_count != operands.size() || found->result == ZRV_RT_REAL)
+    if (found == nullptr || found->param_count != operands.size())
         return ZRV_STATUS_INTERNAL_ERROR;
     bool has_result = found->result != ZRV_RT_NONE;
-    uint32_t type = !has_result ? ZRV_IR_TYPE_VOID
-                    : found->result == ZRV_RT_INT ? ZRV_IR_TYPE_I32
-                                                  : ZRV_IR_TYPE_PTR;
+    uint32_t type = !has_result                   ? ZRV_IR_TYPE_VOID
+                    : found->result == ZRV_RT_INT  ? ZRV_IR_TYPE_I32
+                    : found->result == ZRV_RT_REAL ? ZRV_IR_TYPE_F80
+                                                   : ZRV_IR_TYPE_PTR;
     if (result != nullptr)
         *result = 0;
     return lower_emit(ctx, ZRV_IR_OP_CALL, type, has_result, operands, result, zrv_sv(found->name));

@@ -25,6 +25,9 @@ zrv_type_id suffix_type(zrv_string_view name) {
         return ZRV_TYPE_ID_SINGLE;
     case '#':
         return ZRV_TYPE_ID_DOUBLE;
+    case '@':
+        // "@@" names the extended currency type, which no variable can hold yet.
+        return name.length >= 2 && name.data[name.length - 2] == '@' ? ZRV_TYPE_ID_CURRENCYX : ZRV_TYPE_ID_EXTENDED;
     case '?':
         return ZRV_TYPE_ID_BYTE;
     default:
@@ -86,10 +89,6 @@ zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_
         if (status == ZRV_STATUS_NOT_FOUND)
             type = suffix_type(name);
     }
-    if (lower_type_is_float(ctx, type))
-        return lower_error_at(ctx, span, ZRV_SEM_ERR_FLOATING_POINT,
-                              "'%.*s': SINGLE, DOUBLE and EXTENDED variables are not supported yet",
-                              static_cast<int>(name.length), name.data);
     const zrv_type_record* record = zrv_type_table_get(ctx->types, type);
     if (record != nullptr && (record->type_kind == ZRV_TYPE_KIND_QUAD || record->type_kind == ZRV_TYPE_KIND_CURRENCY ||
                               record->type_kind == ZRV_TYPE_KIND_CURRENCYX || record->type_kind == ZRV_TYPE_KIND_VARIANT ||
@@ -100,6 +99,10 @@ zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_
     out->type_id = type;
     out->is_string = lower_type_is_string(ctx, type) ? 1 : 0;
     out->element_size = 4;
+    if (lower_type_is_float(ctx, type)) {
+        out->element_size = record->size;  // 4, 8 or 10 bytes
+        ctx->state->uses_floats = 1;
+    }
     if (record != nullptr && (record->type_kind == ZRV_TYPE_KIND_TYPE || record->type_kind == ZRV_TYPE_KIND_UNION)) {
         out->is_record = 1;
         out->element_size = (record->size + 3u) & ~3u;
@@ -155,7 +158,7 @@ zrv_status lower_zero_slot(zrv_lowering* ctx, uint32_t slot, uint32_t size) {
 }
 
 zrv_status lower_add_local(zrv_lowering* ctx, zrv_string_view name, const lower_var_type* type, uint32_t* out_slot) {
-    uint32_t size = type->is_record && !type->is_array ? type->element_size : 4;
+    uint32_t size = lower_var_storage_size(type);
     uint32_t slot = 0;
     ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ALLOCA, ZRV_IR_TYPE_PTR, true, {}, &slot, name, size > 4 ? size : 0));
     ZRV_TRY(lower_zero_slot(ctx, slot, size));

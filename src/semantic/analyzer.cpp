@@ -90,10 +90,14 @@ zrv_status analyze_proc_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     return zrv_analyzer_declare_procedure(analyzer, node, &request);
 }
 
-// Size a field occupies: 4 bytes, except a nested TYPE or UNION, which keeps its whole size
-// (rounded to 4) so that its members do not overlap the fields that follow.
+// Size a field occupies: 4 bytes, except a floating member (its width) and a nested TYPE or
+// UNION, which keeps its whole size (rounded to 4) so that its members do not overlap the
+// fields that follow.
 uint32_t member_size(const zrv_type_table* types, zrv_type_id type) {
     const zrv_type_record* record = zrv_type_table_get(types, type);
+    if (record != nullptr && (record->type_kind == ZRV_TYPE_KIND_SINGLE || record->type_kind == ZRV_TYPE_KIND_DOUBLE ||
+                              record->type_kind == ZRV_TYPE_KIND_EXTENDED))
+        return record->size;  // floating members keep their width: 4, 8 or 10 bytes
     if (record == nullptr || (record->type_kind != ZRV_TYPE_KIND_TYPE && record->type_kind != ZRV_TYPE_KIND_UNION))
         return kMemberSize;
     uint64_t rounded = (static_cast<uint64_t>(record->size) + 3) & ~uint64_t{3};

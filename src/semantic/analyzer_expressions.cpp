@@ -37,10 +37,27 @@ bool is_string_function(zrv_string_view name, bool called) {
     return false;
 }
 
+struct numeric_function {
+    const char* name;
+    zrv_type_id type;
+};
+
+// Built-in functions whose result is a floating value or a conversion's type.
+constexpr numeric_function kNumericFunctions[] = {
+    {"SQR", ZRV_TYPE_ID_DOUBLE},  {"SIN", ZRV_TYPE_ID_DOUBLE},  {"COS", ZRV_TYPE_ID_DOUBLE},
+    {"TAN", ZRV_TYPE_ID_DOUBLE},  {"ATN", ZRV_TYPE_ID_DOUBLE},  {"EXP", ZRV_TYPE_ID_DOUBLE},
+    {"LOG", ZRV_TYPE_ID_DOUBLE},  {"VAL", ZRV_TYPE_ID_DOUBLE},  {"RND", ZRV_TYPE_ID_DOUBLE},
+    {"CINT", ZRV_TYPE_ID_LONG},   {"CLNG", ZRV_TYPE_ID_LONG},   {"CSNG", ZRV_TYPE_ID_SINGLE},
+    {"CDBL", ZRV_TYPE_ID_DOUBLE}, {"CEXT", ZRV_TYPE_ID_EXTENDED},
+};
+
 // Type of a name that no symbol declares: its suffix, a string built-in, or LONG.
 zrv_type_id undeclared_name_type(zrv_string_view name, bool called) {
     if (is_string_function(name, called))
         return ZRV_TYPE_ID_STRING;
+    for (const numeric_function& function : kNumericFunctions)
+        if (called && zrv_symbol_name_matches(name, zrv_sv(function.name), true))
+            return function.type;
     zrv_type_id suffix = zrv_analyzer_suffix_type(name);
     return suffix != ZRV_TYPE_ID_NONE ? suffix : ZRV_TYPE_ID_LONG;
 }
@@ -102,7 +119,22 @@ zrv_type_id binary_type(const zrv_analyzer* analyzer, const zrv_ast_binary_expr&
         return ZRV_TYPE_ID_STRING;  // '&' always joins strings
     if (is_comparison(binary.op))
         return ZRV_TYPE_ID_LONG;  // a truth value, whatever was compared
-    return left > right ? left : right;  // the wider of the fixed built-in ids
+    zrv_type_id wider = left > right ? left : right;  // the wider of the fixed built-in ids
+    if (wider == ZRV_TYPE_ID_STRING)
+        return wider;
+    switch (binary.op) {
+    case ZRV_TOK_SLASH:
+        // Floating division: a DOUBLE, or an EXTENDED when an operand is one.
+        return wider == ZRV_TYPE_ID_EXTENDED ? ZRV_TYPE_ID_EXTENDED : ZRV_TYPE_ID_DOUBLE;
+    case ZRV_TOK_BACKSLASH:
+    case ZRV_TOK_KW_MOD:
+    case ZRV_TOK_KW_AND:
+    case ZRV_TOK_KW_OR:
+    case ZRV_TOK_KW_XOR:
+        return ZRV_TYPE_ID_LONG;  // whole numbers: floating operands are rounded first
+    default:
+        return wider;
+    }
 }
 
 zrv_type_id call_type(zrv_analyzer* analyzer, const zrv_ast_call_expr& call) {

@@ -9,11 +9,11 @@ namespace {
 
 constexpr const char* kBuiltinNames[] = {
     // Functions of expressions (also written with a '$' where they return strings).
-    "ABS", "ARRAYATTR", "ASC", "ATN", "BIN", "BIT", "BITS", "CBC", "CHOOSE", "CHR", "CODEPTR", "COMBIN", "COMMAND",
-    "COS", "CRC32", "CSRLIN", "CURDIR", "DATE", "DIR", "ENVIRON", "EOF", "ERL", "ERR", "EXP", "EXTRACT", "FIELD",
+    "ABS", "ARRAYATTR", "ASC", "ATN", "BIN", "BIT", "BITS", "CBC", "CDBL", "CEXT", "CHOOSE", "CHR", "CINT", "CLNG", "CODEPTR", "COMBIN", "COMMAND",
+    "COS", "CRC32", "CSNG", "CSRLIN", "CURDIR", "DATE", "DIR", "ENVIRON", "EOF", "ERL", "ERR", "EXP", "EXTRACT", "FIELD",
     "FIX", "FORMAT", "FREEFILE", "GETATTR", "HASH", "HEX", "HI", "HIINT", "HIWRD", "IIF", "INSTR", "INT", "JOIN",
     "LBOUND", "LCASE", "LEFT", "LEN", "LO", "LOC", "LOF", "LOG", "LOINT", "LOWRD", "LTRIM", "MAK", "MAKDWD",
-    "MAKLNG", "MAKWRD", "MID", "MSGBOX", "OCT", "PARSE", "PARSECOUNT", "PEEK", "PERMUT", "POS", "REMAIN", "REMOVE",
+    "MAKLNG", "MAKWRD", "MAX", "MID", "MIN", "MSGBOX", "OCT", "PARSE", "PARSECOUNT", "PEEK", "PERMUT", "POS", "REMAIN", "REMOVE",
     "REPLACE", "REVERSE", "RIGHT", "RND", "ROL", "ROR", "ROUND", "RTRIM", "SGN", "SIN", "SIZEOF", "SPACE", "SPC",
     "SPLITCOUNT", "SQR", "STDIN", "STR", "STRING", "STRPTR", "TAB", "TALLY", "TAN", "TIME", "TIMER", "TRIM", "UBOUND", "UCASE",
     "VAL", "VARPTR", "VERIFY",

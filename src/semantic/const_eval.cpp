@@ -108,6 +108,12 @@ bool integer_operation(uint32_t op, int64_t a, int64_t b, uint64_t* out) {
     case ZRV_TOK_MINUS: *out = ua - ub; return true;
     case ZRV_TOK_STAR: *out = ua * ub; return true;
     case ZRV_TOK_SLASH:
+        // Floating division: only an exact whole quotient is a constant integer; any other is
+        // computed as the compiled code computes it.
+        if (b == 0 || (b != -1 && a % b != 0))
+            return false;
+        *out = (b == -1) ? 0 - ua : static_cast<uint64_t>(a / b);
+        return true;
     case ZRV_TOK_BACKSLASH:
         if (b == 0)
             return false;

@@ -51,7 +51,9 @@ struct program : zrv_ir_test::module_fixture {
     void store(uint32_t address, uint32_t value) {
         emit(ZRV_IR_OP_STORE, ZRV_IR_TYPE_VOID, false, {i32(value), ptr(address)});
     }
-    uint32_t load(uint32_t address) { return emit(ZRV_IR_OP_LOAD, ZRV_IR_TYPE_I32, true, {ptr(address)}); }
+    uint32_t load(uint32_t address, uint32_t type = ZRV_IR_TYPE_I32) {
+        return emit(ZRV_IR_OP_LOAD, type, true, {ptr(address)});
+    }
     void cond_br(uint32_t condition, uint32_t when_true, uint32_t when_false) {
         emit(ZRV_IR_OP_COND_BR, ZRV_IR_TYPE_VOID, false, {i32(condition)}, "",
              static_cast<int64_t>(static_cast<uint64_t>(when_false) << 32 | when_true));

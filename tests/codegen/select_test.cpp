@@ -194,14 +194,9 @@ const refusal_case kRefusals[] = {
      [](program& p) { p.emit(ZRV_IR_OP_CHOOSE, ZRV_IR_TYPE_I32, true, {i32(p.constant(1))}); }},
     {"a stdcall name whose byte count differs from the arguments",
      [](program& p) { p.call("Beep@8", {i32(p.constant(1))}); }},
-    {"floating-point division",
+    {"a floating-point remainder",
      [](program& p) {
-         p.emit(ZRV_IR_OP_SDIV, ZRV_IR_TYPE_F64, true, {{p.constant(1), ZRV_IR_TYPE_F64}, {p.constant(2), ZRV_IR_TYPE_F64}});
-     }},
-    {"floating-point comparison",
-     [](program& p) {
-         p.emit(ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I32, true,
-                {{p.constant(1), ZRV_IR_TYPE_F32}, {p.constant(2), ZRV_IR_TYPE_F32}});
+         p.emit(ZRV_IR_OP_SREM, ZRV_IR_TYPE_F64, true, {{p.constant(1), ZRV_IR_TYPE_F64}, {p.constant(2), ZRV_IR_TYPE_F64}});
      }},
     {"a floating-point constant", [](program& p) { p.emit(ZRV_IR_OP_CONST, ZRV_IR_TYPE_F64, true); }},
     {"widening to 64 bits",
@@ -221,6 +216,95 @@ TEST(Select, RefusesWhatItCannotCompileSoundly) {
         EXPECT_EQ(select_status(p), ZRV_STATUS_CODEGEN_ERROR);
         EXPECT_NE(p.failure(), "");
         EXPECT_EQ(zrv_test::text(p.codegen.failed_function), "F");
+    }
+}
+
+// Floating values stay in memory at their width; every operation loads onto the x87 stack,
+// computes and pops its result into the result's slot.
+TEST(Select, FloatingPointOperationsGoThroughTheX87Stack) {
+    struct row {
+        const char* name;
+        void (*build)(program&);
+        const char* expected;
+    };
+    const row rows[] = {
+        {"double multiply with a memory operand",
+         [](program& p) {
+             uint32_t x = p.local("x", 8);
+             uint32_t a = p.load(x, ZRV_IR_TYPE_F64), b = p.load(x, ZRV_IR_TYPE_F64);
+             p.emit(ZRV_IR_OP_MUL, ZRV_IR_TYPE_F64, true, {{a, ZRV_IR_TYPE_F64}, {b, ZRV_IR_TYPE_F64}});
+         },
+         "fld 64:[ebp-16]; fmul 64:[ebp-24]; fstp 64:[ebp-32]"},
+        {"extended division pops",
+         [](program& p) {
+             uint32_t x = p.local("x", 12);
+             uint32_t a = p.load(x, ZRV_IR_TYPE_F80), b = p.load(x, ZRV_IR_TYPE_F80);
+             p.emit(ZRV_IR_OP_SDIV, ZRV_IR_TYPE_F80, true, {{a, ZRV_IR_TYPE_F80}, {b, ZRV_IR_TYPE_F80}});
+         },
+         "fld 80:[ebp-28]; fld 80:[ebp-44]; fdivp st1,st0; fstp 80:[ebp-60]"},
+        {"an integer widened",
+         [](program& p) { p.emit(ZRV_IR_OP_SEXT, ZRV_IR_TYPE_F64, true, {i32(p.constant(7))}); },
+         "push 7; fild [esp]; add esp,4; fstp 64:[ebp-8]"},
+        {"a comparison leaves 1 or 0",
+         [](program& p) {
+             uint32_t x = p.local("x", 8);
+             uint32_t a = p.load(x, ZRV_IR_TYPE_F64);
+             p.emit(ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, true, {{a, ZRV_IR_TYPE_F64}, {p.constant(0), ZRV_IR_TYPE_I32}});
+         },
+         "fldz; fld 64:[ebp-16]; fucomip st0,st1; fstp st0; mov eax,0; jae __ziva32_fcmp_done_1_0_0; mov eax,1; "
+         "label __ziva32_fcmp_done_1_0_0; mov [ebp-20],eax"},
+        {"to an integer through the runtime's rounding",
+         [](program& p) {
+             uint32_t x = p.local("x", 8);
+             uint32_t a = p.load(x, ZRV_IR_TYPE_F64);
+             p.emit(ZRV_IR_OP_TRUNC, ZRV_IR_TYPE_I32, true, {{a, ZRV_IR_TYPE_F64}});
+         },
+         "sub esp,12; fld 64:[ebp-16]; fstp 80:[esp]; call __ziva32_real_to_i32; add esp,12; mov [ebp-20],eax"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        program p;
+        p.function("F", ZRV_IR_TYPE_VOID);
+        r.build(p);
+        ASSERT_EQ(select_status(p), ZRV_STATUS_OK) << p.failure();
+        const auto* function = zrv_cg_test::find_function(p.machine, "F");
+        ASSERT_NE(function, nullptr);
+        std::string code = zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0));
+        EXPECT_NE(code.find(r.expected), std::string::npos) << code;
+    }
+}
+
+// The debug check of the x87 stack: selected floating code passes it; a value left on the
+// stack at a call or at the end of a block is a fault it names.
+TEST(Select, TheX87StackIsEmptyAtCallsAndBlockEnds) {
+    program p;
+    p.function("F", ZRV_IR_TYPE_VOID);
+    uint32_t x = p.local("x", 8);
+    uint32_t a = p.load(x, ZRV_IR_TYPE_F64);
+    uint32_t sum = p.emit(ZRV_IR_OP_ADD, ZRV_IR_TYPE_F64, true, {{a, ZRV_IR_TYPE_F64}, {a, ZRV_IR_TYPE_F64}});
+    p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_VOID, false, {{sum, ZRV_IR_TYPE_F64}, {p.constant(16), ZRV_IR_TYPE_I32}},
+           "__ziva32_print_real");
+    p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_F80, true, {}, "__ziva32_real_rnd");
+    ASSERT_EQ(select_status(p), ZRV_STATUS_OK) << p.failure();
+    EXPECT_EQ(zrv_cg_check_x87_stack(&p.codegen), ZRV_STATUS_OK) << p.failure();
+    auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, 0);
+    auto* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, 0);
+    const char* faults[] = {"ends with", "across a call"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        zrv_machine_instr load = zrv_cg_make_instr0(ZRV_MOP_FLDZ);
+        ASSERT_EQ(zrv_cg_append_instr(block, &load), ZRV_STATUS_OK);
+        if (std::string(fault) == "across a call") {
+            zrv_machine_operand callee{};
+            ASSERT_EQ(zrv_cg_op_symbol_copy(zrv_sv("__ziva32_print_crlf"), 32, &callee), ZRV_STATUS_OK);
+            zrv_machine_instr call = zrv_cg_make_instr1(ZRV_MOP_CALL, callee);
+            ASSERT_EQ(zrv_cg_append_instr(block, &call), ZRV_STATUS_OK);
+        }
+        p.codegen.failure.length = 0;
+        EXPECT_EQ(zrv_cg_check_x87_stack(&p.codegen), ZRV_STATUS_CODEGEN_ERROR);
+        EXPECT_NE(p.failure().find(fault), std::string::npos) << p.failure();
+        zrv_machine_instr pop = zrv_cg_make_instr1(ZRV_MOP_FSTP, zrv_cg_op_reg(ZRV_REG_ST0, 0));
+        ASSERT_EQ(zrv_cg_append_instr(block, &pop), ZRV_STATUS_OK);
     }
 }
 

@@ -129,23 +129,80 @@ TEST(LowerExpr, BuiltinsPassExactlyTheirEntrysParameters) {
     }
 }
 
-TEST(LowerExpr, FractionalRealsAndFloatingVariablesAreRefused) {
-    const char* sources[] = {
-        "SUB s()\n  PRINT 1.5\nEND SUB\n",
-        "SUB s()\n  DIM d AS DOUBLE\nEND SUB\n",
-        "GLOBAL g AS SINGLE\nSUB s()\nEND SUB\n",
+// Each expression is assigned to a variable of the given type in s(): the opcode of the
+// instruction the value is computed by, the type it computes in, and how the store converts.
+TEST(LowerExpr, NumbersPromoteToTheWiderTypeAndConvertWhenStored) {
+    struct row {
+        const char* declarations;
+        const char* statement;
+        uint32_t opcode;      // the operation computing the value
+        uint32_t type;        // the type it works in
+        uint32_t store_cast;  // the conversion before the store (0: none)
     };
-    for (const char* source : sources) {
+    const row rows[] = {
+        {"DIM d AS DOUBLE", "d = 1 / 3", ZRV_IR_OP_SDIV, ZRV_IR_TYPE_F64, 0},
+        {"DIM n AS LONG", "n = 7 / 2", ZRV_IR_OP_SDIV, ZRV_IR_TYPE_F64, ZRV_IR_OP_TRUNC},
+        {"DIM n AS LONG", "n = 7 \\ 2", ZRV_IR_OP_SDIV, ZRV_IR_TYPE_I32, 0},
+        {"DIM s AS SINGLE, n AS LONG", "s = s * n", ZRV_IR_OP_MUL, ZRV_IR_TYPE_F32, 0},
+        {"DIM s AS SINGLE, d AS DOUBLE", "d = s + d", ZRV_IR_OP_ADD, ZRV_IR_TYPE_F64, 0},
+        {"DIM e AS EXTENDED, d AS DOUBLE", "d = e - d", ZRV_IR_OP_SUB, ZRV_IR_TYPE_F80, ZRV_IR_OP_TRUNC},
+        {"DIM e AS EXTENDED", "e = 1 / 3", ZRV_IR_OP_SDIV, ZRV_IR_TYPE_F64, ZRV_IR_OP_SEXT},
+        {"DIM n AS LONG, d AS DOUBLE", "n = n < d", ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, 0},
+        {"DIM n AS LONG, d AS DOUBLE", "n = d MOD 3", ZRV_IR_OP_SREM, ZRV_IR_TYPE_I32, 0},
+    };
+    for (const row& r : rows) {
+        std::string source = std::string("SUB s()\n  ") + r.declarations + "\n  " + r.statement + "\nEND SUB\n";
         SCOPED_TRACE(source);
         lowered_program p(source);
-        EXPECT_EQ(p.status, ZRV_STATUS_SEMANTIC_ERROR);
-        EXPECT_EQ(p.codes(), std::vector<uint32_t>{2011});
+        ASSERT_EQ(p.status, ZRV_STATUS_OK);
+        const zrv_ir_instruction* op = p.find("s", r.opcode);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->type, r.type);
+        // The value stored last is the operation's result or its conversion.
+        std::vector<const zrv_ir_instruction*> all = p.instructions("s");
+        const zrv_ir_instruction* store = nullptr;
+        for (const zrv_ir_instruction* instruction : all)
+            if (instruction->opcode == ZRV_IR_OP_STORE)
+                store = instruction;
+        ASSERT_NE(store, nullptr);
+        const zrv_ir_instruction* stored = p.definition("s", zrv_buffer_at<zrv_ir_operand>(&store->operands, 0)->value);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->opcode, r.store_cast != 0 ? r.store_cast : r.opcode);
     }
-    lowered_program integral("FUNCTION f() AS LONG\n  f = 2.0\nEND FUNCTION\n");
-    ASSERT_EQ(integral.status, ZRV_STATUS_OK);
-    const zrv_ir_instruction* two = integral.find("f", ZRV_IR_OP_CONST);
-    ASSERT_NE(two, nullptr);
-    EXPECT_EQ(two->immediate, 2);
+}
+
+TEST(LowerExpr, RealLiteralsAreExactConstantsOfTheirSuffixType) {
+    lowered_program p("SUB s()\n  PRINT 0.1; 0.1!; 0.1@; 3000000000; &HFFFFFFFF\nEND SUB\n");
+    ASSERT_EQ(p.status, ZRV_STATUS_OK);
+    struct row {
+        uint32_t type;
+        std::vector<uint8_t> bytes;
+    };
+    const row rows[] = {
+        {ZRV_IR_TYPE_F64, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
+        {ZRV_IR_TYPE_F32, {0xCD, 0xCC, 0xCC, 0x3D}},
+        {ZRV_IR_TYPE_F80, {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}},
+        {ZRV_IR_TYPE_F80, {0x00, 0x00, 0x00, 0x00, 0x00, 0x5E, 0xD0, 0xB2, 0x1E, 0x40}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const zrv_ir_instruction* load = p.find("s", ZRV_IR_OP_LOAD, "", i);
+        ASSERT_NE(load, nullptr);
+        EXPECT_EQ(load->type, rows[i].type);
+        const zrv_ir_global* global = nullptr;
+        for (size_t g = 0; g < p.module.globals.count; ++g) {
+            const zrv_ir_global* candidate = zrv_buffer_at<zrv_ir_global>(&p.module.globals, g);
+            if (zrv_string_view_equals(zrv_sv(candidate->name), load->symbol))
+                global = candidate;
+        }
+        ASSERT_NE(global, nullptr);
+        EXPECT_EQ(global->section, 1u);
+        EXPECT_EQ(std::vector<uint8_t>(global->bytes.data, global->bytes.data + global->bytes.size), rows[i].bytes);
+    }
+    // A radix literal of 32 bits stays a bit pattern.
+    EXPECT_NE(p.find("s", ZRV_IR_OP_CALL, "__ziva32_print_i32"), nullptr);
+    lowered_program currency("SUB s()\n  PRINT 1.5@@\nEND SUB\n");
+    EXPECT_EQ(currency.status, ZRV_STATUS_SEMANTIC_ERROR);
 }
 
 TEST(LowerExpr, BuiltinsWithoutRuntimeEntryAreReportedByName) {

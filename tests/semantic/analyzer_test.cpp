@@ -117,7 +117,7 @@ TEST(analyzer, IntegerConstantsAreEvaluated) {
         "CONST o = &17\n"
         "CONST t = 1_000\n"
         "CONST q = 7 \\ 2\n"
-        "CONST sl = -7 / 2\n"
+        "CONST sl = -8 / 2\n"
         "CONST m = -7 MOD 3\n"
         "CONST an = 6 AND 3\n"
         "CONST orr = 6 OR 3\n"
@@ -138,7 +138,7 @@ TEST(analyzer, IntegerConstantsAreEvaluated) {
     };
     const row rows[] = {
         {"a", 5},   {"b", -5},  {"e", 3},     {"p", 7},  {"h", 255}, {"o", 15},  {"t", 1000},
-        {"q", 3},   {"sl", -3}, {"m", -1},    {"an", 2}, {"orr", 7}, {"x", 5},   {"lt", 1},
+        {"q", 3},   {"sl", -4}, {"m", -1},    {"an", 2}, {"orr", 7}, {"x", 5},   {"lt", 1},
         {"eq", 0},  {"ge", 1}, {"ne", 0},    {"n", -1}, {"wrap", INT64_MIN},    {"mn", INT64_MIN},
         {"mm", 0},  {"pl", 5},
     };
@@ -157,12 +157,14 @@ TEST(analyzer, ConstantsThatCannotBeComputedHaveNoValue) {
         "CONST sn = -\"x\"\n"
         "CONST mix = \"a\" & 1\n"
         "CONST pw = 2 ^ 3\n"
-        "CONST c = LEN(\"abc\")\n");
-    // Only the divisions by zero are errors; the other values are simply not computed.
+        "CONST c = LEN(\"abc\")\n"
+        "CONST half = 7 / 2\n");
+    // Only the divisions by zero are errors; the other values are simply not computed (a
+    // fractional quotient of '/' is a floating value the compiled code computes).
     expect_errors(program, ZRV_STATUS_SEMANTIC_ERROR,
                   {{ZRV_SEM_ERR_CONST_DIVISION, 2, 15, "division by zero"},
                    {ZRV_SEM_ERR_CONST_DIVISION, 3, 18, "division by zero"}});
-    for (const char* name : {"z", "zm", "u", "w", "f", "sn", "mix", "pw", "c"}) {
+    for (const char* name : {"z", "zm", "u", "w", "f", "sn", "mix", "pw", "c", "half"}) {
         const zrv_symbol* symbol = program.symbol(name);
         ASSERT_NE(symbol, nullptr) << name;
         EXPECT_EQ(symbol->symbol_kind, ZRV_SYMBOL_CONSTANT) << name;
@@ -246,12 +248,13 @@ TEST(analyzer, AggregateLayout) {
         std::vector<uint32_t> offsets, sizes, types;
     };
     const row rows[] = {
-        {"T", ZRV_TYPE_KIND_TYPE, 8, {0, 4}, {4, 4}, {4, 12}},
+        // Integers take a word each; a floating member keeps its width.
+        {"T", ZRV_TYPE_KIND_TYPE, 12, {0, 4}, {4, 8}, {4, 12}},
         // UNION fields overlap; the union is as large as its largest field.
-        {"U", ZRV_TYPE_KIND_UNION, 8, {0, 0, 0}, {4, 4, 8}, {7, 5, 22}},
+        {"U", ZRV_TYPE_KIND_UNION, 12, {0, 0, 0}, {4, 4, 12}, {7, 5, 22}},
         {"Empty", ZRV_TYPE_KIND_TYPE, 4, {}, {}, {}},
         // A nested TYPE keeps its whole size, so its fields never overlap the next one.
-        {"Outer", ZRV_TYPE_KIND_TYPE, 12, {0, 8}, {8, 4}, {22, 7}},
+        {"Outer", ZRV_TYPE_KIND_TYPE, 16, {0, 12}, {12, 4}, {22, 7}},
     };
     for (const row& r : rows) {
         zrv_type_id id = zrv_type_table_find(&program.context.types, zrv_sv(r.type), false);
