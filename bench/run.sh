@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Times one integer-heavy program (a sieve run several times, then a nested-loop checksum)
-# built three ways and run under Wine: BASIC compiled by ziva32c, and the same program in C
-# compiled by clang at -O0 and at -O2 (freestanding like the runtime, linked by ziva32-link
-# against the runtime object). Prints each run time (best of a few runs) and the ratios.
+# Times one program built three ways and run under Wine: BASIC compiled by ziva32c, and the
+# same program in C compiled by clang at -O0 and at -O2 (freestanding like the runtime, linked by
+# ziva32-link against the runtime object). Prints each run time (best of a few runs) and the
+# ratios. Programs: sieve_checksum (integers: a sieve run several times, then a nested-loop
+# checksum; the default) and mandelbrot (floating point: the Mandelbrot recurrence on a grid).
 #
-# usage: bench/run.sh [build-directory]   (default: build; it must hold src/ziva32c and
-#                                           src/ziva32-link, and src/runtime/ziva32rt.o must exist)
+# usage: bench/run.sh [build-directory] [program]   (default: build; it must hold src/ziva32c
+#                       and src/ziva32-link, and src/runtime/ziva32rt.o must exist)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,7 @@ build=$(realpath "${1:-$root/build}")
 compiler=$build/src/ziva32c
 linker=$build/src/ziva32-link
 runtime=$root/src/runtime/ziva32rt.o
+program=${2:-sieve_checksum}
 runs=${BENCH_RUNS:-3}
 clang_flags=(--target=i686-w64-windows-gnu -ffreestanding -fno-builtin -nostdinc
   -fno-asynchronous-unwind-tables -fno-unwind-tables -mno-stack-arg-probe -fno-stack-protector
@@ -26,10 +28,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ziva32-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src/runtime"
 ln -s "$runtime" "$work/src/runtime/ziva32rt.o"
-cp "$root/bench/sieve_checksum.bas" "$root/bench/sieve_checksum.c" "$work/"
+cp "$root/bench/$program.bas" "$root/bench/$program.c" "$work/"
 
 for level in O0 O2; do
-  clang "${clang_flags[@]}" "-$level" -c "$work/sieve_checksum.c" -o "$work/c_$level.o"
+  clang "${clang_flags[@]}" "-$level" -c "$work/$program.c" -o "$work/c_$level.o"
   "$linker" --entry ZRMAIN -o "$work/c_$level.exe" "$work/c_$level.o" "$runtime"
 done
 # An empty program shows how much of each time is starting Wine and the process.
@@ -37,7 +39,7 @@ printf 'void __ziva32_exit(int code);\nint ZRMAIN(void) { __ziva32_exit(0); retu
 clang "${clang_flags[@]}" -O2 -c "$work/empty.c" -o "$work/empty.o"
 "$linker" --entry ZRMAIN -o "$work/empty.exe" "$work/empty.o" "$runtime"
 have_basic=1
-if ! (cd "$work" && "$compiler" sieve_checksum.bas -o basic.exe) 2>"$work/compile.err"; then
+if ! (cd "$work" && "$compiler" "$program.bas" -o basic.exe) 2>"$work/compile.err"; then
   have_basic=0
   echo "ziva32c could not build the BASIC program:"
   cat "$work/compile.err"
