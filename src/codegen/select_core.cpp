@@ -109,13 +109,6 @@ zrv_status select_const(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* inst
                                  static_cast<int32_t>(instr->immediate));
 }
 
-zrv_status need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count) {
-    if (zrv_cg_operand_count(instr) >= count)
-        return ZRV_STATUS_OK;
-    zrv_cg_fail(ctx->codegen, "%s needs %zu operands", zrv_ir_opcode_label(instr->opcode), count);
-    return ZRV_STATUS_INVALID_ARGUMENT;
-}
-
 // Second operand as an operand of the instruction, through ECX when it cannot be used directly.
 zrv_status second_operand(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t value, bool allow_imm,
                           zrv_machine_operand* out) {
@@ -131,7 +124,7 @@ zrv_status second_operand(zrv_cg_function_ctx* ctx, zrv_machine_block* block, ui
 
 zrv_status select_integer_binary(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                  const zrv_ir_instruction* instr, uint32_t opcode, bool allow_imm) {
-    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_need_operands(ctx, instr, 2));
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
     zrv_machine_operand source{};
     ZRV_TRY(second_operand(ctx, block, zrv_cg_operand(instr, 1)->value, allow_imm, &source));
@@ -142,7 +135,7 @@ zrv_status select_integer_binary(zrv_cg_function_ctx* ctx, zrv_machine_block* bl
 // The count always goes through ECX, so the shift is encoded with CL whatever the count is.
 zrv_status select_shift(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr,
                         uint32_t opcode) {
-    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_need_operands(ctx, instr, 2));
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 1)->value, ZRV_REG_ECX, 32));
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
     ZRV_TRY(zrv_cg_emit2(block, opcode, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_op_reg(ZRV_REG_ECX, 8)));
@@ -175,31 +168,12 @@ zrv_status refuse_float(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* inst
 zrv_status select_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
     if (operand_is_float(ctx, instr, 0) || operand_is_float(ctx, instr, 1))
         return zrv_cg_select_float_compare(ctx, block, instr);
-    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_need_operands(ctx, instr, 2));
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EDX, 32));
     zrv_machine_operand right{};
     ZRV_TRY(second_operand(ctx, block, zrv_cg_operand(instr, 1)->value, true, &right));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_CMP, zrv_cg_reg32(ZRV_REG_EDX), right));
-    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(0)));
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_temp_label(ctx, "__ziva32_cmp_done_", &name));
-    zrv_machine_operand jump_target{}, label{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &jump_target);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_op_label_copy(zrv_sv(name), &label);
-    zrv_owned_string_release(&name);
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&jump_target);
-        return status;
-    }
-    status = zrv_cg_emit1(block, zrv_cg_cmp_false_jump(instr->opcode), jump_target);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(1));
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&label);
-        return status;
-    }
-    ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_LABEL, label));
+    ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, zrv_cg_cmp_false_jump(instr->opcode), "__ziva32_cmp_done_"));
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 
@@ -249,6 +223,38 @@ zrv_status select_runtime_pair(zrv_cg_function_ctx* ctx, zrv_machine_block* bloc
 }
 
 }  // namespace
+
+zrv_status zrv_cg_need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count) {
+    if (zrv_cg_operand_count(instr) >= count)
+        return ZRV_STATUS_OK;
+    zrv_cg_fail(ctx->codegen, "%s needs %zu operands", zrv_ir_opcode_label(instr->opcode), count);
+    return ZRV_STATUS_INVALID_ARGUMENT;
+}
+
+// mov eax, 0; jCC done; mov eax, 1; done:  with the jump taken when the condition is false.
+zrv_status zrv_cg_emit_flags_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t false_jump,
+                                    const char* label_prefix) {
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(0)));
+    zrv_owned_string name{};
+    ZRV_TRY(zrv_cg_make_temp_label(ctx, label_prefix, &name));
+    zrv_machine_operand jump_target{}, label{};
+    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &jump_target);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_cg_op_label_copy(zrv_sv(name), &label);
+    zrv_owned_string_release(&name);
+    if (status != ZRV_STATUS_OK) {
+        zrv_cg_release_operand(&jump_target);
+        return status;
+    }
+    status = zrv_cg_emit1(block, false_jump, jump_target);
+    if (status == ZRV_STATUS_OK)
+        status = zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(1));
+    if (status != ZRV_STATUS_OK) {
+        zrv_cg_release_operand(&label);
+        return status;
+    }
+    return zrv_cg_emit1(block, ZRV_MOP_LABEL, label);
+}
 
 uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode) {
     switch (ir_opcode) {

@@ -64,13 +64,6 @@ uint32_t false_jump(uint32_t ir_opcode) {
     }
 }
 
-zrv_status need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count) {
-    if (zrv_cg_operand_count(instr) >= count)
-        return ZRV_STATUS_OK;
-    zrv_cg_fail(ctx->codegen, "%s needs %zu operands", zrv_ir_opcode_label(instr->opcode), count);
-    return ZRV_STATUS_INVALID_ARGUMENT;
-}
-
 // Pushes a stored value as `bytes` bytes of the floating width `width` (32, 64 or 80).
 zrv_status push_as_float(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t value, uint32_t width,
                          uint32_t bytes) {
@@ -128,7 +121,7 @@ zrv_status zrv_cg_push_real_argument(zrv_cg_function_ctx* ctx, zrv_machine_block
 
 zrv_status zrv_cg_select_float_arith(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                      const zrv_ir_instruction* instr) {
-    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_need_operands(ctx, instr, 2));
     uint32_t left = zrv_cg_operand(instr, 0)->value, right = zrv_cg_operand(instr, 1)->value;
     ZRV_TRY(zrv_cg_x87_load(ctx, block, left));
     const zrv_value_location* location = zrv_cg_loc(ctx, right);
@@ -145,38 +138,19 @@ zrv_status zrv_cg_select_float_arith(zrv_cg_function_ctx* ctx, zrv_machine_block
 
 zrv_status zrv_cg_select_float_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                        const zrv_ir_instruction* instr) {
-    ZRV_TRY(need_operands(ctx, instr, 2));
+    ZRV_TRY(zrv_cg_need_operands(ctx, instr, 2));
     ZRV_TRY(zrv_cg_x87_load(ctx, block, zrv_cg_operand(instr, 1)->value));
     ZRV_TRY(zrv_cg_x87_load(ctx, block, zrv_cg_operand(instr, 0)->value));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_FUCOMIP, st(0), st(1)));
     ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_FSTP, st(0)));
     // The same 1/0 shape as an integer comparison, so a branch on it fuses the same way.
-    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(0)));
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_temp_label(ctx, "__ziva32_fcmp_done_", &name));
-    zrv_machine_operand jump_target{}, label{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &jump_target);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_op_label_copy(zrv_sv(name), &label);
-    zrv_owned_string_release(&name);
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&jump_target);
-        return status;
-    }
-    status = zrv_cg_emit1(block, false_jump(instr->opcode), jump_target);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(1));
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&label);
-        return status;
-    }
-    ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_LABEL, label));
+    ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, false_jump(instr->opcode), "__ziva32_fcmp_done_"));
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 
 zrv_status zrv_cg_select_float_cast(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                     const zrv_ir_instruction* instr) {
-    ZRV_TRY(need_operands(ctx, instr, 1));
+    ZRV_TRY(zrv_cg_need_operands(ctx, instr, 1));
     uint32_t value = zrv_cg_operand(instr, 0)->value;
     if (zrv_cg_is_float(ctx, instr->type)) {
         ZRV_TRY(zrv_cg_x87_load(ctx, block, value));

@@ -109,6 +109,11 @@ zrv_status zrv_cg_select_float_cast(zrv_cg_function_ctx* ctx, zrv_machine_block*
 
 // True for a name of at least 3 characters ending in '@' and one or more digits.
 bool zrv_cg_is_stdcall_symbol(zrv_string_view name);
+// CODEGEN_ERROR (with the reason) when the instruction has fewer operands than count.
+zrv_status zrv_cg_need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count);
+// EAX = 1 or 0 from the flags: 0, then a jump over the 1 taken when the condition is false.
+zrv_status zrv_cg_emit_flags_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t false_jump,
+                                    const char* label_prefix);
 // The jump taken when an integer comparison is false; ZRV_MOP_NONE for other opcodes.
 uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode);
 // The module's procedure a call names (by its IR spelling, or its import symbol), or null.

@@ -70,6 +70,43 @@ struct for_blocks {
     uint32_t init, cond, body, step, exit;
 };
 
+// The loop's blocks, entered at for.init.
+zrv_status begin_for_blocks(zrv_lowering* ctx, for_blocks* blocks) {
+    ZRV_TRY(lower_new_block(ctx, "for.init", &blocks->init));
+    ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks->cond));
+    ZRV_TRY(lower_new_block(ctx, "for.body", &blocks->body));
+    ZRV_TRY(lower_new_block(ctx, "for.step", &blocks->step));
+    ZRV_TRY(lower_new_block(ctx, "for.exit", &blocks->exit));
+    ZRV_TRY(lower_br(ctx, blocks->init));
+    return lower_activate(ctx, blocks->init);
+}
+
+// The body (EXIT FOR leaves to for.exit, ITERATE FOR goes to for.step), then for.step entered.
+zrv_status lower_for_body(zrv_lowering* ctx, const zrv_ast_for_stmt& stmt, const for_blocks& blocks) {
+    ZRV_TRY(lower_activate(ctx, blocks.body));
+    {
+        loop_scope scope(ctx, LOWER_LOOP_FOR, blocks.exit, blocks.step);
+        ZRV_TRY(lower_stmt(ctx, stmt.body));
+    }
+    if (lower_block_open(ctx))
+        ZRV_TRY(lower_br(ctx, blocks.step));
+    return lower_activate(ctx, blocks.step);
+}
+
+// counter += step in the counter's type (a step known while lowering is made here, after the
+// counter's load), back to the test, and the code after the loop.
+zrv_status lower_for_advance(zrv_lowering* ctx, const lower_place& counter, uint32_t step_value, uint32_t type,
+                             const int64_t* constant_step, const for_blocks& blocks) {
+    uint32_t current = 0, next = 0;
+    ZRV_TRY(lower_load_place(ctx, &counter, &current));
+    if (constant_step != nullptr)
+        ZRV_TRY(lower_const(ctx, *constant_step, &step_value));
+    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ADD, type, true, {{current, type}, {step_value, type}}, &next));
+    ZRV_TRY(lower_store_place(ctx, &counter, next));
+    ZRV_TRY(lower_br(ctx, blocks.cond));
+    return lower_activate(ctx, blocks.exit);
+}
+
 // The loop test. With a step whose sign is known only at run time, both sides are first XORed
 // with the step's sign mask (0 for a step >= 0, -1 for a negative one): ~a <= ~b holds exactly when
 // a >= b, so one comparison serves both directions. The mask and the flipped end were computed
@@ -147,13 +184,7 @@ zrv_status lower_float_for(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_for_
         ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, true, {{step_value, type}, {zero, type}}, &falling));
     }
     for_blocks blocks{};
-    ZRV_TRY(lower_new_block(ctx, "for.init", &blocks.init));
-    ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks.cond));
-    ZRV_TRY(lower_new_block(ctx, "for.body", &blocks.body));
-    ZRV_TRY(lower_new_block(ctx, "for.step", &blocks.step));
-    ZRV_TRY(lower_new_block(ctx, "for.exit", &blocks.exit));
-    ZRV_TRY(lower_br(ctx, blocks.init));
-    ZRV_TRY(lower_activate(ctx, blocks.init));
+    ZRV_TRY(begin_for_blocks(ctx, &blocks));
     lower_place counter{};
     ZRV_TRY(counter_place(ctx, id, stmt.variable, &counter));
     ZRV_TRY(lower_store_place(ctx, &counter, start));
@@ -177,22 +208,8 @@ zrv_status lower_float_for(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_for_
                            &test));
     }
     ZRV_TRY(lower_cond_br(ctx, test, blocks.body, blocks.exit));
-
-    ZRV_TRY(lower_activate(ctx, blocks.body));
-    {
-        loop_scope scope(ctx, LOWER_LOOP_FOR, blocks.exit, blocks.step);
-        ZRV_TRY(lower_stmt(ctx, stmt.body));
-    }
-    if (lower_block_open(ctx))
-        ZRV_TRY(lower_br(ctx, blocks.step));
-
-    ZRV_TRY(lower_activate(ctx, blocks.step));
-    uint32_t next = 0;
-    ZRV_TRY(lower_load_place(ctx, &counter, &current));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ADD, type, true, {{current, type}, {step_value, type}}, &next));
-    ZRV_TRY(lower_store_place(ctx, &counter, next));
-    ZRV_TRY(lower_br(ctx, blocks.cond));
-    return lower_activate(ctx, blocks.exit);
+    ZRV_TRY(lower_for_body(ctx, stmt, blocks));
+    return lower_for_advance(ctx, counter, step_value, type, nullptr, blocks);
 }
 
 }  // namespace
@@ -220,13 +237,7 @@ zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
     if (!step_known)
         ZRV_TRY(for_sign_mask(ctx, step_value, &test_end, &sign_mask));
     for_blocks blocks{};
-    ZRV_TRY(lower_new_block(ctx, "for.init", &blocks.init));
-    ZRV_TRY(lower_new_block(ctx, "for.cond", &blocks.cond));
-    ZRV_TRY(lower_new_block(ctx, "for.body", &blocks.body));
-    ZRV_TRY(lower_new_block(ctx, "for.step", &blocks.step));
-    ZRV_TRY(lower_new_block(ctx, "for.exit", &blocks.exit));
-    ZRV_TRY(lower_br(ctx, blocks.init));
-    ZRV_TRY(lower_activate(ctx, blocks.init));
+    ZRV_TRY(begin_for_blocks(ctx, &blocks));
     lower_place counter{};
     ZRV_TRY(counter_place(ctx, id, stmt.variable, &counter));
     if (counter.address == 0 && counter.symbol.length == 0)
@@ -240,25 +251,9 @@ zrv_status lower_for_stmt(zrv_lowering* ctx, zrv_node_id id) {
     uint32_t test = 0;
     ZRV_TRY(for_condition(ctx, stmt, counter, test_end, step_known, step_constant, sign_mask, &test));
     ZRV_TRY(lower_cond_br(ctx, test, blocks.body, blocks.exit));
-
-    ZRV_TRY(lower_activate(ctx, blocks.body));
-    {
-        loop_scope scope(ctx, LOWER_LOOP_FOR, blocks.exit, blocks.step);
-        ZRV_TRY(lower_stmt(ctx, stmt.body));
-    }
-    if (lower_block_open(ctx))
-        ZRV_TRY(lower_br(ctx, blocks.step));
-
-    ZRV_TRY(lower_activate(ctx, blocks.step));
-    uint32_t current = 0, next = 0;
-    ZRV_TRY(lower_load_place(ctx, &counter, &current));
-    if (step_known)
-        ZRV_TRY(lower_const(ctx, step_constant, &step_value));
-    ZRV_TRY(lower_emit(ctx, ZRV_IR_OP_ADD, ZRV_IR_TYPE_I32, true, {{current, ZRV_IR_TYPE_I32}, {step_value, ZRV_IR_TYPE_I32}},
-                       &next));
-    ZRV_TRY(lower_store_place(ctx, &counter, next));
-    ZRV_TRY(lower_br(ctx, blocks.cond));
-    return lower_activate(ctx, blocks.exit);
+    ZRV_TRY(lower_for_body(ctx, stmt, blocks));
+    return lower_for_advance(ctx, counter, step_value, ZRV_IR_TYPE_I32, step_known ? &step_constant : nullptr,
+                             blocks);
 }
 
 zrv_status lower_while_stmt(zrv_lowering* ctx, zrv_node_id id) {
