@@ -45,23 +45,55 @@ uint32_t memory_form(uint32_t ir_opcode) {
     }
 }
 
-// The jump taken when a comparison of ST0 (left) with ST1 (right) by fucomip is false: the
-// flags are those of an unsigned comparison.
-uint32_t false_jump(uint32_t ir_opcode) {
+// How a comparison is made on the flags fucomip leaves (those of an unsigned comparison of ST0
+// with ST1): the operand loaded last (ST0), and the jump taken when the comparison is false. Only
+// the "above" conditions are tested, which are false when the operands are unordered (a NaN), as
+// every comparison with a NaN is except <>; equality also checks the parity flag.
+struct float_test {
+    bool left_on_top;
+    uint32_t false_jump;
+};
+
+float_test test_of(uint32_t ir_opcode) {
     switch (ir_opcode) {
-    case ZRV_IR_OP_ICMP_EQ:
-        return ZRV_MOP_JNE;
-    case ZRV_IR_OP_ICMP_NE:
-        return ZRV_MOP_JE;
     case ZRV_IR_OP_ICMP_LT:
-        return ZRV_MOP_JAE;
+        return {false, ZRV_MOP_JBE};  // right above left
     case ZRV_IR_OP_ICMP_LE:
-        return ZRV_MOP_JA;
+        return {false, ZRV_MOP_JB};  // right above or equal to left
     case ZRV_IR_OP_ICMP_GT:
-        return ZRV_MOP_JBE;
+        return {true, ZRV_MOP_JBE};
+    case ZRV_IR_OP_ICMP_GE:
+        return {true, ZRV_MOP_JB};
     default:
-        return ZRV_MOP_JB;
+        return {true, ZRV_MOP_JNE};  // = and <>: ZF set and PF clear mean equal
     }
+}
+
+// EAX = 1 or 0 for = (equal) or <> from ZF and PF: unordered operands are unequal.
+zrv_status emit_equality(zrv_cg_function_ctx* ctx, zrv_machine_block* block, bool equal) {
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(equal ? 0 : 1)));
+    zrv_owned_string name{};
+    ZRV_TRY(zrv_cg_make_temp_label(ctx, "__ziva32_fcmp_done_", &name));
+    zrv_machine_operand targets[3] = {};
+    zrv_status status = ZRV_STATUS_OK;
+    for (zrv_machine_operand& target : targets)
+        if (status == ZRV_STATUS_OK)
+            status = zrv_cg_op_label_copy(zrv_sv(name), &target);
+    zrv_owned_string_release(&name);
+    const uint32_t opcodes[] = {ZRV_MOP_JNE, ZRV_MOP_JP};
+    for (size_t i = 0; i < 2 && status == ZRV_STATUS_OK; ++i) {
+        status = zrv_cg_emit1(block, opcodes[i], targets[i]);
+        targets[i] = zrv_machine_operand{};
+    }
+    if (status == ZRV_STATUS_OK)
+        status = zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(equal ? 1 : 0));
+    if (status == ZRV_STATUS_OK) {
+        status = zrv_cg_emit1(block, ZRV_MOP_LABEL, targets[2]);
+        targets[2] = zrv_machine_operand{};
+    }
+    for (zrv_machine_operand& target : targets)
+        zrv_cg_release_operand(&target);
+    return status;
 }
 
 // Pushes a stored value as `bytes` bytes of the floating width `width` (32, 64 or 80).
@@ -139,12 +171,16 @@ zrv_status zrv_cg_select_float_arith(zrv_cg_function_ctx* ctx, zrv_machine_block
 zrv_status zrv_cg_select_float_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                        const zrv_ir_instruction* instr) {
     ZRV_TRY(zrv_cg_need_operands(ctx, instr, 2));
-    ZRV_TRY(zrv_cg_x87_load(ctx, block, zrv_cg_operand(instr, 1)->value));
-    ZRV_TRY(zrv_cg_x87_load(ctx, block, zrv_cg_operand(instr, 0)->value));
+    float_test test = test_of(instr->opcode);
+    uint32_t left = zrv_cg_operand(instr, 0)->value, right = zrv_cg_operand(instr, 1)->value;
+    ZRV_TRY(zrv_cg_x87_load(ctx, block, test.left_on_top ? right : left));
+    ZRV_TRY(zrv_cg_x87_load(ctx, block, test.left_on_top ? left : right));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_FUCOMIP, st(0), st(1)));
     ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_FSTP, st(0)));
-    // The same 1/0 shape as an integer comparison, so a branch on it fuses the same way.
-    ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, false_jump(instr->opcode), "__ziva32_fcmp_done_"));
+    if (instr->opcode == ZRV_IR_OP_ICMP_EQ || instr->opcode == ZRV_IR_OP_ICMP_NE)
+        ZRV_TRY(emit_equality(ctx, block, instr->opcode == ZRV_IR_OP_ICMP_EQ));
+    else  // the same 1/0 shape as an integer comparison, so a branch on it fuses the same way
+        ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, test.false_jump, "__ziva32_fcmp_done_"));
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 

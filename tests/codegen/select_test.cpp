@@ -251,8 +251,17 @@ TEST(Select, FloatingPointOperationsGoThroughTheX87Stack) {
              uint32_t a = p.load(x, ZRV_IR_TYPE_F64);
              p.emit(ZRV_IR_OP_ICMP_LT, ZRV_IR_TYPE_I1, true, {{a, ZRV_IR_TYPE_F64}, {p.constant(0), ZRV_IR_TYPE_I32}});
          },
-         "fldz; fld 64:[ebp-16]; fucomip st0,st1; fstp st0; mov eax,0; jae __ziva32_fcmp_done_1_0_0; mov eax,1; "
+         // a < 0 as 0 above a: false for a NaN, as the jump is taken when "below or equal" or unordered
+         "fld 64:[ebp-16]; fldz; fucomip st0,st1; fstp st0; mov eax,0; jbe __ziva32_fcmp_done_1_0_0; mov eax,1; "
          "label __ziva32_fcmp_done_1_0_0; mov [ebp-20],eax"},
+        {"equality also tests the parity of an unordered result",
+         [](program& p) {
+             uint32_t x = p.local("x", 8);
+             uint32_t a = p.load(x, ZRV_IR_TYPE_F64);
+             p.emit(ZRV_IR_OP_ICMP_EQ, ZRV_IR_TYPE_I1, true, {{a, ZRV_IR_TYPE_F64}, {a, ZRV_IR_TYPE_F64}});
+         },
+         "fucomip st0,st1; fstp st0; mov eax,0; jne __ziva32_fcmp_done_1_0_0; jp __ziva32_fcmp_done_1_0_0; mov eax,1; "
+         "label __ziva32_fcmp_done_1_0_0"},
         {"to an integer through the runtime's rounding",
          [](program& p) {
              uint32_t x = p.local("x", 8);

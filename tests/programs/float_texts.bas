@@ -57,4 +57,8 @@ FUNCTION ZRMAIN() AS LONG
     END TRY
     n = -2147483648.4
     PRINT n
+    ' 0 / 0 is not a number: every comparison with it is false except <>.
+    d = 0
+    d = d / d
+    PRINT d; " "; (d = d); " "; (d <> d); " "; (d < 1); " "; (d >= 1); " "; (d > 1); " "; (d <= 1)
 END FUNCTION
