@@ -117,6 +117,11 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
                 view_current = false;
                 changed = true;
             }
+            if (rewrite == zrv_pp_forward_stores && zrv_pp_forward_x87_copies(function)) {
+                zrv_pp_sweep(function);
+                view_current = false;
+                changed = true;
+            }
         }
         if (!changed)
             break;

@@ -66,5 +66,7 @@ bool zrv_pp_propagate_copies(zrv_pp_view* view);
 bool zrv_pp_drop_dead_register_writes(zrv_pp_view* view);
 bool zrv_pp_fuse_compare_branches(zrv_pp_view* view);
 bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function);
+// Floating operations read a variable directly instead of its copy in a value slot.
+bool zrv_pp_forward_x87_copies(zrv_machine_function* function);
 zrv_status zrv_pp_inline_division(zrv_machine_function* function, bool* changed);
 bool zrv_pp_tidy_jumps(zrv_machine_function* function);

@@ -201,6 +201,30 @@ TEST(Peephole, X87AccessesAreReadsAndWritesOfTheirSlots) {
         check(row);
 }
 
+// Floating operations read a variable in place of its copy in a value slot while nothing can
+// have changed it; the copy goes when nothing reads it any more.
+TEST(Peephole, FloatingOperationsReadVariablesInsteadOfTheirCopies) {
+    constexpr const char* kUse = "fld 64:[ebp-24]; fstp 64:[ebp-16]; jmp __ziva32_exit_1";
+    const rewrite_case cases[] = {
+        {"the copy is read once", "fld 64:[ebp-8]; fstp 64:[ebp-24]; fld 64:[ebp-24]; fmul 64:[ebp-8]; fstp 64:[ebp-16]; "
+         "jmp __ziva32_exit_1", {24}, "fld 64:[ebp-8]; fmul 64:[ebp-8]; fstp 64:[ebp-16]; jmp __ziva32_exit_1"},
+        {"the variable changes first", "fld 64:[ebp-8]; fstp 64:[ebp-24]; fldz; fstp 64:[ebp-8]; fld 64:[ebp-24]; "
+         "fstp 64:[ebp-16]; jmp __ziva32_exit_1", {24}, nullptr},
+        {"a call may change it", "fld 64:[ebp-8]; fstp 64:[ebp-24]; call F; fld 64:[ebp-24]; fstp 64:[ebp-16]; "
+         "jmp __ziva32_exit_1", {24}, nullptr},
+        {"a store through a pointer may change it", "fld 64:[ebp-8]; fstp 64:[ebp-24]; mov [edx],7; fld 64:[ebp-24]; "
+         "fstp 64:[ebp-16]; jmp __ziva32_exit_1", {24}, nullptr},
+        {"a conversion is no copy", "fld [ebp-8]; fstp 64:[ebp-24]; fld 64:[ebp-24]; fstp 64:[ebp-16]; "
+         "jmp __ziva32_exit_1", {24}, nullptr},
+    };
+    for (const rewrite_case& row : cases)
+        check(row);
+    // Read on another path: the jump to the next block goes; the copy stays for the other block.
+    std::string input = std::string("fld 64:[ebp-8]; fstp 64:[ebp-24]; jmp b1 | ") + kUse;
+    std::string output = std::string("fld 64:[ebp-8]; fstp 64:[ebp-24] | ") + kUse;
+    check({"read on another path", input.c_str(), {24}, output.c_str()});
+}
+
 TEST(Peephole, TestedTruthValuesBecomeConditionalJumps) {
     constexpr const char* kCompare = "mov edx,[ebp-8]; cmp edx,3; mov eax,0; jge L; mov eax,1; label L; "
                                      "test eax,eax; je b2; jmp b1";
