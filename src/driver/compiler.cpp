@@ -29,7 +29,7 @@ void zrv_compiler_release(zrv_compiler* context) {
     zrv_cg_clear_machine_module(&context->machine);
     zrv_ast_module_release(&context->ast);
     zrv_ir_module_release(&context->ir);
-    zrv_buffer_release(&context->tokens.blocks);
+    zrv_token_list_release(&context->tokens);
     zrv_type_table_release(&context->types);
     zrv_symbol_table_release(&context->symbols);
     zrv_source_manager_release(&context->sources);
@@ -145,7 +145,7 @@ static zrv_status parse_tokens(zrv_compiler* context) {
     ZRV_TRY(zrv_ast_module_init(&context->ast));
     zrv_parser parser{};
     zrv_node_id root = ZRV_NODE_NONE;
-    zrv_status status = zrv_parser_init(&parser, &context->options, &context->diag, &context->tokens.blocks, &context->ast);
+    zrv_status status = zrv_parser_init(&parser, &context->options, &context->diag, &context->tokens, &context->ast);
     if (status == ZRV_STATUS_OK)
         status = zrv_parser_parse_module(&parser, &root);
     zrv_parser_release(&parser);
@@ -153,7 +153,7 @@ static zrv_status parse_tokens(zrv_compiler* context) {
     context->ast.root = root;
     // Nothing after the parser reads the token list (nodes copy the tokens they keep, and texts
     // are views into the source), and on a large program it is as big as the tree itself.
-    zrv_buffer_release(&context->tokens.blocks);
+    zrv_token_list_release(&context->tokens);
     return ZRV_STATUS_OK;
 }
 
@@ -229,7 +229,7 @@ static zrv_status preprocess_tokens(zrv_compiler* context) {
     if (status == ZRV_STATUS_OK)
         status = zrv_pp_define_symbols(&pp, &context->options.defines);
     if (status == ZRV_STATUS_OK)
-        status = zrv_pp_preprocess_list(&pp, main_id, &context->tokens.blocks);
+        status = zrv_pp_preprocess_list(&pp, main_id, &context->tokens);
     zrv_pp_release(&pp);
     return status;
 }

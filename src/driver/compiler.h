@@ -7,6 +7,7 @@
 #include "support/options.h"
 #include "support/source_manager.h"
 #include "frontend/ast.h"
+#include "frontend/token_list.h"
 #include "ir/ir.h"
 #include "ir/rtlib.h"
 #include "linker/image.h"
@@ -18,7 +19,7 @@ struct zrv_compiler {
     zrv_diag_engine diag;
     zrv_source_manager sources;
     zrv_runtime runtime;
-    zrv_arena tokens;  // its block buffer is used as the zrv_buffer of zrv_token
+    zrv_token_list tokens;
     zrv_ast_module ast;
     zrv_type_table types;
     zrv_symbol_table symbols;

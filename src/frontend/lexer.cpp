@@ -93,13 +93,11 @@ zrv_status zrv_lexer_scan_string(zrv_lexer* lexer, zrv_token* out) {
         zrv_lexer_advance_char(lexer);  // the W
     }
     zrv_lexer_advance_char(lexer);  // the opening quote
-    uint32_t content_start = lexer->position;
     for (;;) {
         int c = zrv_lexer_peek_char(lexer, 0);
         if (c == -1 || zrv_lexer_is_line_end(c)) {
             // Cut off by the line end: the parser reports it.
             zrv_lexer_set_token(lexer, start, ZRV_TOK_UNKNOWN, 0, out);
-            out->value.string = zrv_sv(zrv_lexer_source_text(lexer) + content_start, lexer->position - content_start);
             return ZRV_STATUS_OK;
         }
         if (c == '"' && zrv_lexer_peek_char(lexer, 1) == '"') {
@@ -110,10 +108,8 @@ zrv_status zrv_lexer_scan_string(zrv_lexer* lexer, zrv_token* out) {
             break;
         zrv_lexer_advance_char(lexer);
     }
-    uint32_t content_end = lexer->position;
     zrv_lexer_advance_char(lexer);  // the closing quote
     zrv_lexer_set_token(lexer, start, kind, 0, out);
-    out->value.string = zrv_sv(zrv_lexer_source_text(lexer) + content_start, content_end - content_start);
     return ZRV_STATUS_OK;
 }
 
@@ -238,7 +234,8 @@ zrv_status zrv_lexer_next(zrv_lexer* lexer, zrv_token* out) {
         lexer->has_peeked = 0;
         return ZRV_STATUS_OK;
     }
-    return zrv_lexer_scan_token(lexer, out);
+    ZRV_TRY(zrv_lexer_scan_token(lexer, out));
+    return zrv_token_decode_value(out->kind, out->text, &out->value);
 }
 
 zrv_status zrv_lexer_peek(zrv_lexer* lexer, zrv_token* out) {
@@ -246,6 +243,7 @@ zrv_status zrv_lexer_peek(zrv_lexer* lexer, zrv_token* out) {
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (!lexer->has_peeked) {
         ZRV_TRY(zrv_lexer_scan_token(lexer, &lexer->peeked));
+        ZRV_TRY(zrv_token_decode_value(lexer->peeked.kind, lexer->peeked.text, &lexer->peeked.value));
         lexer->has_peeked = 1;
     }
     *out = lexer->peeked;
@@ -260,31 +258,44 @@ void zrv_lexer_recover_line(zrv_lexer* lexer) {
     zrv_lexer_skip_to_line_end(lexer);
 }
 
-zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens) {
+zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_token_list* tokens) {
     if (lexer == nullptr || tokens == nullptr || lexer->file == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_buffer* list = &tokens->blocks;
-    if (list->element_size != 0) {
-        if (!zrv_buffer_holds<zrv_token>(list))
-            return ZRV_STATUS_INVALID_ARGUMENT;
-        ZRV_TRY(zrv_buffer_resize(list, 0));
+    ZRV_TRY(zrv_token_list_init(tokens, lexer->file));
+    // Values are not decoded here: the list keeps where each text is, and whoever needs a
+    // literal's value decodes it from there.
+    zrv_token token{};
+    if (lexer->has_peeked) {
+        token = lexer->peeked;
+        lexer->has_peeked = 0;
     } else {
-        ZRV_TRY(zrv_buffer_init_for<zrv_token>(list, 128));
+        ZRV_TRY(zrv_lexer_scan_token(lexer, &token));
     }
-    tokens->block_size = 0;  // nothing allocates from this arena; its buffer is the token list
-    // Tokens are scanned straight into the list's storage: on large files copying and zeroing
-    // each token again cost more than scanning it.
     for (;;) {
-        if (list->count == list->capacity)
-            ZRV_TRY(zrv_buffer_reserve(list, zrv_round_up_capacity(list->capacity, list->count + 1)));
-        zrv_token* slot = zrv_buffer_at<zrv_token>(list, list->count);
-        zrv_status status = zrv_lexer_next(lexer, slot);
-        if (status != ZRV_STATUS_OK) {
-            return status;
-        }
-        ++list->count;
-        if (slot->kind == ZRV_TOK_EOF)
-            break;
+        uint32_t length = static_cast<uint32_t>(token.text.length);
+        ZRV_TRY(zrv_token_list_push(tokens, token.kind, token.flags, token.span.start_offset, length));
+        if (token.kind == ZRV_TOK_EOF)
+            return ZRV_STATUS_OK;
+        ZRV_TRY(zrv_lexer_scan_token(lexer, &token));
     }
-    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_lexer_lex_tokens(zrv_lexer* lexer, zrv_buffer* tokens) {
+    if (lexer == nullptr || tokens == nullptr || lexer->file == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (tokens->element_size != 0) {
+        if (!zrv_buffer_holds<zrv_token>(tokens))
+            return ZRV_STATUS_INVALID_ARGUMENT;
+        ZRV_TRY(zrv_buffer_resize(tokens, 0));
+    } else {
+        ZRV_TRY(zrv_buffer_init_for<zrv_token>(tokens, 128));
+    }
+    for (;;) {
+        zrv_token* slot = static_cast<zrv_token*>(zrv_buffer_push_zero(tokens));
+        if (slot == nullptr)
+            return ZRV_STATUS_OUT_OF_MEMORY;
+        ZRV_TRY(zrv_lexer_next(lexer, slot));
+        if (slot->kind == ZRV_TOK_EOF)
+            return ZRV_STATUS_OK;
+    }
 }

@@ -8,6 +8,7 @@
 #include "support/source_manager.h"
 #include "support/strings.h"
 #include "frontend/token.h"
+#include "frontend/token_list.h"
 
 struct zrv_build_options;
 
@@ -29,14 +30,19 @@ struct zrv_lexer {
 zrv_status zrv_lexer_init(zrv_lexer* lexer, const zrv_build_options* options, const zrv_source_file* file,
                           zrv_diag_engine* diag);
 void zrv_lexer_release(zrv_lexer* lexer);
+// The next token, whole (its literal value decoded).
 zrv_status zrv_lexer_next(zrv_lexer* lexer, zrv_token* out);
 zrv_status zrv_lexer_peek(zrv_lexer* lexer, zrv_token* out);
-// Fills the context's token list (an arena whose block buffer holds zrv_token) up to and
-// including the end-of-file token.
-zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_arena* tokens);
+// Fills the token list (made afresh over the lexer's file) up to and including the end-of-file
+// token.
+zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_token_list* tokens);
+// The same tokens whole, into a buffer of zrv_token (emptied first, or created); for the
+// preprocessor, which rearranges tokens of several files.
+zrv_status zrv_lexer_lex_tokens(zrv_lexer* lexer, zrv_buffer* tokens);
 // Drops the look-ahead and skips to just before the next line end.
 void zrv_lexer_recover_line(zrv_lexer* lexer);
+// Scans one token: kind, flags, span and text; the value is left zero (see zrv_token_decode_value).
 zrv_status zrv_lexer_scan_token(zrv_lexer* lexer, zrv_token* out);
 
 // The token dump of --emit-tokens: one line per token with index, kind name, span and text.
-zrv_status zrv_compiler_dump_tokens(const zrv_arena* tokens, zrv_owned_string* out);
+zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_string* out);

@@ -159,20 +159,12 @@ zrv_status zrv_lexer_scan_number(zrv_lexer* lexer, zrv_token* out) {
         zrv_lexer_advance_n(lexer, marker);
         zrv_lexer_consume_radix_digits(lexer, 10);
     }
-    zrv_string_view number = zrv_sv(zrv_lexer_source_text(lexer) + start.position, lexer->position - start.position);
     bool real_suffix = false;
     bool suffix = consume_numeric_suffix(lexer, &real_suffix);
 
     uint32_t flags = suffix ? ZRV_TOKEN_FLAG_SUFFIXED : 0;
-    if (fraction || exponent || real_suffix) {
-        zrv_extended value{};
-        ZRV_TRY(zrv_lexer_parse_real_value(number, &value));
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_REAL_LITERAL, flags, out);
-        out->value.real = value;
-    } else {
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_INTEGER_LITERAL, flags, out);
-        out->value.integer = zrv_lexer_parse_integer_value(number, 10);
-    }
+    uint32_t kind = fraction || exponent || real_suffix ? ZRV_TOK_REAL_LITERAL : ZRV_TOK_INTEGER_LITERAL;
+    zrv_lexer_set_token(lexer, start, kind, flags, out);
     return ZRV_STATUS_OK;
 }
 
@@ -187,18 +179,9 @@ zrv_status zrv_lexer_scan_prefixed_integer(zrv_lexer* lexer, zrv_token* out) {
         return ZRV_STATUS_OK;
     }
     zrv_lexer_advance_n(lexer, prefix);
-    uint32_t digits_start = lexer->position;
-    uint32_t digits_length = zrv_lexer_consume_radix_digits(lexer, base);
-    uint64_t value =
-        zrv_lexer_parse_integer_value(zrv_sv(zrv_lexer_source_text(lexer) + digits_start, digits_length), base);
+    zrv_lexer_consume_radix_digits(lexer, base);
     bool real_suffix = false;
     uint32_t flags = consume_numeric_suffix(lexer, &real_suffix) ? ZRV_TOKEN_FLAG_SUFFIXED : 0;
-    if (real_suffix) {
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_REAL_LITERAL, flags, out);
-        out->value.real = zrv_extended_from_u64(value);
-    } else {
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_INTEGER_LITERAL, flags, out);
-        out->value.integer = value;
-    }
+    zrv_lexer_set_token(lexer, start, real_suffix ? ZRV_TOK_REAL_LITERAL : ZRV_TOK_INTEGER_LITERAL, flags, out);
     return ZRV_STATUS_OK;
 }

@@ -184,10 +184,8 @@ uint32_t zrv_lexer_probe_directive(const zrv_lexer* lexer, uint32_t* length) {
 
 zrv_status zrv_lexer_scan_date_literal(zrv_lexer* lexer, uint32_t close, zrv_token* out) {
     zrv_lexer_checkpoint start = zrv_lexer_mark(lexer);
-    uint32_t content_start = lexer->position + 1;
     zrv_lexer_advance_n(lexer, close + 1 - lexer->position);
     zrv_lexer_set_token(lexer, start, ZRV_TOK_DATE_LITERAL, 0, out);
-    out->value.string = view_at(lexer, content_start, close - content_start);
     return ZRV_STATUS_OK;
 }
 

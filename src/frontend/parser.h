@@ -26,13 +26,14 @@
 #include "support/strings.h"
 #include "frontend/ast.h"
 #include "frontend/token.h"
+#include "frontend/token_list.h"
 
 struct zrv_build_options;
 
 struct zrv_parser {
     const zrv_build_options* options;
     zrv_diag_engine* diag;
-    const zrv_buffer* tokens;  // zrv_token, ending with ZRV_TOK_EOF
+    const zrv_token_list* tokens;  // ending with ZRV_TOK_EOF
     uint32_t position;         // next token; always on a non-comment token or past the end
     zrv_ast_module* ast;
     uint32_t depth;  // current nesting of recursive parse operations
@@ -64,22 +65,31 @@ inline constexpr uint32_t ZRV_PARSE_ERR_ELSEIF = 1008;       // "expected ELSEIF
 
 // Setup. Initialises the AST module when it has not been initialised.
 zrv_status zrv_parser_init(zrv_parser* parser, const zrv_build_options* options, zrv_diag_engine* diag,
-                           const zrv_buffer* tokens, zrv_ast_module* ast);
+                           const zrv_token_list* tokens, zrv_ast_module* ast);
 void zrv_parser_release(zrv_parser* parser);
 
+// What a token of the list stands for (entries copied out of the list work too); a null token
+// gives an empty text and a zero span.
+zrv_string_view zrv_parser_text(const zrv_parser* parser, const zrv_token_entry* token);
+zrv_source_span zrv_parser_span(const zrv_parser* parser, const zrv_token_entry* token);
+// The whole token with its decoded value, for nodes that keep a copy; the token must be in the list.
+zrv_status zrv_parser_whole_token(const zrv_parser* parser, const zrv_token_entry* token, zrv_token* out);
+// Appends the whole token to a node's list of zrv_token.
+zrv_status zrv_parser_keep_token(const zrv_parser* parser, zrv_buffer* list, const zrv_token_entry* token);
+
 // Token cursor; every operation tolerates a null parser.
-const zrv_token* zrv_parser_token_at(const zrv_parser* parser, size_t index);
+const zrv_token_entry* zrv_parser_token_at(const zrv_parser* parser, size_t index);
 size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index);
 // The n-th non-comment token from position (0 = current); line ends are not counted either when
 // skip_eol is true. Null past the end.
-const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol);
+const zrv_token_entry* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol);
 // The current token (peek 0, line ends counted); null at the end.
-const zrv_token* zrv_parser_current(const zrv_parser* parser);
-const zrv_token* zrv_parser_previous_token(const zrv_parser* parser);
+const zrv_token_entry* zrv_parser_current(const zrv_parser* parser);
+const zrv_token_entry* zrv_parser_previous_token(const zrv_parser* parser);
 // The last token consumed, skipping comments (for spans that end at it); null at the start.
-const zrv_token* zrv_parser_last_consumed_token(const zrv_parser* parser);
+const zrv_token_entry* zrv_parser_last_consumed_token(const zrv_parser* parser);
 // The current token; moves past it and the comments after it. Null at the end.
-const zrv_token* zrv_parser_consume(zrv_parser* parser);
+const zrv_token_entry* zrv_parser_consume(zrv_parser* parser);
 bool zrv_parser_check(const zrv_parser* parser, uint32_t kind);
 bool zrv_parser_match(zrv_parser* parser, uint32_t kind);
 bool zrv_parser_check_sequence(const zrv_parser* parser, uint32_t first, uint32_t second);
@@ -112,14 +122,14 @@ void zrv_parser_span_extend(zrv_source_span* span, const zrv_source_span* last);
 zrv_source_span zrv_parser_span_join(const zrv_source_span* first, const zrv_source_span* last);
 // An integer literal's value in 32 bits (file numbers, fixed string lengths); a value that does
 // not fit saturates, so that it stays out of range instead of wrapping into a valid one.
-uint32_t zrv_parser_literal_u32(const zrv_token* token);
+uint32_t zrv_parser_literal_u32(const zrv_parser* parser, const zrv_token_entry* token);
 
 // Errors. Records one parser error (message "parse error" when null; the text must be static)
 // at the token's span (zero span when null) and returns ZRV_STATUS_PARSE_ERROR.
-zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uint32_t code, const char* message);
+zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token_entry* token, uint32_t code, const char* message);
 // The consumed token, or null after recording the error at the current token.
-const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
-const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message);
+const zrv_token_entry* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
+const zrv_token_entry* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message);
 // zrv_parser_expect_token for callers that need only the status.
 zrv_status zrv_parser_expect(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message);
 // "END <closing>" (both required, error 1001 with the message of the missing one); a non-null
@@ -139,7 +149,7 @@ zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_sp
                                 zrv_node_id* out_id);
 // Consumes the keyword a dispatcher has seen and makes a node of kind at its span, before any
 // node below it. PARSE_ERROR without a diagnostic when no token is left (direct calls only).
-zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token** out_keyword,
+zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token_entry** out_keyword,
                                          zrv_ast_node** out_node, zrv_node_id* out_id);
 zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id);
 // The node's span; a zero span for none.
@@ -242,8 +252,8 @@ zrv_status zrv_parser_make_call_stmt_from_expr(zrv_parser* parser, zrv_node_id e
 zrv_status zrv_parser_make_file_io_call_stmt(zrv_parser* parser, zrv_node_id* out_id, const char* name);
 
 // Name selectors of the command families; a null token gives the default.
-zrv_string_view zrv_parser_get_dialog_helper(const zrv_token* word);
-zrv_string_view zrv_parser_get_control_helper(const zrv_token* word);
-zrv_string_view zrv_parser_get_control_double_helper(const zrv_token* first, const zrv_token* second);
-zrv_string_view zrv_parser_get_graphic_helper(const zrv_token* word);
-zrv_string_view zrv_parser_get_graphic_double_helper(const zrv_token* first, const zrv_token* second);
+zrv_string_view zrv_parser_get_dialog_helper(const zrv_parser* parser, const zrv_token_entry* word);
+zrv_string_view zrv_parser_get_control_helper(const zrv_parser* parser, const zrv_token_entry* word);
+zrv_string_view zrv_parser_get_control_double_helper(const zrv_parser* parser, const zrv_token_entry* first, const zrv_token_entry* second);
+zrv_string_view zrv_parser_get_graphic_helper(const zrv_parser* parser, const zrv_token_entry* word);
+zrv_string_view zrv_parser_get_graphic_double_helper(const zrv_parser* parser, const zrv_token_entry* first, const zrv_token_entry* second);

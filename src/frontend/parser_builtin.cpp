@@ -10,8 +10,8 @@
 
 // ---- token tests ----------------------------------------------------------------------
 
-zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token* out_keyword) {
-    const zrv_token* keyword = zrv_parser_consume(parser);
+zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token_entry* out_keyword) {
+    const zrv_token_entry* keyword = zrv_parser_consume(parser);
     if (keyword == nullptr)
         return zrv_parser_emit_error(parser, nullptr, ZRV_PARSE_ERR_STATEMENT, "expected statement");
     *out_keyword = *keyword;
@@ -21,14 +21,14 @@ zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token* out_keyword) 
 bool zrv_builtin_at_end(const zrv_parser* parser) { return zrv_parser_is_effective_eos(parser, true); }
 
 bool zrv_builtin_at_optional_name(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     return token != nullptr && zrv_parser_is_name_kind(token->kind) && !zrv_builtin_at_end(parser);
 }
 
 bool zrv_builtin_at_hash(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_current(parser);
-    return token != nullptr && token->kind == ZRV_TOK_UNKNOWN && token->text.length > 0 && token->text.data != nullptr &&
-           token->text.data[0] == '#';
+    const zrv_token_entry* token = zrv_parser_current(parser);
+    return token != nullptr && token->kind == ZRV_TOK_UNKNOWN && zrv_parser_text(parser, token).length > 0 && zrv_parser_text(parser, token).data != nullptr &&
+           zrv_parser_text(parser, token).data[0] == '#';
 }
 
 bool zrv_builtin_match_hash(zrv_parser* parser) {
@@ -39,10 +39,10 @@ bool zrv_builtin_match_hash(zrv_parser* parser) {
 }
 
 bool zrv_builtin_at_file_literal(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token == nullptr || token->kind != ZRV_TOK_INTEGER_LITERAL)
         return false;
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
     return next == nullptr || !zrv_parser_is_binary_operator_kind(next->kind);
 }
 
@@ -53,7 +53,7 @@ bool zrv_builtin_comma_ahead(const zrv_parser* parser) {
     uint32_t depth = 0;
     for (size_t index = zrv_parser_skip_comments_index(parser, parser->position);;
          index = zrv_parser_skip_comments_index(parser, index + 1)) {
-        const zrv_token* token = zrv_parser_token_at(parser, index);
+        const zrv_token_entry* token = zrv_parser_token_at(parser, index);
         if (token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(token->kind))
             return false;
         if (depth == 0 && (token->kind == ZRV_TOK_KW_ELSE || token->kind == ZRV_TOK_KW_ELSEIF))
@@ -67,8 +67,8 @@ bool zrv_builtin_comma_ahead(const zrv_parser* parser) {
     }
 }
 
-bool zrv_builtin_word_is(const zrv_token* word, const char* text) {
-    return word != nullptr && zrv_parser_sv_ieq_cstr(word->text, text);
+bool zrv_builtin_word_is(const zrv_parser* parser, const zrv_token_entry* word, const char* text) {
+    return word != nullptr && zrv_parser_sv_ieq_cstr(zrv_parser_text(parser, word), text);
 }
 
 // ---- node makers ------------------------------------------------------------------------
@@ -83,10 +83,10 @@ zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_sourc
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token* out_keyword, zrv_ast_node** out_node,
+zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token_entry* out_keyword, zrv_ast_node** out_node,
                                   zrv_node_id* out) {
     ZRV_TRY(zrv_builtin_take_keyword(parser, out_keyword));
-    return zrv_parser_make_node(parser, kind, out_keyword->span, out_node, out);
+    return zrv_parser_make_node(parser, kind, zrv_parser_span(parser, out_keyword), out_node, out);
 }
 
 zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_string_view callee,
@@ -102,10 +102,10 @@ zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_builtin_begin_keyword_call(zrv_parser* parser, const char* callee, zrv_token* out_keyword,
+zrv_status zrv_builtin_begin_keyword_call(zrv_parser* parser, const char* callee, zrv_token_entry* out_keyword,
                                           zrv_node_id* out) {
     ZRV_TRY(zrv_builtin_take_keyword(parser, out_keyword));
-    return zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, out_keyword->span, zrv_sv(callee), out);
+    return zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, zrv_parser_span(parser, out_keyword), zrv_sv(callee), out);
 }
 
 zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_id arg) {
@@ -134,8 +134,8 @@ zrv_status zrv_builtin_push_list_arg(zrv_parser* parser, zrv_node_id stmt, bool*
 }
 
 bool zrv_builtin_at_designator(const zrv_parser* parser) {
-    const zrv_token* name = zrv_parser_current(parser);
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    const zrv_token_entry* name = zrv_parser_current(parser);
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
     return name != nullptr && zrv_parser_is_name_kind(name->kind) && next != nullptr &&
            (next->kind == ZRV_TOK_LPAREN || next->kind == ZRV_TOK_DOT);
 }
@@ -145,20 +145,20 @@ zrv_status zrv_builtin_push_name_arg(zrv_parser* parser, zrv_node_id stmt) {
     if (zrv_builtin_at_designator(parser)) {
         ZRV_TRY(zrv_parser_parse_designator_expr(parser, &arg));
     } else {
-        const zrv_token* token = zrv_parser_consume(parser);
+        const zrv_token_entry* token = zrv_parser_consume(parser);
         if (token == nullptr)
             return ZRV_STATUS_INVALID_STATE;
-        ZRV_TRY(zrv_parser_make_identifier(parser, token->text, token->span, &arg));
+        ZRV_TRY(zrv_parser_make_identifier(parser, zrv_parser_text(parser, token), zrv_parser_span(parser, token), &arg));
     }
     return zrv_builtin_push_arg(parser, stmt, arg);
 }
 
 zrv_status zrv_builtin_parse_variable(zrv_parser* parser, const char* message, zrv_string_view* out_name,
                                       zrv_node_id* out_target) {
-    const zrv_token* name = zrv_parser_current(parser);
+    const zrv_token_entry* name = zrv_parser_current(parser);
     if (name == nullptr || !zrv_parser_is_name_kind(name->kind))
         return zrv_parser_emit_error(parser, name, ZRV_PARSE_ERR_NAME, message);
-    *out_name = name->text;
+    *out_name = zrv_parser_text(parser, name);
     *out_target = ZRV_NODE_NONE;
     if (zrv_builtin_at_designator(parser))
         return zrv_parser_parse_designator_expr(parser, out_target);
@@ -168,8 +168,10 @@ zrv_status zrv_builtin_parse_variable(zrv_parser* parser, const char* message, z
 
 zrv_status zrv_builtin_parse_file_number(zrv_parser* parser, zrv_source_span keyword_span, zrv_node_id* out) {
     if (zrv_builtin_at_file_literal(parser)) {
-        const zrv_token* literal = zrv_parser_consume(parser);
-        return zrv_builtin_make_number(parser, literal->value.integer, keyword_span, out);
+        const zrv_token_entry* literal = zrv_parser_consume(parser);
+        zrv_token whole{};
+        ZRV_TRY(zrv_parser_whole_token(parser, literal, &whole));
+        return zrv_builtin_make_number(parser, whole.value.integer, keyword_span, out);
     }
     return zrv_parser_parse_expression(parser, out);
 }
@@ -218,11 +220,11 @@ zrv_status zrv_parser_make_call_stmt_from_expr(zrv_parser* parser, zrv_node_id e
 
 namespace {
 
-zrv_status make_assign_stmt(zrv_parser* parser, zrv_node_id target, zrv_node_id value, const zrv_token& op,
+zrv_status make_assign_stmt(zrv_parser* parser, zrv_node_id target, zrv_node_id value, const zrv_token_entry& op,
                             zrv_node_id* out) {
     const zrv_ast_node* target_node = zrv_parser_node(parser, target);
     const zrv_ast_node* value_node = zrv_parser_node(parser, value);
-    zrv_source_span span = op.span;
+    zrv_source_span span = zrv_parser_span(parser, &op);
     if (target_node != nullptr && value_node != nullptr)
         zrv_parser_span_merge(&span, &target_node->span, &value_node->span);
     else if (target_node != nullptr)
@@ -268,9 +270,9 @@ zrv_status zrv_parser_parse_assignment_or_call_stmt(zrv_parser* parser, zrv_node
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_node_id target = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_designator_expr(parser, &target));
-    const zrv_token* op = zrv_parser_current(parser);
+    const zrv_token_entry* op = zrv_parser_current(parser);
     if (op != nullptr && zrv_parser_is_assignment_kind(op->kind)) {
-        zrv_token op_token = *zrv_parser_consume(parser);
+        zrv_token_entry op_token = *zrv_parser_consume(parser);
         zrv_node_id value = ZRV_NODE_NONE;
         ZRV_TRY(zrv_parser_parse_expression(parser, &value));
         return make_assign_stmt(parser, target, value, op_token, out_id);

@@ -7,30 +7,30 @@
 namespace {
 
 // The word after the keyword when it is a name (the selectors give their default for null).
-const zrv_token* current_word(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_current(parser);
+const zrv_token_entry* current_word(const zrv_parser* parser) {
+    const zrv_token_entry* token = zrv_parser_current(parser);
     return token != nullptr && zrv_parser_is_name_kind(token->kind) ? token : nullptr;
 }
 
 // Consumes the deciding word when there is one.
-void take_word(zrv_parser* parser, const zrv_token* word) {
+void take_word(zrv_parser* parser, const zrv_token_entry* word) {
     if (word != nullptr)
         zrv_parser_consume(parser);
 }
 
 // CONTROL and GRAPHIC: SET / GET are consumed and the word after them decides together with them.
-using pair_selector = zrv_string_view (*)(const zrv_token*, const zrv_token*);
-using word_selector = zrv_string_view (*)(const zrv_token*);
+using pair_selector = zrv_string_view (*)(const zrv_parser*, const zrv_token_entry*, const zrv_token_entry*);
+using word_selector = zrv_string_view (*)(const zrv_parser*, const zrv_token_entry*);
 
-zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*select)(zrv_parser*, const zrv_token&),
+zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*select)(zrv_parser*, const zrv_token_entry&),
                         bool allow_to, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     zrv_string_view callee = select(parser, keyword);
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, kind, keyword.span, callee, &stmt));
+    ZRV_TRY(zrv_builtin_begin_call(parser, kind, zrv_parser_span(parser, &keyword), callee, &stmt));
     *out = stmt;
     return zrv_builtin_parse_command_args(parser, stmt, allow_to);
 }
@@ -38,42 +38,42 @@ zrv_status parse_family(zrv_parser* parser, uint32_t kind, zrv_string_view (*sel
 // DIALOG, CONTROL and GRAPHIC remember the words that chose the callee (the statement node does
 // not exist yet while they are read).
 struct gui_words {
-    const zrv_token* word;
-    const zrv_token* second;
+    const zrv_token_entry* word;
+    const zrv_token_entry* second;
 };
 
-zrv_string_view word_text(const zrv_token* word) { return word != nullptr ? word->text : zrv_string_view{}; }
+zrv_string_view word_text(const zrv_parser* parser, const zrv_token_entry* word) { return zrv_parser_text(parser, word); }
 
 zrv_string_view select_dialog(zrv_parser* parser, gui_words* words) {
-    const zrv_token* word = current_word(parser);
+    const zrv_token_entry* word = current_word(parser);
     take_word(parser, word);
     words->word = word;
-    if (zrv_builtin_word_is(word, "SHOW")) {
-        const zrv_token* mode = current_word(parser);
-        if (zrv_builtin_word_is(mode, "MODAL") || zrv_builtin_word_is(mode, "MODELESS")) {
+    if (zrv_builtin_word_is(parser, word, "SHOW")) {
+        const zrv_token_entry* mode = current_word(parser);
+        if (zrv_builtin_word_is(parser, mode, "MODAL") || zrv_builtin_word_is(parser, mode, "MODELESS")) {
             take_word(parser, mode);
             words->second = mode;
         }
     }
-    if (!zrv_builtin_word_is(word, "SET"))
-        return zrv_parser_get_dialog_helper(word);
-    const zrv_token* second = current_word(parser);
+    if (!zrv_builtin_word_is(parser, word, "SET"))
+        return zrv_parser_get_dialog_helper(parser, word);
+    const zrv_token_entry* second = current_word(parser);
     take_word(parser, second);
     words->second = second;
-    return zrv_builtin_dialog_set_helper(second);
+    return zrv_builtin_dialog_set_helper(parser, second);
 }
 
 zrv_string_view select_set_get_words(zrv_parser* parser, word_selector single, pair_selector pair, gui_words* words) {
-    const zrv_token* word = current_word(parser);
+    const zrv_token_entry* word = current_word(parser);
     words->word = word;
-    if (zrv_builtin_word_is(word, "SET") || zrv_builtin_word_is(word, "GET")) {
+    if (zrv_builtin_word_is(parser, word, "SET") || zrv_builtin_word_is(parser, word, "GET")) {
         zrv_parser_consume(parser);
         words->second = current_word(parser);
         take_word(parser, words->second);
-        return pair(word, words->second);
+        return pair(parser, word, words->second);
     }
     take_word(parser, word);
-    return single(word);
+    return single(parser, word);
 }
 
 zrv_string_view select_control(zrv_parser* parser, gui_words* words) {
@@ -86,9 +86,9 @@ zrv_string_view select_graphic(zrv_parser* parser, gui_words* words) {
 
 // `CALL name` passes a procedure (a dialog's or control's CALLBACK): the word CALL is dropped.
 void skip_call_word(zrv_parser* parser) {
-    const zrv_token* word = current_word(parser);
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
-    if (zrv_builtin_word_is(word, "CALL") && next != nullptr && zrv_parser_is_name_kind(next->kind))
+    const zrv_token_entry* word = current_word(parser);
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
+    if (zrv_builtin_word_is(parser, word, "CALL") && next != nullptr && zrv_parser_is_name_kind(next->kind))
         zrv_parser_consume(parser);
 }
 
@@ -122,31 +122,31 @@ zrv_status parse_gui_family(zrv_parser* parser, uint32_t kind, zrv_string_view (
                             zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     gui_words words{};
     zrv_string_view callee = select(parser, &words);
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, kind, keyword.span, callee, &stmt));
+    ZRV_TRY(zrv_builtin_begin_call(parser, kind, zrv_parser_span(parser, &keyword), callee, &stmt));
     *out = stmt;
     zrv_ast_command_form& form = zrv_parser_node(parser, stmt)->as.call_stmt.form;
-    form.word = word_text(words.word);
-    form.second_word = word_text(words.second);
+    form.word = word_text(parser, words.word);
+    form.second_word = word_text(parser, words.second);
     return parse_gui_args(parser, stmt);
 }
 
-zrv_string_view select_net(zrv_parser* parser, const zrv_token& keyword) {
-    const zrv_token* word = current_word(parser);
+zrv_string_view select_net(zrv_parser* parser, const zrv_token_entry& keyword) {
+    const zrv_token_entry* word = current_word(parser);
     take_word(parser, word);
-    return zrv_builtin_net_helper(keyword.kind == ZRV_TOK_KW_UDP, word);
+    return zrv_builtin_net_helper(parser, keyword.kind == ZRV_TOK_KW_UDP, word);
 }
 
 // A plain name directly before the statement end.
 bool at_trailing_name(const zrv_parser* parser) {
-    const zrv_token* name = zrv_parser_current(parser);
+    const zrv_token_entry* name = zrv_parser_current(parser);
     if (name == nullptr || !zrv_parser_is_name_kind(name->kind) || zrv_builtin_at_end(parser))
         return false;
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
     return next == nullptr || next->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(next->kind) ||
            next->kind == ZRV_TOK_KW_ELSE || next->kind == ZRV_TOK_KW_ELSEIF;
 }
@@ -156,7 +156,7 @@ bool at_trailing_name(const zrv_parser* parser) {
 void skip_net_rest(zrv_parser* parser, zrv_node_id stmt) {
     while (!zrv_builtin_at_end(parser)) {
         if (zrv_parser_match(parser, ZRV_TOK_KW_TO) && at_trailing_name(parser)) {
-            zrv_parser_node(parser, stmt)->as.call_stmt.to_target = zrv_parser_consume(parser)->text;
+            zrv_parser_node(parser, stmt)->as.call_stmt.to_target = zrv_parser_text(parser, zrv_parser_consume(parser));
             continue;
         }
         zrv_parser_consume(parser);
@@ -170,12 +170,12 @@ void skip_net_rest(zrv_parser* parser, zrv_node_id stmt) {
 zrv_status zrv_parser_parse_thread_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
-    const zrv_token* word = current_word(parser);
+    const zrv_token_entry* word = current_word(parser);
     take_word(parser, word);
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_THREAD_STMT, keyword.span, zrv_builtin_thread_helper(word), &stmt));
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_THREAD_STMT, zrv_parser_span(parser, &keyword), zrv_builtin_thread_helper(parser, word), &stmt));
     *out = stmt;
     while (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_KW_TO)) {
         bool ended = false;

@@ -13,7 +13,7 @@ zrv_node_id& operand_of(zrv_ast_node* node) {
 zrv_status parse_optional_operand_stmt(zrv_parser* parser, uint32_t kind, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, kind, &keyword, &node, &stmt));
@@ -32,7 +32,7 @@ zrv_status parse_optional_operand_stmt(zrv_parser* parser, uint32_t kind, zrv_no
 zrv_status parse_console_call(zrv_parser* parser, const char* callee, bool pair, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, callee, &keyword, &stmt));
     ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
@@ -58,7 +58,7 @@ zrv_status push_print_item(zrv_parser* parser, zrv_node_id stmt, zrv_node_id ite
 zrv_status zrv_parser_parse_print_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_PRINT_STMT, &keyword, &node, &stmt));
@@ -103,7 +103,7 @@ zrv_status zrv_parser_parse_msgbox_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_input_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_INPUT_STMT, &keyword, &node, &stmt));

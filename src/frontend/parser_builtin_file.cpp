@@ -49,7 +49,7 @@ void mark_file_written(zrv_ast_node* node) {
 zrv_status parse_stored_file_number(zrv_parser* parser, zrv_node_id stmt) {
     zrv_builtin_match_hash(parser);
     if (zrv_builtin_at_file_literal(parser)) {
-        uint32_t number = zrv_parser_literal_u32(zrv_parser_consume(parser));
+        uint32_t number = zrv_parser_literal_u32(parser, zrv_parser_consume(parser));
         *file_slot_of(zrv_parser_node(parser, stmt)).number = number;
         mark_file_written(zrv_parser_node(parser, stmt));
         return ZRV_STATUS_OK;
@@ -105,10 +105,10 @@ zrv_status push_leading_file_number(zrv_parser* parser, zrv_node_id stmt, zrv_so
 zrv_status parse_file_value_call(zrv_parser* parser, const char* callee, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, callee, &keyword, &stmt));
-    ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
+    ZRV_TRY(push_leading_file_number(parser, stmt, zrv_parser_span(parser, &keyword)));
     ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
     if (zrv_parser_match(parser, ZRV_TOK_COMMA))
         ZRV_TRY(zrv_builtin_push_optional_arg(parser, stmt));
@@ -123,7 +123,7 @@ bool variable_stands_alone(const zrv_parser* parser) {
         return false;
     if (zrv_builtin_at_designator(parser))
         return true;
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
     return next == nullptr || next->kind == ZRV_TOK_EOF || next->kind == ZRV_TOK_COMMA ||
            next->kind == ZRV_TOK_KW_ELSE || next->kind == ZRV_TOK_KW_ELSEIF ||
            zrv_parser_is_statement_separator_kind(next->kind);
@@ -135,7 +135,7 @@ bool variable_stands_alone(const zrv_parser* parser) {
 zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_OPEN_STMT, &keyword, &node, &stmt));
@@ -148,11 +148,11 @@ zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
         zrv_parser_node(parser, stmt)->as.open_stmt.path = path;
     }
     if (zrv_parser_match(parser, ZRV_TOK_KW_FOR)) {
-        const zrv_token* word = zrv_parser_current(parser);
+        const zrv_token_entry* word = zrv_parser_current(parser);
         if (word != nullptr && zrv_parser_is_name_kind(word->kind)) {
             zrv_parser_consume(parser);
             node = zrv_parser_node(parser, stmt);
-            node->as.open_stmt.mode = open_mode_from_word(word->text);
+            node->as.open_stmt.mode = open_mode_from_word(zrv_parser_text(parser, word));
             node->as.open_stmt.is_output = node->as.open_stmt.mode == ZRV_AST_OPEN_MODE_OUTPUT ? 1 : 0;
         }
     }
@@ -166,7 +166,7 @@ zrv_status zrv_parser_parse_open_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_CLOSE_STMT, &keyword, &node, &stmt));
@@ -179,7 +179,7 @@ zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
         if (zrv_builtin_at_end(parser))
             break;
         zrv_node_id file = ZRV_NODE_NONE;
-        ZRV_TRY(zrv_builtin_parse_file_number(parser, keyword.span, &file));
+        ZRV_TRY(zrv_builtin_parse_file_number(parser, zrv_parser_span(parser, &keyword), &file));
         ZRV_TRY(zrv_buffer_push<zrv_node_id>(&zrv_parser_node(parser, stmt)->as.close_stmt.more, file));
     }
     *out = stmt;
@@ -190,12 +190,12 @@ zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_input_file_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, "__ziva32_file_input_multi", &keyword, &stmt));
     bool hash = zrv_builtin_match_hash(parser);
     bool written = zrv_builtin_at_file_literal(parser) || (hash && file_number_follows(parser));
-    ZRV_TRY(push_file_number_or_one(parser, stmt, keyword.span, written));
+    ZRV_TRY(push_file_number_or_one(parser, stmt, zrv_parser_span(parser, &keyword), written));
     zrv_parser_match(parser, ZRV_TOK_COMMA);
     while (zrv_builtin_at_optional_name(parser)) {
         ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
@@ -210,7 +210,7 @@ zrv_status zrv_parser_parse_input_file_stmt(zrv_parser* parser, zrv_node_id* out
 zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     if (!zrv_parser_match(parser, ZRV_TOK_KW_INPUT))
         return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_STRUCTURE,
@@ -218,9 +218,9 @@ zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out)
     bool hash = zrv_builtin_match_hash(parser);
     const char* callee = hash ? "__ziva32_line_input_file" : "__ziva32_line_input";
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, zrv_parser_span(parser, &keyword), zrv_sv(callee), &stmt));
     if (hash) {
-        ZRV_TRY(push_file_number_after_hash(parser, stmt, keyword.span));
+        ZRV_TRY(push_file_number_after_hash(parser, stmt, zrv_parser_span(parser, &keyword)));
         zrv_parser_match(parser, ZRV_TOK_COMMA);
     }
     if (zrv_builtin_at_optional_name(parser))
@@ -233,15 +233,15 @@ zrv_status zrv_parser_parse_lineinput_stmt(zrv_parser* parser, zrv_node_id* out)
 zrv_status zrv_parser_parse_write_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     ZRV_TRY(zrv_builtin_take_keyword(parser, &keyword));
     bool hash = zrv_builtin_match_hash(parser);
     const char* callee = hash ? "__ziva32_file_write" : "__ziva32_write_stmt";
     zrv_node_id stmt = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, keyword.span, zrv_sv(callee), &stmt));
+    ZRV_TRY(zrv_builtin_begin_call(parser, ZRV_AST_CALL_STMT, zrv_parser_span(parser, &keyword), zrv_sv(callee), &stmt));
     *out = stmt;
     if (hash) {
-        zrv_status status = push_file_number_after_hash(parser, stmt, keyword.span);
+        zrv_status status = push_file_number_after_hash(parser, stmt, zrv_parser_span(parser, &keyword));
         if (zrv_builtin_ends_list(status))
             return ZRV_STATUS_OK;
         ZRV_TRY(status);
@@ -254,10 +254,10 @@ zrv_status zrv_parser_parse_write_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_get_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, "GET", &keyword, &stmt));
-    ZRV_TRY(push_leading_file_number(parser, stmt, keyword.span));
+    ZRV_TRY(push_leading_file_number(parser, stmt, zrv_parser_span(parser, &keyword)));
     if (variable_stands_alone(parser))
         ZRV_TRY(zrv_builtin_push_name_arg(parser, stmt));
     else if (!zrv_builtin_at_end(parser) && !zrv_parser_check(parser, ZRV_TOK_COMMA))
@@ -280,11 +280,11 @@ zrv_status zrv_parser_parse_seek_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_make_file_io_call_stmt(zrv_parser* parser, zrv_node_id* out_id, const char* name) {
     if (parser == nullptr || out_id == nullptr || name == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_token keyword{};
+    zrv_token_entry keyword{};
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_keyword_call(parser, name, &keyword, &stmt));
     zrv_builtin_match_hash(parser);
-    ZRV_TRY(push_file_number_or_one(parser, stmt, keyword.span, file_number_follows(parser)));
+    ZRV_TRY(push_file_number_or_one(parser, stmt, zrv_parser_span(parser, &keyword), file_number_follows(parser)));
     *out_id = stmt;
     return ZRV_STATUS_OK;
 }

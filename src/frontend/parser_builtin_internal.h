@@ -6,7 +6,7 @@
 
 // The statement's first keyword: consumed and returned. Records an error when no token is left
 // (the dispatcher always calls at a keyword, so this only guards direct calls).
-zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token* out_keyword);
+zrv_status zrv_builtin_take_keyword(zrv_parser* parser, zrv_token_entry* out_keyword);
 
 // End of the statement for the argument lists of the built-in statements. ELSE and ELSEIF always
 // end it: a keyword ELSE can never start an argument, and taking it as one would swallow the
@@ -28,7 +28,7 @@ bool zrv_builtin_at_file_literal(const zrv_parser* parser);
 bool zrv_builtin_comma_ahead(const zrv_parser* parser);
 
 // The word's text equals text, compared without regard to case; false for no word.
-bool zrv_builtin_word_is(const zrv_token* word, const char* text);
+bool zrv_builtin_word_is(const zrv_parser* parser, const zrv_token_entry* word, const char* text);
 
 // An expression failure inside PRINT, WRITE and the command families ends the argument list;
 // the diagnostic is already recorded and the statement node is still returned. Other failures
@@ -38,7 +38,7 @@ inline bool zrv_builtin_ends_list(zrv_status status) { return status == ZRV_STAT
 // Node makers. Names given as views are stored as they are (static texts or source views).
 // The statement keyword, then the statement node of the kind at the keyword's span, before any
 // node below it; out_node may be null.
-zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token* out_keyword, zrv_ast_node** out_node,
+zrv_status zrv_builtin_begin_stmt(zrv_parser* parser, uint32_t kind, zrv_token_entry* out_keyword, zrv_ast_node** out_node,
                                   zrv_node_id* out);
 // An integer literal node without text, as made for file numbers.
 zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_source_span span, zrv_node_id* out);
@@ -46,7 +46,7 @@ zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_sourc
 zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_string_view callee,
                                   zrv_node_id* out);
 // The statement keyword, then a call_stmt of a fixed callee at the keyword's span.
-zrv_status zrv_builtin_begin_keyword_call(zrv_parser* parser, const char* callee, zrv_token* out_keyword,
+zrv_status zrv_builtin_begin_keyword_call(zrv_parser* parser, const char* callee, zrv_token_entry* out_keyword,
                                           zrv_node_id* out);
 zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_id arg);
 // One more argument unless the statement ends; a failed expression fails the statement.
@@ -77,9 +77,9 @@ zrv_status zrv_builtin_parse_command_args(zrv_parser* parser, zrv_node_id stmt, 
 zrv_status zrv_builtin_parse_to_targets(zrv_parser* parser, zrv_node_id stmt);
 
 // Name selectors of THREAD and TCP/UDP, and the second word of DIALOG SET (null: the default).
-zrv_string_view zrv_builtin_thread_helper(const zrv_token* word);
-zrv_string_view zrv_builtin_net_helper(bool is_udp, const zrv_token* word);
-zrv_string_view zrv_builtin_dialog_set_helper(const zrv_token* second);
+zrv_string_view zrv_builtin_thread_helper(const zrv_parser* parser, const zrv_token_entry* word);
+zrv_string_view zrv_builtin_net_helper(const zrv_parser* parser, bool is_udp, const zrv_token_entry* word);
+zrv_string_view zrv_builtin_dialog_set_helper(const zrv_parser* parser, const zrv_token_entry* second);
 
 // ARRAY SORT / SCAN / INSERT / DELETE: target is the designator already read at the statement's
 // start (the identifier ARRAY), and the current token is the word.

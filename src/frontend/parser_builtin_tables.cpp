@@ -92,19 +92,19 @@ constexpr net_entry net_words[] = {
 };
 
 template <size_t N>
-zrv_string_view select_word(const word_entry (&table)[N], const zrv_token* word, const char* fallback) {
+zrv_string_view select_word(const zrv_parser* parser, const word_entry (&table)[N], const zrv_token_entry* word, const char* fallback) {
     for (const word_entry& entry : table) {
-        if (zrv_builtin_word_is(word, entry.word))
+        if (zrv_builtin_word_is(parser, word, entry.word))
             return zrv_sv(entry.callee);
     }
     return zrv_sv(fallback);
 }
 
 template <size_t N>
-zrv_string_view select_pair(const pair_entry (&table)[N], const zrv_token* first, const zrv_token* second,
+zrv_string_view select_pair(const zrv_parser* parser, const pair_entry (&table)[N], const zrv_token_entry* first, const zrv_token_entry* second,
                             const char* fallback) {
     for (const pair_entry& entry : table) {
-        if (zrv_builtin_word_is(first, entry.first) && zrv_builtin_word_is(second, entry.second))
+        if (zrv_builtin_word_is(parser, first, entry.first) && zrv_builtin_word_is(parser, second, entry.second))
             return zrv_sv(entry.callee);
     }
     return zrv_sv(fallback);
@@ -112,37 +112,37 @@ zrv_string_view select_pair(const pair_entry (&table)[N], const zrv_token* first
 
 }  // namespace
 
-zrv_string_view zrv_parser_get_dialog_helper(const zrv_token* word) {
-    return select_word(dialog_words, word, dialog_default);
+zrv_string_view zrv_parser_get_dialog_helper(const zrv_parser* parser, const zrv_token_entry* word) {
+    return select_word(parser, dialog_words, word, dialog_default);
 }
 
-zrv_string_view zrv_builtin_dialog_set_helper(const zrv_token* second) {
-    return select_word(dialog_set_words, second, dialog_set_default);
+zrv_string_view zrv_builtin_dialog_set_helper(const zrv_parser* parser, const zrv_token_entry* second) {
+    return select_word(parser, dialog_set_words, second, dialog_set_default);
 }
 
-zrv_string_view zrv_parser_get_control_helper(const zrv_token* word) {
-    return select_word(control_words, word, control_default);
+zrv_string_view zrv_parser_get_control_helper(const zrv_parser* parser, const zrv_token_entry* word) {
+    return select_word(parser, control_words, word, control_default);
 }
 
-zrv_string_view zrv_parser_get_control_double_helper(const zrv_token* first, const zrv_token* second) {
-    return select_pair(control_pairs, first, second, control_default);
+zrv_string_view zrv_parser_get_control_double_helper(const zrv_parser* parser, const zrv_token_entry* first, const zrv_token_entry* second) {
+    return select_pair(parser, control_pairs, first, second, control_default);
 }
 
-zrv_string_view zrv_parser_get_graphic_helper(const zrv_token* word) {
-    return select_word(graphic_words, word, graphic_default);
+zrv_string_view zrv_parser_get_graphic_helper(const zrv_parser* parser, const zrv_token_entry* word) {
+    return select_word(parser, graphic_words, word, graphic_default);
 }
 
-zrv_string_view zrv_parser_get_graphic_double_helper(const zrv_token* first, const zrv_token* second) {
-    return select_pair(graphic_pairs, first, second, graphic_default);
+zrv_string_view zrv_parser_get_graphic_double_helper(const zrv_parser* parser, const zrv_token_entry* first, const zrv_token_entry* second) {
+    return select_pair(parser, graphic_pairs, first, second, graphic_default);
 }
 
-zrv_string_view zrv_builtin_thread_helper(const zrv_token* word) {
-    return select_word(thread_words, word, thread_default);
+zrv_string_view zrv_builtin_thread_helper(const zrv_parser* parser, const zrv_token_entry* word) {
+    return select_word(parser, thread_words, word, thread_default);
 }
 
-zrv_string_view zrv_builtin_net_helper(bool is_udp, const zrv_token* word) {
+zrv_string_view zrv_builtin_net_helper(const zrv_parser* parser, bool is_udp, const zrv_token_entry* word) {
     for (const net_entry& entry : net_words) {
-        if (zrv_builtin_word_is(word, entry.word))
+        if (zrv_builtin_word_is(parser, word, entry.word))
             return zrv_sv(is_udp ? entry.udp : entry.tcp);
     }
     return zrv_sv(is_udp ? net_words[0].udp : net_words[0].tcp);

@@ -6,7 +6,7 @@
 // ---- setup ------------------------------------------------------------------------
 
 zrv_status zrv_parser_init(zrv_parser* parser, const zrv_build_options* options, zrv_diag_engine* diag,
-                           const zrv_buffer* tokens, zrv_ast_module* ast) {
+                           const zrv_token_list* tokens, zrv_ast_module* ast) {
     if (parser == nullptr || options == nullptr || tokens == nullptr || ast == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     *parser = zrv_parser{};
@@ -27,25 +27,43 @@ void zrv_parser_release(zrv_parser* parser) {
 
 // ---- token cursor -----------------------------------------------------------------
 
-const zrv_token* zrv_parser_token_at(const zrv_parser* parser, size_t index) {
-    if (parser == nullptr || !zrv_buffer_holds<zrv_token>(parser->tokens) || index >= parser->tokens->count)
-        return nullptr;
-    return zrv_buffer_at<zrv_token>(parser->tokens, index);
+zrv_string_view zrv_parser_text(const zrv_parser* parser, const zrv_token_entry* token) {
+    return parser == nullptr ? zrv_string_view{} : zrv_token_list_text(parser->tokens, token);
+}
+
+zrv_source_span zrv_parser_span(const zrv_parser* parser, const zrv_token_entry* token) {
+    return parser == nullptr ? zrv_source_span{} : zrv_token_list_span(parser->tokens, token);
+}
+
+zrv_status zrv_parser_whole_token(const zrv_parser* parser, const zrv_token_entry* token, zrv_token* out) {
+    if (parser == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return zrv_token_list_expand(parser->tokens, token, out);
+}
+
+zrv_status zrv_parser_keep_token(const zrv_parser* parser, zrv_buffer* list, const zrv_token_entry* token) {
+    zrv_token whole{};
+    ZRV_TRY(zrv_parser_whole_token(parser, token, &whole));
+    return zrv_buffer_push(list, whole);
+}
+
+const zrv_token_entry* zrv_parser_token_at(const zrv_parser* parser, size_t index) {
+    return parser == nullptr ? nullptr : zrv_token_list_at(parser->tokens, index);
 }
 
 size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index) {
-    const zrv_token* token = nullptr;
+    const zrv_token_entry* token = nullptr;
     while ((token = zrv_parser_token_at(parser, index)) != nullptr && token->kind == ZRV_TOK_COMMENT)
         ++index;
     return index;
 }
 
-const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol) {
+const zrv_token_entry* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol) {
     if (parser == nullptr)
         return nullptr;
     size_t index = zrv_parser_skip_comments_index(parser, parser->position);
     for (;;) {
-        const zrv_token* token = zrv_parser_token_at(parser, index);
+        const zrv_token_entry* token = zrv_parser_token_at(parser, index);
         if (token == nullptr)
             return nullptr;
         if (!(skip_eol && token->kind == ZRV_TOK_EOL)) {
@@ -57,30 +75,30 @@ const zrv_token* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, boo
     }
 }
 
-const zrv_token* zrv_parser_current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
+const zrv_token_entry* zrv_parser_current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
 
-const zrv_token* zrv_parser_previous_token(const zrv_parser* parser) {
+const zrv_token_entry* zrv_parser_previous_token(const zrv_parser* parser) {
     if (parser == nullptr || parser->position == 0)
         return nullptr;
     return zrv_parser_token_at(parser, parser->position - 1);
 }
 
-const zrv_token* zrv_parser_last_consumed_token(const zrv_parser* parser) {
+const zrv_token_entry* zrv_parser_last_consumed_token(const zrv_parser* parser) {
     if (parser == nullptr)
         return nullptr;
     for (size_t index = parser->position; index > 0; --index) {
-        const zrv_token* token = zrv_parser_token_at(parser, index - 1);
+        const zrv_token_entry* token = zrv_parser_token_at(parser, index - 1);
         if (token != nullptr && token->kind != ZRV_TOK_COMMENT)
             return token;
     }
     return nullptr;
 }
 
-const zrv_token* zrv_parser_consume(zrv_parser* parser) {
+const zrv_token_entry* zrv_parser_consume(zrv_parser* parser) {
     if (parser == nullptr)
         return nullptr;
     size_t index = zrv_parser_skip_comments_index(parser, parser->position);
-    const zrv_token* token = zrv_parser_token_at(parser, index);
+    const zrv_token_entry* token = zrv_parser_token_at(parser, index);
     if (token == nullptr)
         return nullptr;
     parser->position = static_cast<uint32_t>(zrv_parser_skip_comments_index(parser, index + 1));
@@ -88,7 +106,7 @@ const zrv_token* zrv_parser_consume(zrv_parser* parser) {
 }
 
 bool zrv_parser_check(const zrv_parser* parser, uint32_t kind) {
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     return token != nullptr && token->kind == kind;
 }
 
@@ -104,7 +122,7 @@ bool zrv_parser_check_sequence(const zrv_parser* parser, uint32_t first, uint32_
         return false;
     if (second == ZRV_TERMINATOR_ANY)
         return true;
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
     return next != nullptr && next->kind == second;
 }
 
@@ -119,21 +137,21 @@ bool zrv_parser_matches_any_terminator(const zrv_parser* parser, const zrv_termi
 }
 
 void zrv_parser_skip_statement_separators(zrv_parser* parser) {
-    const zrv_token* token = nullptr;
+    const zrv_token_entry* token = nullptr;
     while ((token = zrv_parser_current(parser)) != nullptr &&
            zrv_parser_is_statement_separator_kind(token->kind))
         zrv_parser_consume(parser);
 }
 
 bool zrv_parser_is_effective_eos(const zrv_parser* parser, bool else_ends) {
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token == nullptr || token->kind == ZRV_TOK_EOF || zrv_parser_is_statement_separator_kind(token->kind))
         return true;
     return else_ends && (token->kind == ZRV_TOK_KW_ELSE || token->kind == ZRV_TOK_KW_ELSEIF);
 }
 
 bool zrv_parser_at_eof(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_peek_token(parser, 0, true);
+    const zrv_token_entry* token = zrv_parser_peek_token(parser, 0, true);
     return token == nullptr || token->kind == ZRV_TOK_EOF;
 }
 
@@ -240,14 +258,16 @@ zrv_source_span zrv_parser_span_join(const zrv_source_span* first, const zrv_sou
     return span;
 }
 
-uint32_t zrv_parser_literal_u32(const zrv_token* token) {
-    uint64_t value = token->value.integer;
+uint32_t zrv_parser_literal_u32(const zrv_parser* parser, const zrv_token_entry* token) {
+    zrv_token_value decoded{};
+    zrv_token_decode_value(token->kind, zrv_parser_text(parser, token), &decoded);
+    uint64_t value = token->kind == ZRV_TOK_INTEGER_LITERAL ? decoded.integer : 0;
     return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
 }
 
 // ---- errors -----------------------------------------------------------------------
 
-zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uint32_t code, const char* message) {
+zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token_entry* token, uint32_t code, const char* message) {
     zrv_diag_engine* engine = parser != nullptr ? parser->diag : nullptr;
     if (engine == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
@@ -262,22 +282,22 @@ zrv_status zrv_parser_emit_error(zrv_parser* parser, const zrv_token* token, uin
     request.category = ZRV_DIAG_PARSER;
     request.code = code;
     if (token != nullptr)
-        request.span = token->span;
+        request.span = zrv_parser_span(parser, token);
     request.message = zrv_sv(message != nullptr ? message : "parse error");
     // A failed append leaves nothing to count; the parse fails either way.
     zrv_diag_report(engine, &request);
     return ZRV_STATUS_PARSE_ERROR;
 }
 
-const zrv_token* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message) {
+const zrv_token_entry* zrv_parser_expect_token(zrv_parser* parser, uint32_t kind, uint32_t code, const char* message) {
     if (zrv_parser_check(parser, kind))
         return zrv_parser_consume(parser);
     zrv_parser_emit_error(parser, zrv_parser_current(parser), code, message);
     return nullptr;
 }
 
-const zrv_token* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message) {
-    const zrv_token* token = zrv_parser_current(parser);
+const zrv_token_entry* zrv_parser_expect_name_token(zrv_parser* parser, uint32_t code, const char* message) {
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token != nullptr && zrv_parser_is_name_kind(token->kind))
         return zrv_parser_consume(parser);
     zrv_parser_emit_error(parser, token, code, message);
@@ -291,11 +311,13 @@ zrv_status zrv_parser_expect(zrv_parser* parser, uint32_t kind, uint32_t code, c
 zrv_status zrv_parser_expect_end_pair(zrv_parser* parser, uint32_t closing, const char* end_message,
                                       const char* closing_message, zrv_source_span* span) {
     ZRV_TRY(zrv_parser_expect(parser, ZRV_TOK_KW_END, ZRV_PARSE_ERR_STRUCTURE, end_message));
-    const zrv_token* token = zrv_parser_expect_token(parser, closing, ZRV_PARSE_ERR_STRUCTURE, closing_message);
+    const zrv_token_entry* token = zrv_parser_expect_token(parser, closing, ZRV_PARSE_ERR_STRUCTURE, closing_message);
     if (token == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    if (span != nullptr)
-        zrv_parser_span_extend(span, &token->span);
+    if (span != nullptr) {
+        zrv_source_span closing = zrv_parser_span(parser, token);
+        zrv_parser_span_extend(span, &closing);
+    }
     return ZRV_STATUS_OK;
 }
 
@@ -326,13 +348,13 @@ zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_sp
     return zrv_ast_make_node(zrv_parser_pool(parser), kind, span, out_node, out_id);
 }
 
-zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token** out_keyword,
+zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token_entry** out_keyword,
                                          zrv_ast_node** out_node, zrv_node_id* out_id) {
-    const zrv_token* keyword = zrv_parser_consume(parser);
+    const zrv_token_entry* keyword = zrv_parser_consume(parser);
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     *out_keyword = keyword;
-    return zrv_parser_make_node(parser, kind, keyword->span, out_node, out_id);
+    return zrv_parser_make_node(parser, kind, zrv_parser_span(parser, keyword), out_node, out_id);
 }
 
 zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {

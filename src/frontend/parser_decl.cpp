@@ -11,17 +11,17 @@ namespace {
 void extend(zrv_source_span* span, const zrv_source_span& last) { zrv_parser_span_extend(span, &last); }
 
 zrv_source_span last_consumed_span(const zrv_parser* parser) {
-    const zrv_token* token = zrv_parser_last_consumed_token(parser);
-    return token != nullptr ? token->span : zrv_source_span{};
+    const zrv_token_entry* token = zrv_parser_last_consumed_token(parser);
+    return token != nullptr ? zrv_parser_span(parser, token) : zrv_source_span{};
 }
 
 // The type written after AS, else the suffix type of the name; neither leaves out at none and is
 // not an error.
-zrv_status parse_declared_type(zrv_parser* parser, const zrv_token* name, zrv_node_id* out) {
+zrv_status parse_declared_type(zrv_parser* parser, const zrv_token_entry* name, zrv_node_id* out) {
     if (zrv_parser_match(parser, ZRV_TOK_KW_AS))
         return zrv_parser_parse_type_ref(parser, out);
     *out = ZRV_NODE_NONE;
-    zrv_status status = zrv_parser_infer_type_from_name(parser, name->text, name->span, out);
+    zrv_status status = zrv_parser_infer_type_from_name(parser, zrv_parser_text(parser, name), zrv_parser_span(parser, name), out);
     return status == ZRV_STATUS_FALSE ? ZRV_STATUS_OK : status;
 }
 
@@ -88,26 +88,26 @@ zrv_status parse_array_part(zrv_parser* parser, var_decl_state* state, zrv_ast_d
         if (zrv_parser_match(parser, ZRV_TOK_KW_TO))
             ZRV_TRY(zrv_parser_parse_expression(parser, &ignored));
     }
-    const zrv_token* close =
+    const zrv_token_entry* close =
         zrv_parser_expect_token(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_STRUCTURE, "expected ')' after array bounds");
     if (close == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    *end = close->span;
+    *end = zrv_parser_span(parser, close);
     return ZRV_STATUS_OK;
 }
 
 zrv_status parse_declarator(zrv_parser* parser, zrv_node_id decl_id, var_decl_state* state) {
-    const zrv_token* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected variable name");
+    const zrv_token_entry* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected variable name");
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_ast_declarator declarator{};
-    declarator.name = name->text;
+    declarator.name = zrv_parser_text(parser, name);
     declarator.init = ZRV_NODE_NONE;
-    declarator.span = name->span;
+    declarator.span = zrv_parser_span(parser, name);
     declarator.type = ZRV_NODE_NONE;
     declarator.lower = ZRV_NODE_NONE;
     declarator.upper = ZRV_NODE_NONE;
-    zrv_source_span end = name->span;
+    zrv_source_span end = zrv_parser_span(parser, name);
 
     if (zrv_parser_match(parser, ZRV_TOK_LPAREN)) {
         declarator.is_array = 1;
@@ -146,11 +146,11 @@ zrv_status parse_parameter(zrv_parser* parser, zrv_ast_parameter* param) {
     if (zrv_parser_match(parser, ZRV_TOK_KW_OPTIONAL))
         param->is_optional = 1;
 
-    const zrv_token* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected parameter name");
+    const zrv_token_entry* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected parameter name");
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    param->name = name->text;
-    param->span = name->span;
+    param->name = zrv_parser_text(parser, name);
+    param->span = zrv_parser_span(parser, name);
 
     if (zrv_parser_match(parser, ZRV_TOK_LPAREN)) {
         ZRV_TRY(zrv_parser_expect(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_STRUCTURE,
@@ -182,11 +182,11 @@ struct proc_keyword {
 zrv_status parse_proc_keyword(zrv_parser* parser, bool callback, proc_keyword* out) {
     if (zrv_parser_match(parser, ZRV_TOK_KW_PROPERTY)) {
         *out = {ZRV_AST_PROC_PROPERTY_GET, ZRV_TOK_KW_PROPERTY};
-        const zrv_token* word = zrv_parser_current(parser);
+        const zrv_token_entry* word = zrv_parser_current(parser);
         if (word != nullptr && zrv_parser_is_name_kind(word->kind)) {
-            if (zrv_parser_sv_ieq_cstr(word->text, "GET")) {
+            if (zrv_parser_sv_ieq_cstr(zrv_parser_text(parser, word), "GET")) {
                 zrv_parser_consume(parser);
-            } else if (zrv_parser_sv_ieq_cstr(word->text, "SET")) {
+            } else if (zrv_parser_sv_ieq_cstr(zrv_parser_text(parser, word), "SET")) {
                 zrv_parser_consume(parser);
                 out->kind = ZRV_AST_PROC_PROPERTY_SET;
             }
@@ -306,30 +306,30 @@ zrv_status parse_proc_body(zrv_parser* parser, zrv_node_id proc_id, uint32_t ter
 
 // One line of a TYPE: a name with its type, then more names of the same type after commas.
 zrv_status parse_field_line(zrv_parser* parser, zrv_buffer* fields) {
-    const zrv_token* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected field name");
+    const zrv_token_entry* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected field name");
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id type = ZRV_NODE_NONE;
     ZRV_TRY(parse_declared_type(parser, name, &type));
     if (type == ZRV_NODE_NONE)
-        ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, name->span, &type));
-    ZRV_TRY(zrv_buffer_push(fields, zrv_ast_field{name->text, type, name->span}));
+        ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, zrv_parser_span(parser, name), &type));
+    ZRV_TRY(zrv_buffer_push(fields, zrv_ast_field{zrv_parser_text(parser, name), type, zrv_parser_span(parser, name)}));
 
     while (zrv_parser_match(parser, ZRV_TOK_COMMA)) {
-        const zrv_token* next =
+        const zrv_token_entry* next =
             zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected field name after comma");
         if (next == nullptr)
             return ZRV_STATUS_PARSE_ERROR;
-        ZRV_TRY(zrv_buffer_push(fields, zrv_ast_field{next->text, type, next->span}));
+        ZRV_TRY(zrv_buffer_push(fields, zrv_ast_field{zrv_parser_text(parser, next), type, zrv_parser_span(parser, next)}));
     }
     return ZRV_STATUS_OK;
 }
 
 zrv_status parse_enum_member(zrv_parser* parser, zrv_buffer* members) {
-    const zrv_token* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected enum member name");
+    const zrv_token_entry* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected enum member name");
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_ast_enum_member member{name->text, ZRV_NODE_NONE, name->span};
+    zrv_ast_enum_member member{zrv_parser_text(parser, name), ZRV_NODE_NONE, zrv_parser_span(parser, name)};
     if (zrv_parser_match(parser, ZRV_TOK_ASSIGN))
         ZRV_TRY(zrv_parser_parse_expression(parser, &member.value));
     ZRV_TRY(zrv_buffer_push(members, member));
@@ -386,7 +386,7 @@ zrv_status zrv_parser_parse_declaration(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_parser_skip_statement_separators(parser);
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     if (zrv_parser_is_directive_kind(token->kind))
@@ -394,7 +394,7 @@ zrv_status zrv_parser_parse_declaration(zrv_parser* parser, zrv_node_id* out) {
 
     uint8_t exported = zrv_parser_match(parser, ZRV_TOK_KW_EXPORT) ? 1 : 0;
     token = zrv_parser_current(parser);
-    switch (token != nullptr ? token->kind : ZRV_TOK_UNKNOWN) {
+    switch (token != nullptr ? uint32_t{token->kind} : uint32_t{ZRV_TOK_UNKNOWN}) {
     case ZRV_TOK_KW_CALLBACK:
     case ZRV_TOK_KW_DECLARE:
     case ZRV_TOK_KW_FUNCTION:
@@ -427,7 +427,7 @@ zrv_status zrv_parser_parse_declaration(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* directive = nullptr;
+    const zrv_token_entry* directive = nullptr;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &directive, &node, &id));
@@ -436,9 +436,9 @@ zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out)
     // The arguments are kept as written; no node is made while they are copied, so the node
     // pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, false)) {
-        const zrv_token* token = zrv_parser_consume(parser);
-        ZRV_TRY(zrv_buffer_push(&node->as.directive_decl.tokens, *token));
-        extend(&node->span, token->span);
+        const zrv_token_entry* token = zrv_parser_consume(parser);
+        ZRV_TRY(zrv_parser_keep_token(parser, &node->as.directive_decl.tokens, token));
+        extend(&node->span, zrv_parser_span(parser, token));
     }
     *out = id;
     return ZRV_STATUS_OK;
@@ -449,11 +449,11 @@ zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out)
 zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword =
+    const zrv_token_entry* keyword =
         zrv_parser_expect_token(parser, ZRV_TOK_KW_CONST, ZRV_PARSE_ERR_DECLARATION, "expected CONST");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    const zrv_token* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected constant name");
+    const zrv_token_entry* name = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected constant name");
     if (name == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id type = ZRV_NODE_NONE;
@@ -462,11 +462,11 @@ zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id value = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_expression(parser, &value));
 
-    zrv_source_span span = keyword->span;
+    zrv_source_span span = zrv_parser_span(parser, keyword);
     extend(&span, zrv_parser_node_span(parser, value));
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CONST_DECL, span, &node, out));
-    node->as.const_decl.name = name->text;
+    node->as.const_decl.name = zrv_parser_text(parser, name);
     node->as.const_decl.type = type;
     node->as.const_decl.value = value;
     return ZRV_STATUS_OK;
@@ -477,7 +477,7 @@ zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class, uint8_t exported, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = nullptr;
+    const zrv_token_entry* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_VAR_DECL, &keyword, &node, &id));
@@ -497,7 +497,7 @@ zrv_status zrv_parser_parse_var_decl(zrv_parser* parser, uint32_t storage_class,
     zrv_source_span span = zrv_parser_node_span(parser, id);
     const bool defaulted = state.type == ZRV_NODE_NONE;
     if (defaulted)
-        ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, keyword->span, &state.type));
+        ZRV_TRY(make_builtin_type(parser, ZRV_AST_BUILTIN_SINGLE, zrv_parser_span(parser, keyword), &state.type));
     if (state.any_array)
         ZRV_TRY(zrv_ast_make_array_type_node(zrv_parser_pool(parser), state.type, state.lower, state.upper,
                                              state.empty_parens ? 1 : 0, span, &state.type));
@@ -534,10 +534,10 @@ zrv_status zrv_parser_parse_parameter_list(zrv_parser* parser, zrv_buffer* param
 zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* first = zrv_parser_current(parser);
+    const zrv_token_entry* first = zrv_parser_current(parser);
     if (first == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_source_span span = first->span;
+    zrv_source_span span = zrv_parser_span(parser, first);
     bool declare_only = zrv_parser_match(parser, ZRV_TOK_KW_DECLARE) || zrv_parser_match(parser, ZRV_TOK_KW_IMPORT);
     bool callback = zrv_parser_match(parser, ZRV_TOK_KW_CALLBACK);
     proc_keyword keyword{};
@@ -591,14 +591,14 @@ zrv_status zrv_parser_parse_proc_decl(zrv_parser* parser, uint8_t exported, zrv_
 zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = zrv_parser_current(parser);
+    const zrv_token_entry* keyword = zrv_parser_current(parser);
     if (keyword == nullptr || (keyword->kind != ZRV_TOK_KW_TYPE && keyword->kind != ZRV_TOK_KW_UNION))
         return zrv_parser_emit_error(parser, keyword, ZRV_PARSE_ERR_DECLARATION, "unexpected top-level declaration");
     zrv_parser_consume(parser);
     uint32_t closing = keyword->kind;
 
     zrv_string_view name{};
-    zrv_source_span span = keyword->span;
+    zrv_source_span span = zrv_parser_span(parser, keyword);
     zrv_source_span name_span{};
     ZRV_TRY(zrv_parser_parse_qualified_name(parser, &name, &name_span));
     extend(&span, name_span);
@@ -625,13 +625,13 @@ zrv_status zrv_parser_parse_aggregate_decl(zrv_parser* parser, zrv_node_id* out)
 zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword =
+    const zrv_token_entry* keyword =
         zrv_parser_expect_token(parser, ZRV_TOK_KW_ENUM, ZRV_PARSE_ERR_DECLARATION, "expected ENUM");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_string_view name = zrv_sv("");
-    zrv_source_span span = keyword->span;
-    const zrv_token* next = zrv_parser_current(parser);
+    zrv_source_span span = zrv_parser_span(parser, keyword);
+    const zrv_token_entry* next = zrv_parser_current(parser);
     if (next != nullptr && zrv_parser_is_name_kind(next->kind)) {
         zrv_source_span name_span{};
         ZRV_TRY(zrv_parser_parse_qualified_name(parser, &name, &name_span));
@@ -659,14 +659,14 @@ zrv_status zrv_parser_parse_enum_decl(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_namespace_decl(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword =
+    const zrv_token_entry* keyword =
         zrv_parser_expect_token(parser, ZRV_TOK_KW_NAMESPACE, ZRV_PARSE_ERR_DECLARATION, "expected NAMESPACE");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_string_view name{};
     zrv_source_span name_span{};
     ZRV_TRY(zrv_parser_parse_qualified_name(parser, &name, &name_span));
-    zrv_source_span span = keyword->span;
+    zrv_source_span span = zrv_parser_span(parser, keyword);
     extend(&span, name_span);
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;

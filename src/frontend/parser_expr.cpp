@@ -4,23 +4,26 @@
 
 namespace {
 
-zrv_status make_literal(zrv_parser* parser, const zrv_token* token, zrv_node_id* out) {
+zrv_status make_literal(zrv_parser* parser, const zrv_token_entry* token, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, token->span, &node, out));
-    node->as.literal_expr.token = *token;
+    zrv_token whole{};
+    ZRV_TRY(zrv_parser_whole_token(parser, token, &whole));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, whole.span, &node, out));
+    node->as.literal_expr.token = whole;
     return ZRV_STATUS_OK;
 }
 
 // Prefix + - NOT: the operand is another primary, so prefix operators bind tighter than every
 // binary operator (-a ^ 2 is (-a) ^ 2).
 zrv_status parse_unary(zrv_parser* parser, zrv_node_id* out) {
-    const zrv_token* op = zrv_parser_consume(parser);
+    const zrv_token_entry* op = zrv_parser_consume(parser);
     zrv_node_id operand = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_primary_expr(parser, &operand));
     const zrv_ast_node* operand_node = zrv_parser_node(parser, operand);
     if (operand_node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    zrv_source_span span = zrv_parser_span_join(&op->span, &operand_node->span);
+    zrv_source_span op_span = zrv_parser_span(parser, op);
+    zrv_source_span span = zrv_parser_span_join(&op_span, &operand_node->span);
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_UNARY_EXPR, span, &node, out));
     node->as.unary_expr.op = op->kind;
@@ -48,12 +51,13 @@ zrv_status parse_call_suffix(zrv_parser* parser, zrv_node_id callee, zrv_node_id
     ZRV_TRY(zrv_buffer_init_for<zrv_node_id>(&args, 0));
     if (!zrv_parser_check(parser, ZRV_TOK_RPAREN))
         ZRV_TRY(zrv_parser_parse_expression_list(parser, &args, ZRV_TOK_RPAREN));
-    const zrv_token* close =
+    const zrv_token_entry* close =
         zrv_parser_expect_token(parser, ZRV_TOK_RPAREN, ZRV_PARSE_ERR_EXPRESSION, "expected ')' after argument list");
     if (close == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_ast_node* node = zrv_parser_node(parser, call);
-    node->span = zrv_parser_span_join(&start, &close->span);
+    zrv_source_span close_span = zrv_parser_span(parser, close);
+    node->span = zrv_parser_span_join(&start, &close_span);
     node->as.call_expr.callee = callee;
     zrv_parser_move_list(&node->as.call_expr.args, &args);
     *out = call;
@@ -63,26 +67,27 @@ zrv_status parse_call_suffix(zrv_parser* parser, zrv_node_id callee, zrv_node_id
 // object . member
 zrv_status parse_member_suffix(zrv_parser* parser, zrv_node_id object, zrv_node_id* out) {
     zrv_parser_consume(parser);
-    const zrv_token* member =
+    const zrv_token_entry* member =
         zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected member name after '.'");
     if (member == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    zrv_source_span span = zrv_parser_span_join(&zrv_parser_node(parser, object)->span, &member->span);
+    zrv_source_span member_span = zrv_parser_span(parser, member);
+    zrv_source_span span = zrv_parser_span_join(&zrv_parser_node(parser, object)->span, &member_span);
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_MEMBER_EXPR, span, &node, out));
     node->as.member_expr.object = object;
-    node->as.member_expr.member = member->text;
+    node->as.member_expr.member = zrv_parser_text(parser, member);
     return ZRV_STATUS_OK;
 }
 
 zrv_status parse_name_with_postfix(zrv_parser* parser, zrv_node_id* out) {
-    const zrv_token* name = zrv_parser_consume(parser);
-    zrv_string_view text = name->text;
+    const zrv_token_entry* name = zrv_parser_consume(parser);
+    zrv_string_view text = zrv_parser_text(parser, name);
     // The function-result name is spelled in one case whatever was written.
     if (name->kind == ZRV_TOK_KW_FUNCTION)
         ZRV_TRY(zrv_parser_intern(parser, zrv_sv("FUNCTION"), &text));
     zrv_node_id expr = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_identifier(parser, text, name->span, &expr));
+    ZRV_TRY(zrv_parser_make_identifier(parser, text, zrv_parser_span(parser, name), &expr));
     for (;;) {
         if (zrv_parser_check(parser, ZRV_TOK_LPAREN))
             ZRV_TRY(parse_call_suffix(parser, expr, &expr));
@@ -96,7 +101,7 @@ zrv_status parse_name_with_postfix(zrv_parser* parser, zrv_node_id* out) {
 }
 
 zrv_status parse_primary(zrv_parser* parser, zrv_node_id* out) {
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token == nullptr)
         return zrv_parser_emit_error(parser, token, ZRV_PARSE_ERR_EXPRESSION, "expected expression");
     if (zrv_parser_is_literal_kind(token->kind)) {
@@ -145,7 +150,7 @@ zrv_status zrv_parser_parse_expression_prec(zrv_parser* parser, uint32_t min_pre
     zrv_node_id left = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_primary_expr(parser, &left));
     for (;;) {
-        const zrv_token* op = zrv_parser_current(parser);
+        const zrv_token_entry* op = zrv_parser_current(parser);
         uint32_t precedence = op != nullptr ? zrv_parser_binary_precedence(op->kind) : 0;
         if (precedence == 0 || precedence < min_precedence)
             break;

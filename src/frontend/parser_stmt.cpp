@@ -102,14 +102,14 @@ zrv_status parse_on_side(zrv_parser* parser, uint32_t end, zrv_node_id* out) {
         ZRV_TRY(zrv_buffer_init_for<zrv_ast_node>(side, 0));
     const uint8_t was_on_side = parser->on_side;
     parser->on_side = 1;
-    const zrv_token* keyword = zrv_parser_current(parser);
+    const zrv_token_entry* keyword = zrv_parser_current(parser);
     zrv_status status = keyword != nullptr && keyword->kind == ZRV_TOK_KW_GLOBALMEM
                             ? zrv_builtin_parse_globalmem_stmt(parser, out)
                             : zrv_parser_parse_declaration(parser, out);
     parser->on_side = was_on_side;
     ZRV_TRY(status);
     if (parser->position != end) {
-        const zrv_token* stray = zrv_parser_token_at(parser, parser->position < end ? parser->position : end);
+        const zrv_token_entry* stray = zrv_parser_token_at(parser, parser->position < end ? parser->position : end);
         return zrv_parser_emit_error(parser, stray, ZRV_PARSE_ERR_STRUCTURE, "expected end of statement");
     }
     return ZRV_STATUS_OK;
@@ -117,14 +117,14 @@ zrv_status parse_on_side(zrv_parser* parser, uint32_t end, zrv_node_id* out) {
 
 zrv_status parse_skipped_declaration(zrv_parser* parser, zrv_node_id* out) {
     const uint32_t start = parser->position;
-    const zrv_token* keyword = nullptr;
+    const zrv_token_entry* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &keyword, &node, out));
     node->as.directive_decl.directive_kind = keyword->kind;
     node->as.directive_decl.side_root = ZRV_NODE_NONE;
     // No node is made while the tokens are copied, so the node pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, true))
-        ZRV_TRY(zrv_buffer_push(&node->as.directive_decl.tokens, *zrv_parser_consume(parser)));
+        ZRV_TRY(zrv_parser_keep_token(parser, &node->as.directive_decl.tokens, zrv_parser_consume(parser)));
     if (!parses_on_side(keyword->kind))
         return ZRV_STATUS_OK;
 
@@ -141,15 +141,16 @@ zrv_status parse_skipped_declaration(zrv_parser* parser, zrv_node_id* out) {
 }
 
 zrv_status parse_label(zrv_parser* parser, zrv_node_id* out) {
-    const zrv_token* name = zrv_parser_consume(parser);
-    zrv_source_span span = name->span;
+    const zrv_token_entry* name = zrv_parser_consume(parser);
+    zrv_source_span span = zrv_parser_span(parser, name);
     if (name->kind != ZRV_TOK_LABEL_IDENTIFIER) {
-        const zrv_token* colon = zrv_parser_consume(parser);
-        zrv_parser_span_extend(&span, &colon->span);
+        const zrv_token_entry* colon = zrv_parser_consume(parser);
+        zrv_source_span colon_span = zrv_parser_span(parser, colon);
+        zrv_parser_span_extend(&span, &colon_span);
     }
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LABEL_STMT, span, &node, out));
-    node->as.label_stmt.name = name->text;
+    node->as.label_stmt.name = zrv_parser_text(parser, name);
     return ZRV_STATUS_OK;
 }
 
@@ -191,8 +192,8 @@ builtin_parser builtin_for(uint32_t kind) {
 // INPUT #n reads from a file; the '#' is the first byte of the next token (an unknown '#' or a
 // date literal that starts at it).
 bool input_names_file(const zrv_parser* parser) {
-    const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
-    return next != nullptr && next->text.length != 0 && next->text.data[0] == '#';
+    const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
+    return next != nullptr && zrv_parser_text(parser, next).length != 0 && zrv_parser_text(parser, next).data[0] == '#';
 }
 
 }  // namespace
@@ -203,13 +204,13 @@ zrv_status zrv_parser_parse_statement_block(zrv_parser* parser, const zrv_termin
                                             zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* first = zrv_parser_current(parser);
+    const zrv_token_entry* first = zrv_parser_current(parser);
     zrv_node_id block_id = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_BLOCK_STMT, first != nullptr ? first->span : zrv_source_span{},
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_BLOCK_STMT, first != nullptr ? zrv_parser_span(parser, first) : zrv_source_span{},
                                  nullptr, &block_id));
     while (!zrv_parser_at_eof(parser)) {
         zrv_parser_skip_statement_separators(parser);
-        const zrv_token* token = zrv_parser_current(parser);
+        const zrv_token_entry* token = zrv_parser_current(parser);
         if (token == nullptr || token->kind == ZRV_TOK_EOF)
             break;
         if (count != 0 && zrv_parser_matches_any_terminator(parser, terminators, count))
@@ -234,14 +235,14 @@ namespace {
 
 zrv_status dispatch_statement(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
     zrv_parser_skip_statement_separators(parser);
-    const zrv_token* token = zrv_parser_current(parser);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     uint32_t kind = token->kind;
 
     // FUNCTION = value sets the function result; any other FUNCTION is a declaration.
     if (kind == ZRV_TOK_KW_FUNCTION) {
-        const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+        const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
         if (next != nullptr && zrv_parser_is_assignment_kind(next->kind))
             return zrv_parser_parse_assignment_or_call_stmt(parser, out, else_ends);
     }
@@ -278,7 +279,7 @@ zrv_status dispatch_statement(zrv_parser* parser, zrv_node_id* out, bool else_en
     if (kind == ZRV_TOK_LABEL_IDENTIFIER)
         return parse_label(parser, out);
     if (zrv_parser_is_name_kind(kind)) {
-        const zrv_token* next = zrv_parser_peek_token(parser, 1, false);
+        const zrv_token_entry* next = zrv_parser_peek_token(parser, 1, false);
         if (next != nullptr && next->kind == ZRV_TOK_COLON)
             return parse_label(parser, out);
     }

@@ -8,7 +8,7 @@
 namespace {
 
 // The opening keyword; a missing one is error 1007 with the statement's own message.
-const zrv_token* expect_keyword(zrv_parser* parser, uint32_t kind, const char* message) {
+const zrv_token_entry* expect_keyword(zrv_parser* parser, uint32_t kind, const char* message) {
     return zrv_parser_expect_token(parser, kind, ZRV_PARSE_ERR_STATEMENT, message);
 }
 
@@ -103,8 +103,8 @@ zrv_status parse_loop_test(zrv_parser* parser, bool* is_until, zrv_node_id* cond
 
 // EXIT and ITERATE may name the construct they leave.
 uint32_t exit_kind(zrv_parser* parser) {
-    const zrv_token* next = zrv_parser_current(parser);
-    switch (next != nullptr ? next->kind : ZRV_TOK_EOF) {
+    const zrv_token_entry* next = zrv_parser_current(parser);
+    switch (next != nullptr ? uint32_t{next->kind} : uint32_t{ZRV_TOK_EOF}) {
     case ZRV_TOK_KW_FOR: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_FOR;
     case ZRV_TOK_KW_DO: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_DO;
     case ZRV_TOK_KW_WHILE: zrv_parser_consume(parser); return ZRV_AST_JUMP_EXIT_WHILE;
@@ -119,8 +119,8 @@ uint32_t exit_kind(zrv_parser* parser) {
 }
 
 uint32_t iterate_kind(zrv_parser* parser) {
-    const zrv_token* next = zrv_parser_current(parser);
-    switch (next != nullptr ? next->kind : ZRV_TOK_EOF) {
+    const zrv_token_entry* next = zrv_parser_current(parser);
+    switch (next != nullptr ? uint32_t{next->kind} : uint32_t{ZRV_TOK_EOF}) {
     case ZRV_TOK_KW_FOR: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_FOR;
     case ZRV_TOK_KW_DO: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_DO;
     case ZRV_TOK_KW_WHILE: zrv_parser_consume(parser); return ZRV_AST_JUMP_ITERATE_WHILE;
@@ -151,27 +151,27 @@ zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out, zrv_ast_asm_
     zrv_scope_guard release_line([&] { zrv_string_builder_release(&line); });
     ZRV_TRY(zrv_string_builder_init(&line, 64));
     *mark = zrv_ast_asm_line{};
-    const zrv_token* last = nullptr;
+    const zrv_token_entry* last = nullptr;
     uint32_t count = 0;
     while (!zrv_parser_is_effective_eos(parser, false)) {
-        const zrv_token* token = zrv_parser_consume(parser);
+        const zrv_token_entry* token = zrv_parser_consume(parser);
         if (last == nullptr) {
-            mark->span = token->span;
+            mark->span = zrv_parser_span(parser, token);
             if (token->kind == ZRV_TOK_LABEL_IDENTIFIER)
                 mark->flags |= ZRV_AST_ASM_LINE_LABEL;
         } else {
             ZRV_TRY(zrv_string_builder_append_cstr(&line, " "));
         }
-        mark->span.end_line = token->span.end_line;
-        mark->span.end_column = token->span.end_column;
-        mark->span.end_offset = token->span.end_offset;
-        ZRV_TRY(zrv_string_builder_append(&line, token->text));
+        mark->span.end_line = zrv_parser_span(parser, token).end_line;
+        mark->span.end_column = zrv_parser_span(parser, token).end_column;
+        mark->span.end_offset = zrv_parser_span(parser, token).end_offset;
+        ZRV_TRY(zrv_string_builder_append(&line, zrv_parser_text(parser, token)));
         last = token;
         ++count;
     }
-    const zrv_token* end = zrv_parser_current(parser);
+    const zrv_token_entry* end = zrv_parser_current(parser);
     if (last != nullptr && end != nullptr && end->kind == ZRV_TOK_COLON &&
-        end->span.start_offset == last->span.end_offset && end->span.file_id == last->span.file_id)
+        zrv_parser_span(parser, end).start_offset == zrv_parser_span(parser, last).end_offset && zrv_parser_span(parser, end).file_id == zrv_parser_span(parser, last).file_id)
         mark->flags |= count == 1 ? ZRV_AST_ASM_LINE_LABEL : ZRV_AST_ASM_LINE_SPLIT;
     return zrv_ast_intern_builder(parser->ast, &line, out);
 }
@@ -183,7 +183,7 @@ zrv_status parse_asm_line(zrv_parser* parser, zrv_string_view* out, zrv_ast_asm_
 zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_IF, "expected IF");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_IF, "expected IF");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     conditional parts;
@@ -191,7 +191,7 @@ zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out) {
     // Only the outermost IF of a chain consumes END IF.
     if (parts.block_form)
         ZRV_TRY(expect_end(parser, ZRV_TOK_KW_IF, "expected END IF"));
-    zrv_source_span span = keyword->span;
+    zrv_source_span span = zrv_parser_span(parser, keyword);
     zrv_source_span then_span = zrv_parser_node_span(parser, parts.then_part);
     zrv_parser_span_extend(&span, &then_span);
     return make_if_node(parser, span, parts, out);
@@ -200,13 +200,13 @@ zrv_status zrv_parser_parse_if_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_elseif_chain(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword =
+    const zrv_token_entry* keyword =
         zrv_parser_expect_token(parser, ZRV_TOK_KW_ELSEIF, ZRV_PARSE_ERR_ELSEIF, "expected ELSEIF");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     conditional parts;
     ZRV_TRY(parse_conditional(parser, "expected THEN after ELSEIF condition", &parts));
-    return make_if_node(parser, keyword->span, parts, out);
+    return make_if_node(parser, zrv_parser_span(parser, keyword), parts, out);
 }
 
 // ---- SELECT CASE --------------------------------------------------------------------------
@@ -214,7 +214,7 @@ zrv_status zrv_parser_parse_elseif_chain(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_SELECT, "expected SELECT");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_SELECT, "expected SELECT");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_parser_match(parser, ZRV_TOK_KW_CASE);
@@ -239,7 +239,7 @@ zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(expect_end(parser, ZRV_TOK_KW_SELECT, "expected END SELECT"));
 
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_SELECT_STMT, keyword->span, &node, out));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_SELECT_STMT, zrv_parser_span(parser, keyword), &node, out));
     node->as.select_stmt.subject = subject;
     zrv_parser_move_list(&node->as.select_stmt.arms, &arms);
     return ZRV_STATUS_OK;
@@ -250,10 +250,10 @@ zrv_status zrv_parser_parse_select_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_for_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_FOR, "expected FOR");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_FOR, "expected FOR");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
-    const zrv_token* variable = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected FOR loop variable");
+    const zrv_token_entry* variable = zrv_parser_expect_name_token(parser, ZRV_PARSE_ERR_NAME, "expected FOR loop variable");
     if (variable == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     ZRV_TRY(expect_structure(parser, ZRV_TOK_ASSIGN, "expected '=' in FOR statement"));
@@ -271,13 +271,13 @@ zrv_status zrv_parser_parse_for_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(parse_block(parser, kNext, &body));
     ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_NEXT, "expected NEXT to close FOR loop"));
     // NEXT may repeat the variable's name; it is not compared.
-    const zrv_token* after = zrv_parser_current(parser);
+    const zrv_token_entry* after = zrv_parser_current(parser);
     if (after != nullptr && zrv_parser_is_name_kind(after->kind))
         zrv_parser_consume(parser);
 
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_FOR_STMT, keyword->span, &node, out));
-    node->as.for_stmt.variable = variable->text;
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_FOR_STMT, zrv_parser_span(parser, keyword), &node, out));
+    node->as.for_stmt.variable = zrv_parser_text(parser, variable);
     node->as.for_stmt.start = start;
     node->as.for_stmt.end = end;
     node->as.for_stmt.step = step;
@@ -288,7 +288,7 @@ zrv_status zrv_parser_parse_for_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_DO, "expected DO");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_DO, "expected DO");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id condition = ZRV_NODE_NONE;
@@ -304,7 +304,7 @@ zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out) {
         ZRV_TRY(parse_loop_test(parser, &is_until, &condition));
 
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DO_STMT, keyword->span, &node, out));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_DO_STMT, zrv_parser_span(parser, keyword), &node, out));
     node->as.do_stmt.condition = condition;
     node->as.do_stmt.body = body;
     node->as.do_stmt.test_first = test_first ? 1 : 0;
@@ -315,7 +315,7 @@ zrv_status zrv_parser_parse_do_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_WHILE, "expected WHILE");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_WHILE, "expected WHILE");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_node_id condition = ZRV_NODE_NONE;
@@ -326,7 +326,7 @@ zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(expect_structure(parser, ZRV_TOK_KW_WEND, "expected WEND"));
 
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_WHILE_STMT, keyword->span, &node, out));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_WHILE_STMT, zrv_parser_span(parser, keyword), &node, out));
     node->as.while_stmt.condition = condition;
     node->as.while_stmt.body = body;
     return ZRV_STATUS_OK;
@@ -337,7 +337,7 @@ zrv_status zrv_parser_parse_while_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool else_ends) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = nullptr;
+    const zrv_token_entry* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_JUMP_STMT, &keyword, &node, &id));
@@ -354,9 +354,9 @@ zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool
     case ZRV_TOK_KW_GOSUB: {
         jump_kind = keyword->kind == ZRV_TOK_KW_GOTO ? ZRV_AST_JUMP_GOTO : ZRV_AST_JUMP_GOSUB;
         // A line number is not a label: the label stays empty and the number is left alone.
-        const zrv_token* target = zrv_parser_current(parser);
+        const zrv_token_entry* target = zrv_parser_current(parser);
         if (target != nullptr && zrv_parser_is_name_kind(target->kind))
-            label = zrv_parser_consume(parser)->text;
+            label = zrv_parser_text(parser, zrv_parser_consume(parser));
         break;
     }
     case ZRV_TOK_KW_RETURN:
@@ -376,7 +376,8 @@ zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool
     node->as.jump_stmt.jump_kind = jump_kind;
     node->as.jump_stmt.label = label;
     node->as.jump_stmt.value = value;
-    zrv_parser_span_extend(&node->span, &zrv_parser_last_consumed_token(parser)->span);
+    zrv_source_span last_span = zrv_parser_span(parser, zrv_parser_last_consumed_token(parser));
+    zrv_parser_span_extend(&node->span, &last_span);
     *out = id;
     return ZRV_STATUS_OK;
 }
@@ -386,7 +387,7 @@ zrv_status zrv_parser_parse_jump_stmt(zrv_parser* parser, zrv_node_id* out, bool
 zrv_status zrv_parser_parse_try_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_TRY, "expected TRY");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_TRY, "expected TRY");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     static constexpr zrv_terminator_pair kTryTerminators[] = {{ZRV_TOK_KW_CATCH, ZRV_TERMINATOR_ANY},
@@ -400,7 +401,7 @@ zrv_status zrv_parser_parse_try_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(expect_end(parser, ZRV_TOK_KW_TRY, "expected END TRY"));
 
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_TRY_STMT, keyword->span, &node, out));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_TRY_STMT, zrv_parser_span(parser, keyword), &node, out));
     node->as.try_stmt.try_block = try_block;
     node->as.try_stmt.catch_block = catch_block;
     node->as.try_stmt.reserved = ZRV_NODE_NONE;
@@ -412,12 +413,12 @@ zrv_status zrv_parser_parse_try_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_redim_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_REDIM, "expected REDIM");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_REDIM, "expected REDIM");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_REDIM_STMT, keyword->span, &node, &id));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_REDIM_STMT, zrv_parser_span(parser, keyword), &node, &id));
     node->as.redim_stmt.type = ZRV_NODE_NONE;
     node->as.redim_stmt.preserve = zrv_parser_match(parser, ZRV_TOK_KW_PRESERVE) ? 1 : 0;
 
@@ -448,7 +449,7 @@ zrv_status zrv_parser_parse_redim_stmt(zrv_parser* parser, zrv_node_id* out) {
 zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out) {
     if (parser == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* keyword = expect_keyword(parser, ZRV_TOK_KW_ASM, "expected ASM");
+    const zrv_token_entry* keyword = expect_keyword(parser, ZRV_TOK_KW_ASM, "expected ASM");
     if (keyword == nullptr)
         return ZRV_STATUS_PARSE_ERROR;
     zrv_buffer lines{};
@@ -469,7 +470,7 @@ zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out) {
     ZRV_TRY(expect_end(parser, ZRV_TOK_KW_ASM, "expected END ASM"));
 
     zrv_ast_node* node = nullptr;
-    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASM_STMT, keyword->span, &node, out));
+    ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASM_STMT, zrv_parser_span(parser, keyword), &node, out));
     zrv_parser_move_list(&node->as.asm_stmt.lines, &lines);
     zrv_parser_move_list(&node->as.asm_stmt.line_marks, &marks);
     return ZRV_STATUS_OK;

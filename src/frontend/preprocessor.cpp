@@ -135,16 +135,16 @@ zrv_status zrv_pp_process_file(zrv_preprocessor* pp, uint32_t file_id) {
     const zrv_source_file* file = zrv_source_manager_get(pp->sources, file_id);
     if (file == nullptr)
         return ZRV_STATUS_NOT_FOUND;
-    zrv_arena tokens{};
-    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&tokens.blocks); });
+    zrv_buffer tokens{};
+    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&tokens); });
     zrv_lexer lexer{};
     zrv_status status = zrv_lexer_init(&lexer, pp->options, file, pp->diag);
     if (status == ZRV_STATUS_OK)
-        status = zrv_lexer_lex_all(&lexer, &tokens);
+        status = zrv_lexer_lex_tokens(&lexer, &tokens);
     zrv_lexer_release(&lexer);
     ZRV_TRY(status);
     // The file's text stays in the source manager, so the tokens' views outlive this list.
-    return zrv_pp_process_tokens(pp, file_id, zrv_buffer_items<zrv_token>(&tokens.blocks), tokens.blocks.count);
+    return zrv_pp_process_tokens(pp, file_id, zrv_buffer_items<zrv_token>(&tokens), tokens.count);
 }
 
 bool zrv_pp_needs_work(const zrv_preprocessor* pp, const zrv_token* tokens, size_t count) {
@@ -160,20 +160,40 @@ bool zrv_pp_needs_work(const zrv_preprocessor* pp, const zrv_token* tokens, size
     return false;
 }
 
-zrv_status zrv_pp_preprocess_list(zrv_preprocessor* pp, uint32_t file_id, zrv_buffer* tokens) {
-    if (pp == nullptr || tokens == nullptr || !zrv_buffer_holds<zrv_token>(tokens))
+// The same test over the entries of a token list: most programs need nothing, and that is found
+// without making a single whole token.
+static bool list_needs_work(const zrv_preprocessor* pp, const zrv_token_list* tokens) {
+    size_t count = zrv_token_list_count(tokens);
+    for (size_t i = 0; i < count; ++i) {
+        const zrv_token_entry* entry = zrv_token_list_at(tokens, i);
+        if (is_directive(entry->kind))
+            return true;
+        if (entry->kind == ZRV_TOK_IDENTIFIER && zrv_pp_find_macro(pp, zrv_token_list_text(tokens, entry)) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+zrv_status zrv_pp_preprocess_list(zrv_preprocessor* pp, uint32_t file_id, zrv_token_list* tokens) {
+    if (pp == nullptr || !zrv_token_list_usable(tokens))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_token* items = zrv_buffer_items<zrv_token>(tokens);
-    if (!zrv_pp_needs_work(pp, items, tokens->count))
+    if (!list_needs_work(pp, tokens))
         return ZRV_STATUS_OK;
+    size_t count = tokens->entries.count;
+    zrv_buffer whole{};
+    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&whole); });
+    ZRV_TRY(zrv_buffer_init_for<zrv_token>(&whole, count));
+    for (size_t i = 0; i < count; ++i) {
+        zrv_token* token = static_cast<zrv_token*>(zrv_buffer_push_zero(&whole));
+        if (token == nullptr)
+            return ZRV_STATUS_OUT_OF_MEMORY;
+        ZRV_TRY(zrv_token_list_expand(tokens, zrv_token_list_at(tokens, i), token));
+    }
     pp->output.count = 0;
-    ZRV_TRY(zrv_buffer_reserve(&pp->output, tokens->count));
+    ZRV_TRY(zrv_buffer_reserve(&pp->output, count));
     pp->depth = 0;
-    ZRV_TRY(zrv_pp_process_tokens(pp, file_id, items, tokens->count));
-    zrv_buffer processed = pp->output;
-    pp->output = *tokens;  // the lexer's list is released with the preprocessor
-    *tokens = processed;
-    return ZRV_STATUS_OK;
+    ZRV_TRY(zrv_pp_process_tokens(pp, file_id, zrv_buffer_items<zrv_token>(&whole), count));
+    return zrv_token_list_assign(tokens, zrv_buffer_items<zrv_token>(&pp->output), pp->output.count);
 }
 
 zrv_status zrv_pp_process_directive(zrv_preprocessor* pp, const zrv_token* line, size_t count) {

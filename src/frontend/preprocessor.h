@@ -21,6 +21,7 @@
 #include "support/source_manager.h"
 #include "support/strings.h"
 #include "frontend/token.h"
+#include "frontend/token_list.h"
 
 struct zrv_build_options;
 
@@ -97,8 +98,9 @@ zrv_status zrv_pp_process_file(zrv_preprocessor* pp, uint32_t file_id);
 // end-of-file token is appended only for the main file (depth 0).
 zrv_status zrv_pp_process_tokens(zrv_preprocessor* pp, uint32_t file_id, const zrv_token* tokens, size_t count);
 // The main file's token list, preprocessed in place. A list without directives and without a
-// use of a macro is left as it is (nothing is copied); otherwise it is replaced by the output.
-zrv_status zrv_pp_preprocess_list(zrv_preprocessor* pp, uint32_t file_id, zrv_buffer* tokens);
+// use of a macro is left as it is (nothing is copied); otherwise its entries are replaced by the
+// output.
+zrv_status zrv_pp_preprocess_list(zrv_preprocessor* pp, uint32_t file_id, zrv_token_list* tokens);
 // True when the tokens hold a directive or an identifier that names a macro.
 bool zrv_pp_needs_work(const zrv_preprocessor* pp, const zrv_token* tokens, size_t count);
 

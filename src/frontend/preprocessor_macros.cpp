@@ -163,16 +163,16 @@ zrv_status define_symbol(zrv_preprocessor* pp, zrv_string_view symbol) {
     zrv_source_file line{};
     line.text.data = reinterpret_cast<uint8_t*>(const_cast<char*>(symbol.data));
     line.text.size = symbol.length;
-    zrv_arena tokens{};
-    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&tokens.blocks); });
+    zrv_buffer tokens{};
+    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&tokens); });
     zrv_lexer lexer{};
     zrv_status status = zrv_lexer_init(&lexer, pp->options, &line, nullptr);
     if (status == ZRV_STATUS_OK)
-        status = zrv_lexer_lex_all(&lexer, &tokens);
+        status = zrv_lexer_lex_tokens(&lexer, &tokens);
     zrv_lexer_release(&lexer);
     ZRV_TRY(status);
-    const zrv_token* items = zrv_buffer_items<zrv_token>(&tokens.blocks);
-    size_t count = tokens.blocks.count;
+    const zrv_token* items = zrv_buffer_items<zrv_token>(&tokens);
+    size_t count = tokens.count;
     bool plain = count == 2 && items[0].kind == ZRV_TOK_IDENTIFIER;
     bool valued = count >= 2 && items[0].kind == ZRV_TOK_IDENTIFIER && items[1].kind == ZRV_TOK_ASSIGN;
     if (!plain && !valued)

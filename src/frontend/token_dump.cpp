@@ -68,53 +68,70 @@ const char* padded_kind_name(uint32_t kind) {
 }
 
 // "%04zu %-28s [%u:%u-%u:%u] `" followed by the text, a back quote and a line feed.
-zrv_status append_token_line(zrv_string_builder* out, size_t index, const zrv_token& token) {
+zrv_status append_token_line(zrv_string_builder* out, size_t index, uint32_t kind, const zrv_source_span& span,
+                             zrv_string_view text) {
     line_writer line;
     line.put_decimal(index, 4);
-    line.put(padded_kind_name(token.kind), kKindField);
-    line.put_decimal(token.span.start_line, 1);
+    line.put(padded_kind_name(kind), kKindField);
+    line.put_decimal(span.start_line, 1);
     line.put(':');
-    line.put_decimal(token.span.start_column, 1);
+    line.put_decimal(span.start_column, 1);
     line.put('-');
-    line.put_decimal(token.span.end_line, 1);
+    line.put_decimal(span.end_line, 1);
     line.put(':');
-    line.put_decimal(token.span.end_column, 1);
+    line.put_decimal(span.end_column, 1);
     line.put("] `", 3);
-    if (token.text.length <= sizeof line.text - line.length - 2) {
-        line.put(token.text.data, static_cast<size_t>(token.text.length));
+    if (text.length <= sizeof line.text - line.length - 2) {
+        line.put(text.data, static_cast<size_t>(text.length));
         line.put("`\n", 2);
         return zrv_string_builder_append(out, zrv_sv(line.text, line.length));
     }
     ZRV_TRY(zrv_string_builder_append(out, zrv_sv(line.text, line.length)));
-    ZRV_TRY(zrv_string_builder_append(out, token.text));
+    ZRV_TRY(zrv_string_builder_append(out, text));
     return zrv_string_builder_append(out, zrv_sv("`\n", 2));
 }
 
+// Spans of the lexer's entries in file order: the line is followed along instead of being
+// searched for each token.
+struct span_cursor {
+    const zrv_token_list* list;
+    const uint32_t* starts;
+    size_t line_count;
+    size_t line = 0;  // index of the current line's start
+
+    zrv_source_span span_of(const zrv_token_entry* entry) {
+        if ((entry->flags & ZRV_TOKEN_FLAG_ASIDE) != 0 || entry->offset < starts[line])
+            return zrv_token_list_span(list, entry);
+        while (line + 1 < line_count && starts[line + 1] <= entry->offset)
+            ++line;
+        return zrv_token_list_span_on_line(list, entry, static_cast<uint32_t>(line + 1), starts[line]);
+    }
+};
+
 }  // namespace
 
-zrv_status zrv_compiler_dump_tokens(const zrv_arena* tokens, zrv_owned_string* out) {
+zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_string* out) {
     if (tokens == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    const zrv_buffer* list = &tokens->blocks;
-    if (!zrv_buffer_holds<zrv_token>(list))
+    if (!zrv_token_list_usable(tokens))
         return ZRV_STATUS_INVALID_STATE;
-    const zrv_token* items = zrv_buffer_items<zrv_token>(list);
+    size_t count = tokens->entries.count;
+    const zrv_token_entry* items = zrv_buffer_items<zrv_token_entry>(&tokens->entries);
 
     // The builder grows exactly to each append, so size it for the whole dump up front.
-    // Token texts are disjoint pieces of the file, so the end-of-file offset bounds their sum.
-    uint64_t estimate = 1024 + list->count * kLineOverhead;
-    if (list->count != 0 && items[list->count - 1].kind == ZRV_TOK_EOF) {
-        estimate += items[list->count - 1].span.end_offset;
-    } else {
-        for (size_t i = 0; i < list->count; ++i)
-            estimate += items[i].text.length;
-    }
+    // Token texts are disjoint pieces of the file, so its length bounds their sum (tokens kept
+    // aside are counted one by one).
+    uint64_t estimate = 1024 + count * kLineOverhead + tokens->text_length;
+    for (size_t i = 0; i < tokens->aside.count; ++i)
+        estimate += zrv_buffer_at<zrv_token>(&tokens->aside, i)->text.length;
     zrv_string_builder text{};
     auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&text); });
     ZRV_TRY(zrv_string_builder_init(&text, estimate));
-    for (size_t i = 0; i < list->count; ++i)
-        ZRV_TRY(append_token_line(&text, i, items[i]));
-
+    span_cursor cursor{tokens, zrv_buffer_items<uint32_t>(&tokens->line_starts), tokens->line_starts.count};
+    for (size_t i = 0; i < count; ++i) {
+        const zrv_token_entry* entry = &items[i];
+        ZRV_TRY(append_token_line(&text, i, entry->kind, cursor.span_of(entry), zrv_token_list_text(tokens, entry)));
+    }
     // Handed over whole rather than copied: a NUL byte in the source is a token of its own and
     // must not cut the dump short.
     zrv_owned_string_release(out);

@@ -5,12 +5,12 @@
 
 TEST(TokenDump, RefusesAbsentOrForeignLists) {
     zrv_owned_string out{};
-    zrv_arena tokens{};
+    zrv_token_list tokens{};
     EXPECT_EQ(zrv_compiler_dump_tokens(nullptr, &out), ZRV_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(zrv_compiler_dump_tokens(&tokens, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(zrv_compiler_dump_tokens(&tokens, &out), ZRV_STATUS_INVALID_STATE);  // never lexed
-    ASSERT_EQ(zrv_arena_init(&tokens, 64), ZRV_STATUS_OK);
-    EXPECT_EQ(zrv_compiler_dump_tokens(&tokens, &out), ZRV_STATUS_INVALID_STATE);  // arena blocks
-    zrv_arena_release(&tokens);
+    ASSERT_EQ(zrv_buffer_init(&tokens.entries, 64, 0), ZRV_STATUS_OK);
+    EXPECT_EQ(zrv_compiler_dump_tokens(&tokens, &out), ZRV_STATUS_INVALID_STATE);  // foreign records
+    zrv_token_list_release(&tokens);
     EXPECT_EQ(out.data, nullptr);
 }

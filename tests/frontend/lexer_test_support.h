@@ -33,17 +33,36 @@ public:
     const zrv_source_file* file() const { return &file_; }
     const zrv_build_options* options() const { return &options_; }
 
-    // Every token up to and including the end-of-file token.
+    // Every token up to and including the end-of-file token, as the token list gives them back.
     std::vector<zrv_token> tokens() const {
         zrv_lexer lexer{};
-        zrv_arena list{};
+        zrv_token_list list{};
         std::vector<zrv_token> result;
         if (zrv_lexer_init(&lexer, &options_, &file_, nullptr) == ZRV_STATUS_OK &&
             zrv_lexer_lex_all(&lexer, &list) == ZRV_STATUS_OK) {
-            const zrv_token* items = zrv_buffer_items<zrv_token>(&list.blocks);
-            result.assign(items, items + list.blocks.count);
+            for (size_t i = 0; i < zrv_token_list_count(&list); ++i) {
+                zrv_token token{};
+                if (zrv_token_list_expand(&list, zrv_token_list_at(&list, i), &token) != ZRV_STATUS_OK)
+                    break;
+                result.push_back(token);
+            }
         }
-        zrv_buffer_release(&list.blocks);
+        zrv_token_list_release(&list);
+        return result;
+    }
+
+    // The same tokens scanned one by one with zrv_lexer_next.
+    std::vector<zrv_token> scanned() const {
+        zrv_lexer lexer{};
+        std::vector<zrv_token> result;
+        if (zrv_lexer_init(&lexer, &options_, &file_, nullptr) != ZRV_STATUS_OK)
+            return result;
+        zrv_token token{};
+        while (zrv_lexer_next(&lexer, &token) == ZRV_STATUS_OK) {
+            result.push_back(token);
+            if (token.kind == ZRV_TOK_EOF)
+                break;
+        }
         return result;
     }
 

@@ -174,21 +174,25 @@ TEST(LexerRecord, ArgumentsAndTokenListReuse) {
     broken.text.size = 3;  // a length without text
     EXPECT_EQ(zrv_lexer_init(&lexer, src.options(), &broken, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
 
-    // A list holding something else is refused; a token list is emptied and refilled.
-    zrv_arena list{};
-    ASSERT_EQ(zrv_arena_init(&list, 64), ZRV_STATUS_OK);
+    // A buffer of whole tokens holding something else is refused; a list is emptied and refilled.
+    zrv_buffer whole{};
+    ASSERT_EQ(zrv_buffer_init(&whole, 64, 0), ZRV_STATUS_OK);
     ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
-    EXPECT_EQ(zrv_lexer_lex_all(&lexer, &list), ZRV_STATUS_INVALID_ARGUMENT);
-    zrv_arena_release(&list);
+    EXPECT_EQ(zrv_lexer_lex_tokens(&lexer, &whole), ZRV_STATUS_INVALID_ARGUMENT);
+    zrv_buffer_release(&whole);
+    zrv_token_list list{};
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
         ASSERT_EQ(zrv_lexer_lex_all(&lexer, &list), ZRV_STATUS_OK);
-        ASSERT_EQ(list.blocks.count, 3u);
-        EXPECT_EQ(list.block_size, 0u);
-        EXPECT_EQ(zrv_buffer_at<zrv_token>(&list.blocks, 2)->kind, ZRV_TOK_EOF);
-        EXPECT_EQ(zrv_buffer_at<zrv_token>(&list.blocks, 0)->index, 0u);
+        ASSERT_EQ(zrv_token_list_count(&list), 3u);
+        EXPECT_EQ(zrv_token_list_at(&list, 2)->kind, ZRV_TOK_EOF);
+        ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_lexer_lex_tokens(&lexer, &whole), ZRV_STATUS_OK);
+        ASSERT_EQ(whole.count, 3u);
+        EXPECT_EQ(zrv_buffer_at<zrv_token>(&whole, 0)->index, 0u);
     }
-    zrv_buffer_release(&list.blocks);
+    zrv_token_list_release(&list);
+    zrv_buffer_release(&whole);
 
     // An empty file is a single end-of-file token at 1:1.
     source empty("");

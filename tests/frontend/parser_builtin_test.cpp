@@ -118,10 +118,10 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
 std::string rest(const zrv_parser* parser) {
     std::string out;
     for (uint32_t n = 0;; ++n) {
-        const zrv_token* token = zrv_parser_peek_token(parser, n, false);
+        const zrv_token_entry* token = zrv_parser_peek_token(parser, n, false);
         if (token == nullptr || token->kind == ZRV_TOK_EOF || token->kind == ZRV_TOK_EOL)
             return out;
-        out += (n ? " " : "") + text(token->text);
+        out += (n ? " " : "") + text(zrv_parser_text(parser, token));
     }
 }
 
@@ -541,8 +541,8 @@ TEST(ParserBuiltin, MissingTokenAfterOnIsReportedAtOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         fixture f(c.source);
-        zrv_buffer* tokens = const_cast<zrv_buffer*>(f.parser()->tokens);
-        tokens->count = c.keep;
+        zrv_token_list* tokens = const_cast<zrv_token_list*>(f.parser()->tokens);
+        tokens->entries.count = c.keep;
         zrv_node_id id = ZRV_NODE_NONE;
         EXPECT_EQ(zrv_parser_parse_on_stmt(f.parser(), &id), ZRV_STATUS_PARSE_ERROR);
         zrv_parser_test::expect_single_error(f, c.code, c.message, 3);
@@ -563,23 +563,23 @@ TEST(ParserBuiltin, MakeCallStmtFromExpr) {
 }
 
 TEST(ParserBuiltin, NameSelectorsDefaultForMissingOrUnknownWords) {
-    EXPECT_EQ(text(zrv_parser_get_dialog_helper(nullptr)), "__ziva32_dialog_new");
-    EXPECT_EQ(text(zrv_parser_get_control_helper(nullptr)), "CONTROL");
-    EXPECT_EQ(text(zrv_parser_get_control_double_helper(nullptr, nullptr)), "CONTROL");
-    EXPECT_EQ(text(zrv_parser_get_graphic_helper(nullptr)), "__ziva32_graphic_window");
-    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(nullptr, nullptr)), "__ziva32_graphic_window");
+    EXPECT_EQ(text(zrv_parser_get_dialog_helper(nullptr, nullptr)), "__ziva32_dialog_new");
+    EXPECT_EQ(text(zrv_parser_get_control_helper(nullptr, nullptr)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_control_double_helper(nullptr, nullptr, nullptr)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_graphic_helper(nullptr, nullptr)), "__ziva32_graphic_window");
+    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(nullptr, nullptr, nullptr)), "__ziva32_graphic_window");
 
     fixture f("Redraw Set text GET bits");
-    const zrv_token* redraw = zrv_parser_peek_token(f.parser(), 0, false);
-    const zrv_token* set = zrv_parser_peek_token(f.parser(), 1, false);
-    const zrv_token* text_word = zrv_parser_peek_token(f.parser(), 2, false);
-    const zrv_token* get = zrv_parser_peek_token(f.parser(), 3, false);
-    const zrv_token* bits = zrv_parser_peek_token(f.parser(), 4, false);
-    EXPECT_EQ(text(zrv_parser_get_dialog_helper(redraw)), "__ziva32_dialog_redraw");
-    EXPECT_EQ(text(zrv_parser_get_graphic_helper(redraw)), "__ziva32_graphic_redraw");
-    EXPECT_EQ(text(zrv_parser_get_control_helper(redraw)), "CONTROL");
-    EXPECT_EQ(text(zrv_parser_get_control_double_helper(set, text_word)), "__ziva32_control_set_text");
-    EXPECT_EQ(text(zrv_parser_get_control_double_helper(get, bits)), "CONTROL");
-    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(get, bits)), "__ziva32_graphic_get_bits");
-    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(set, nullptr)), "__ziva32_graphic_window");
+    const zrv_token_entry* redraw = zrv_parser_peek_token(f.parser(), 0, false);
+    const zrv_token_entry* set = zrv_parser_peek_token(f.parser(), 1, false);
+    const zrv_token_entry* text_word = zrv_parser_peek_token(f.parser(), 2, false);
+    const zrv_token_entry* get = zrv_parser_peek_token(f.parser(), 3, false);
+    const zrv_token_entry* bits = zrv_parser_peek_token(f.parser(), 4, false);
+    EXPECT_EQ(text(zrv_parser_get_dialog_helper(f.parser(), redraw)), "__ziva32_dialog_redraw");
+    EXPECT_EQ(text(zrv_parser_get_graphic_helper(f.parser(), redraw)), "__ziva32_graphic_redraw");
+    EXPECT_EQ(text(zrv_parser_get_control_helper(f.parser(), redraw)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_control_double_helper(f.parser(), set, text_word)), "__ziva32_control_set_text");
+    EXPECT_EQ(text(zrv_parser_get_control_double_helper(f.parser(), get, bits)), "CONTROL");
+    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(f.parser(), get, bits)), "__ziva32_graphic_get_bits");
+    EXPECT_EQ(text(zrv_parser_get_graphic_double_helper(f.parser(), set, nullptr)), "__ziva32_graphic_window");
 }

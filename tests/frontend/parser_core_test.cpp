@@ -11,14 +11,14 @@ TEST(ParserCursor, CommentsAreSkippedAndLineEndsCountUnlessAsked) {
     fixture f("' leading\na ' trailing\n\nb : c ELSE");
     zrv_parser* p = f.parser();
     EXPECT_EQ(zrv_parser_peek_token(p, 0, false)->kind, static_cast<uint32_t>(ZRV_TOK_EOL));
-    EXPECT_EQ(text(zrv_parser_peek_token(p, 0, true)->text), "a");
-    EXPECT_EQ(text(zrv_parser_peek_token(p, 1, true)->text), "b");
+    EXPECT_EQ(text(zrv_parser_text(p, zrv_parser_peek_token(p, 0, true))), "a");
+    EXPECT_EQ(text(zrv_parser_text(p, zrv_parser_peek_token(p, 1, true))), "b");
     EXPECT_TRUE(zrv_parser_is_effective_eos(p, false));
     zrv_parser_skip_statement_separators(p);
-    EXPECT_EQ(text(zrv_parser_consume(p)->text), "a");
+    EXPECT_EQ(text(zrv_parser_text(p, zrv_parser_consume(p))), "a");
     // position has moved past the comment after a, so the previous token is that comment
     EXPECT_EQ(zrv_parser_previous_token(p)->kind, static_cast<uint32_t>(ZRV_TOK_COMMENT));
-    EXPECT_EQ(text(zrv_parser_last_consumed_token(p)->text), "a");
+    EXPECT_EQ(text(zrv_parser_text(p, zrv_parser_last_consumed_token(p))), "a");
     zrv_parser_skip_statement_separators(p);
     EXPECT_TRUE(zrv_parser_match(p, ZRV_TOK_IDENTIFIER));
     EXPECT_TRUE(zrv_parser_check(p, ZRV_TOK_COLON));
@@ -51,10 +51,10 @@ TEST(ParserCursor, BlockLinesEndAtTheirOwnEndPair) {
     fixture f(": a\n\nEND SELECT\nEND ASM");
     zrv_parser* p = f.parser();
     EXPECT_TRUE(zrv_parser_next_block_line(p, ZRV_TOK_KW_ASM));
-    EXPECT_EQ(text(zrv_parser_consume(p)->text), "a");
+    EXPECT_EQ(text(zrv_parser_text(p, zrv_parser_consume(p))), "a");
     EXPECT_TRUE(zrv_parser_next_block_line(p, ZRV_TOK_KW_ASM));  // END SELECT is a line of ASM
     EXPECT_FALSE(zrv_parser_next_block_line(p, ZRV_TOK_KW_SELECT));
-    zrv_source_span span = zrv_parser_current(p)->span;
+    zrv_source_span span = zrv_parser_span(p, zrv_parser_current(p));
     EXPECT_EQ(zrv_parser_expect_end_pair(p, ZRV_TOK_KW_SELECT, "end", "select", &span), ZRV_STATUS_OK);
     EXPECT_EQ(span.start_line, 3u);
     EXPECT_EQ(span.end_column, 11u);  // extended to the closing keyword
@@ -72,8 +72,7 @@ TEST(ParserCursor, BlockLinesEndAtTheirOwnEndPair) {
 TEST(ParserCursor, InitRejectsMissingPiecesAndInitialisesTheModule) {
     zrv_build_options options{};
     const zrv_build_options* context = &options;
-    zrv_buffer tokens{};
-    zrv_buffer_init_for<zrv_token>(&tokens, 1);
+    zrv_token_list tokens{};
     zrv_ast_module ast{};
     zrv_parser parser{};
     EXPECT_EQ(zrv_parser_init(&parser, nullptr, nullptr, &tokens, &ast), ZRV_STATUS_INVALID_ARGUMENT);
@@ -87,12 +86,12 @@ TEST(ParserCursor, InitRejectsMissingPiecesAndInitialisesTheModule) {
     EXPECT_EQ(zrv_parser_emit_error(&parser, nullptr, 1001, nullptr), ZRV_STATUS_PARSE_ERROR);
     zrv_parser_release(&parser);
     zrv_ast_module_release(&ast);
-    zrv_buffer_release(&tokens);
+    zrv_token_list_release(&tokens);
 }
 
 TEST(ParserErrors, EmitErrorRecordsOneParserError) {
     fixture f("x");
-    const zrv_token* x = zrv_parser_peek_token(f.parser(), 0, false);
+    const zrv_token_entry* x = zrv_parser_peek_token(f.parser(), 0, false);
     EXPECT_EQ(zrv_parser_emit_error(f.parser(), x, 1002, "expected identifier"), ZRV_STATUS_PARSE_ERROR);
     EXPECT_EQ(zrv_parser_emit_error(f.parser(), nullptr, 1007, nullptr), ZRV_STATUS_PARSE_ERROR);
     ASSERT_EQ(f.diagnostic_count(), 2u);
@@ -160,9 +159,9 @@ TEST(ParserClassify, LiteralValuesSaturateAt32Bits) {
     fixture f("4294967295 4294967296 99999999999999999999999");
     const uint32_t expected[] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
     for (uint32_t value : expected)
-        EXPECT_EQ(zrv_parser_literal_u32(zrv_parser_consume(f.parser())), value);
+        EXPECT_EQ(zrv_parser_literal_u32(f.parser(), zrv_parser_consume(f.parser())), value);
     fixture small("7");
-    EXPECT_EQ(zrv_parser_literal_u32(zrv_parser_consume(small.parser())), 7u);
+    EXPECT_EQ(zrv_parser_literal_u32(small.parser(), zrv_parser_consume(small.parser())), 7u);
 }
 
 TEST(ParserNames, QualifiedNamesAndStringOrName) {

@@ -15,9 +15,9 @@ namespace zrv_parser_test {
 class fixture {
 public:
     explicit fixture(const std::string& text) : source_(text) {
-        std::vector<zrv_token> tokens = source_.tokens();
-        zrv_buffer_init_for<zrv_token>(&tokens_, tokens.size());
-        zrv_buffer_append(&tokens_, tokens.data(), tokens.size());
+        zrv_lexer lexer{};
+        if (zrv_lexer_init(&lexer, source_.options(), source_.file(), nullptr) == ZRV_STATUS_OK)
+            zrv_lexer_lex_all(&lexer, &tokens_);
         zrv_diag_engine_init(&diag_);
         zrv_ast_module_init(&ast_);
         zrv_parser_init(&parser_, source_.options(), &diag_, &tokens_, &ast_);
@@ -26,7 +26,7 @@ public:
         zrv_parser_release(&parser_);
         zrv_ast_module_release(&ast_);
         zrv_diag_engine_release(&diag_);
-        zrv_buffer_release(&tokens_);
+        zrv_token_list_release(&tokens_);
     }
     fixture(const fixture&) = delete;
     fixture& operator=(const fixture&) = delete;
@@ -43,7 +43,7 @@ public:
 
 private:
     zrv_lexer_test::source source_;
-    zrv_buffer tokens_{};
+    zrv_token_list tokens_{};
     zrv_diag_engine diag_{};
     zrv_ast_module ast_{};
     zrv_parser parser_{};

@@ -366,19 +366,19 @@ TEST(PreprocessorList, ProgramWithoutDirectivesIsNotCopied) {
         pp_run run(files_map{{"main.bas", c.source}});
         ASSERT_EQ(zrv_pp_define_builtin_macros(run.pp()), ZRV_STATUS_OK);
         zrv_lexer lexer{};
-        zrv_arena tokens{};
+        zrv_token_list tokens{};
         ASSERT_EQ(zrv_lexer_init(&lexer, run.options(), zrv_source_manager_get(&run.sources(), run.main_id()), nullptr),
                   ZRV_STATUS_OK);
         ASSERT_EQ(zrv_lexer_lex_all(&lexer, &tokens), ZRV_STATUS_OK);
-        const void* before = tokens.blocks.data;
-        size_t count = tokens.blocks.count;
-        ASSERT_EQ(zrv_pp_preprocess_list(run.pp(), run.main_id(), &tokens.blocks), ZRV_STATUS_OK);
-        EXPECT_EQ(tokens.blocks.data != before, c.replaced);
-        const zrv_token* last = zrv_buffer_at<zrv_token>(&tokens.blocks, tokens.blocks.count - 1);
+        const void* before = tokens.entries.data;
+        size_t count = zrv_token_list_count(&tokens);
+        ASSERT_EQ(zrv_pp_preprocess_list(run.pp(), run.main_id(), &tokens), ZRV_STATUS_OK);
+        EXPECT_EQ(tokens.entries.data != before, c.replaced);
+        const zrv_token_entry* last = zrv_token_list_at(&tokens, zrv_token_list_count(&tokens) - 1);
         EXPECT_EQ(last->kind, ZRV_TOK_EOF);
         if (!c.replaced) {
-            EXPECT_EQ(tokens.blocks.count, count);
+            EXPECT_EQ(zrv_token_list_count(&tokens), count);
         }
-        zrv_buffer_release(&tokens.blocks);
+        zrv_token_list_release(&tokens);
     }
 }

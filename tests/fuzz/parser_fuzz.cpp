@@ -53,10 +53,10 @@ void check_analysis(zrv_diag_engine* diag, zrv_ast_module* ast, zrv_node_id root
     zrv_type_table_release(&types);
 }
 
-void check_parse(zrv_diag_engine* diag, zrv_arena* tokens, zrv_ast_module* ast) {
+void check_parse(zrv_diag_engine* diag, zrv_token_list* tokens, zrv_ast_module* ast) {
     zrv_parser parser{};
     zrv_node_id root = ZRV_NODE_NONE;
-    zrv_status status = zrv_parser_init(&parser, fuzz_options(), diag, &tokens->blocks, ast);
+    zrv_status status = zrv_parser_init(&parser, fuzz_options(), diag, tokens, ast);
     if (status == ZRV_STATUS_OK) {
         status = zrv_parser_parse_module(&parser, &root);
         // Every failed parse leaves an error diagnostic.
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     zrv_diag_engine diag{};
     zrv_diag_engine_init(&diag);
-    zrv_arena tokens{};
+    zrv_token_list tokens{};
     zrv_ast_module ast{};
     zrv_lexer lexer{};
     if (zrv_lexer_init(&lexer, fuzz_options(), &file, &diag) == ZRV_STATUS_OK &&
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_parse(&diag, &tokens, &ast);
     zrv_lexer_release(&lexer);
     zrv_ast_module_release(&ast);
-    zrv_buffer_release(&tokens.blocks);
+    zrv_token_list_release(&tokens);
     zrv_diag_engine_release(&diag);
     zrv_buffer_release(&file.line_offsets);
     zrv_blob_release(&file.text);

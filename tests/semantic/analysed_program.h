@@ -25,14 +25,14 @@ struct reported {
 // What the driver's context holds for the front end and the analysis.
 struct analysis_tables {
     zrv_diag_engine diag{};
-    zrv_arena tokens{};
+    zrv_token_list tokens{};
     zrv_ast_module ast{};
     zrv_type_table types{};
     zrv_symbol_table symbols{};
 
     ~analysis_tables() {
         zrv_ast_module_release(&ast);
-        zrv_buffer_release(&tokens.blocks);
+        zrv_token_list_release(&tokens);
         zrv_type_table_release(&types);
         zrv_symbol_table_release(&symbols);
         zrv_diag_engine_release(&diag);
@@ -72,7 +72,7 @@ struct analysed_program {
         ZRV_TRY(zrv_lexer_init(&lexer, &options, &file, &context.diag));
         ZRV_TRY(zrv_lexer_lex_all(&lexer, &context.tokens));
         zrv_parser parser{};
-        ZRV_TRY(zrv_parser_init(&parser, &options, &context.diag, &context.tokens.blocks, &context.ast));
+        ZRV_TRY(zrv_parser_init(&parser, &options, &context.diag, &context.tokens, &context.ast));
         zrv_status status = zrv_parser_parse_module(&parser, &root);
         zrv_parser_release(&parser);
         return status;

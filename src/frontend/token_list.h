@@ -1,0 +1,64 @@
+// The token list the lexer writes and the parser walks: one small record per token.
+//
+// A program of a hundred thousand lines has over a million tokens, so a record keeps only what
+// every token needs: kind, flags and where its text lies in the file. Lines and columns come from
+// the list's table of line starts, and a literal's value is decoded from its text when someone
+// asks for it (the parser when it makes a literal node, the token dump never). A token whose text
+// is not a piece of the file at its own place (the preprocessor's output from other files or
+// from macro definitions) is kept whole in the aside list, and its record points there.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "support/memory.h"
+#include "support/source_manager.h"
+#include "support/strings.h"
+#include "frontend/token.h"
+
+// Set in an entry's flags when `offset` is an index into the aside list; never in a zrv_token.
+inline constexpr uint8_t ZRV_TOKEN_FLAG_ASIDE = 0x80;
+
+struct zrv_token_entry {
+    uint32_t offset;  // of the text in the file; with ZRV_TOKEN_FLAG_ASIDE the aside index
+    uint32_t length;  // of the text (a label's span also holds its colon)
+    uint8_t kind;     // zrv_token_kind
+    uint8_t flags;    // ZRV_TOKEN_FLAG_*
+    uint16_t reserved;
+};
+
+struct zrv_token_list {
+    zrv_buffer entries;      // zrv_token_entry, ending with the end-of-file token
+    zrv_buffer line_starts;  // u32 offset of each line start as the lexer counts lines (LF, CR LF, CR)
+    zrv_buffer aside;        // zrv_token, kept whole
+    const char* text;        // the file's text; owned by the source manager
+    uint32_t text_length;
+    uint32_t file_id;
+};
+
+// An empty list over the file's text (its previous contents released).
+zrv_status zrv_token_list_init(zrv_token_list* list, const zrv_source_file* file);
+void zrv_token_list_release(zrv_token_list* list);
+// Whether the list holds entries (it was initialised and filled).
+bool zrv_token_list_usable(const zrv_token_list* list);
+size_t zrv_token_list_count(const zrv_token_list* list);
+const zrv_token_entry* zrv_token_list_at(const zrv_token_list* list, size_t index);
+
+// Appends an entry of the file's text; a line-end entry also records where the next line starts.
+zrv_status zrv_token_list_push(zrv_token_list* list, uint32_t kind, uint32_t flags, uint32_t offset, uint32_t length);
+// Replaces the entries by whole tokens (the preprocessor's output): each token that the list can
+// give back exactly from its text becomes a plain entry, any other is kept aside.
+zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, size_t count);
+
+// What the entry stands for. A null entry gives an empty text and a zero span.
+zrv_string_view zrv_token_list_text(const zrv_token_list* list, const zrv_token_entry* entry);
+zrv_source_span zrv_token_list_span(const zrv_token_list* list, const zrv_token_entry* entry);
+// The span of a plain entry on the given line (from 1), which starts at line_start; for callers
+// that follow the lines themselves.
+zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t line,
+                                            uint32_t line_start);
+// The whole token: index (its place in the list), kind, flags, span, text and decoded value.
+zrv_status zrv_token_list_expand(const zrv_token_list* list, const zrv_token_entry* entry, zrv_token* out);
+
+// The decoded value of a token of this kind and text, as the lexer defines it (zero for kinds
+// without a value).
+zrv_status zrv_token_decode_value(uint32_t kind, zrv_string_view text, zrv_token_value* out);

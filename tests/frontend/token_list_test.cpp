@@ -1,0 +1,99 @@
+// The token list gives back exactly the tokens the lexer scans: spans from its line table,
+// values decoded from the text, and whole tokens kept aside where the text is not the file's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lexer_test_support.h"
+
+namespace {
+
+using zrv_lexer_test::source;
+
+void expect_same_token(const zrv_token& listed, const zrv_token& scanned) {
+    EXPECT_EQ(listed.index, scanned.index);
+    EXPECT_EQ(listed.kind, scanned.kind);
+    EXPECT_EQ(listed.flags, scanned.flags);
+    EXPECT_EQ(0, std::memcmp(&listed.span, &scanned.span, sizeof listed.span));
+    EXPECT_EQ(listed.text.data, scanned.text.data);
+    EXPECT_EQ(listed.text.length, scanned.text.length);
+    switch (scanned.kind) {
+    case ZRV_TOK_INTEGER_LITERAL:
+        EXPECT_EQ(listed.value.integer, scanned.value.integer);
+        break;
+    case ZRV_TOK_REAL_LITERAL:
+        EXPECT_EQ(listed.value.real.mantissa, scanned.value.real.mantissa);
+        EXPECT_EQ(listed.value.real.sign_exponent, scanned.value.real.sign_exponent);
+        break;
+    default:
+        EXPECT_EQ(listed.value.string.data, scanned.value.string.data);
+        EXPECT_EQ(listed.value.string.length, scanned.value.string.length);
+        break;
+    }
+}
+
+}  // namespace
+
+TEST(TokenList, GivesBackEveryTokenTheLexerScans) {
+    const std::string inputs[] = {
+        "",
+        "x = 1\n",
+        "a&b = &H1F + &B102 + &8 + &Hz + &17 + &H10! + &O7&&\r\n",
+        "1..10 : 1.e5 .5 10e 12! 12&& 1_000 2D+4 1.5E-3# 18446744073709551616\r",
+        "Start: x = a: b:\n  Lbl:\n",
+        "IF x THEN REM note\nx = REM\n' comment\n",
+        "#IF 1\nx = #IF\n#1/2/2024#\n#END  IF\nPRINT #1, \"a#b\"\n",
+        "s = \"it \"\"is\"\" here\" + W\"wide\" + \"cut off\n\"\" \"\nw\"x\n",
+        "x AND= 1 OR=2 XOR= 3 MOD= 4 AND = 5\n\tlast_\v\f\x01\xEF\xBB\xBF \x80\n",
+        "\n\r\n\r\rline\r\n\n",
+        std::string("a\0b\n", 4),
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        for (bool suffixes : {true, false}) {
+            source src(input, suffixes);
+            std::vector<zrv_token> listed = src.tokens();
+            std::vector<zrv_token> scanned = src.scanned();
+            ASSERT_EQ(listed.size(), scanned.size());
+            for (size_t i = 0; i < listed.size(); ++i) {
+                SCOPED_TRACE(i);
+                expect_same_token(listed[i], scanned[i]);
+            }
+        }
+    }
+}
+
+TEST(TokenList, KeepsAsideWhatItCannotGiveBack) {
+    source src("x = 1\ny = 2\n");
+    std::vector<zrv_token> scanned = src.scanned();
+    ASSERT_EQ(scanned.size(), 9u);
+    zrv_lexer lexer{};
+    zrv_token_list list{};
+    ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_lexer_lex_all(&lexer, &list), ZRV_STATUS_OK);
+
+    // The preprocessor's kind of output: dropped, reordered, from another file, from elsewhere.
+    zrv_token other_file = scanned[0];
+    other_file.span.file_id = 2;
+    zrv_token elsewhere = scanned[2];
+    static const char kMacroText[] = "7";
+    elsewhere.text = zrv_sv(kMacroText, 1);
+    elsewhere.value.integer = 7;
+    std::vector<zrv_token> output = {other_file, scanned[1], elsewhere, scanned[3], scanned[6], scanned[5],
+                                     scanned[4], scanned[8]};
+    ASSERT_EQ(zrv_token_list_assign(&list, output.data(), output.size()), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_token_list_count(&list), output.size());
+    EXPECT_EQ(list.aside.count, 2u);
+    for (size_t i = 0; i < output.size(); ++i) {
+        SCOPED_TRACE(i);
+        const zrv_token_entry* entry = zrv_token_list_at(&list, i);
+        EXPECT_EQ((entry->flags & ZRV_TOKEN_FLAG_ASIDE) != 0, i == 0 || i == 2);
+        zrv_token token{};
+        ASSERT_EQ(zrv_token_list_expand(&list, entry, &token), ZRV_STATUS_OK);
+        output[i].index = static_cast<uint32_t>(i);  // a token's index is its place in the list
+        expect_same_token(token, output[i]);
+    }
+    zrv_token_list_release(&list);
+}
