@@ -99,8 +99,15 @@ zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
     zrv_status status = zrv_compiler_check_dll_exports(context);
     if (status == ZRV_STATUS_OK)
         status = generate_code(context);
+    // Each stage's input is released once the next stage holds what it needs, so the peak is
+    // the largest stage rather than their sum: the machine module keeps its own names, and the
+    // object its own after encoding. A DLL's link still reads its exports from the IR.
+    if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_DLL)
+        zrv_ir_module_release(&context->ir);
     if (status == ZRV_STATUS_OK)
         status = encode(context);
+    if (status == ZRV_STATUS_OK)
+        zrv_cg_clear_machine_module(&context->machine);
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_OBJ)
         status = zrv_compiler_link_image(context);
     if (status != ZRV_STATUS_OK)

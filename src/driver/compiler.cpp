@@ -278,6 +278,9 @@ static zrv_status lower_to_ir(zrv_compiler* context) {
         zrv_compiler_report(context, ZRV_DRIVER_IR_INVALID, zrv_sv(text));
         return ZRV_STATUS_INTERNAL_ERROR;
     }
+    // Nothing after lowering reads the tree, and on a large program it is the biggest thing in
+    // memory besides the IR. Its interned strings stay: the IR and the symbols hold views of them.
+    zrv_ast_module_release_nodes(&context->ast);
     return ZRV_STATUS_OK;
 }
 

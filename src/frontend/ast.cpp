@@ -60,11 +60,17 @@ void release_pool(zrv_buffer* nodes) {
 
 }  // namespace
 
-void zrv_ast_module_release(zrv_ast_module* module) {
+void zrv_ast_module_release_nodes(zrv_ast_module* module) {
     if (module == nullptr)
         return;
     release_pool(&module->nodes);
     release_pool(&module->side_nodes);
+}
+
+void zrv_ast_module_release(zrv_ast_module* module) {
+    if (module == nullptr)
+        return;
+    zrv_ast_module_release_nodes(module);
     if (zrv_buffer_holds<char*>(&module->strings)) {
         for (size_t i = 0; i < module->strings.count; ++i)
             std::free(*zrv_buffer_at<char*>(&module->strings, i));

@@ -589,6 +589,9 @@ inline zrv_ast_pool zrv_ast_side_pool(zrv_ast_module* module) {
 
 zrv_status zrv_ast_module_init(zrv_ast_module* module);
 void zrv_ast_module_release(zrv_ast_module* module);
+// Frees both node pools and keeps the interned strings, which later stages hold views of; the
+// module then has no nodes (the root id stays as a number).
+void zrv_ast_module_release_nodes(zrv_ast_module* module);
 
 // Appends a zeroed node of the kind with its owned lists created (zero capacity); both outputs
 // are optional. The node pointer is valid only until the next node is created.
