@@ -175,24 +175,27 @@ enum zrv_data_reloc_kind : uint32_t {
     ZRV_DRELOC_REL32 = 3,
 };
 
+// Sized for what it holds (a large program has millions of these): kinds, registers and widths
+// are all below 256.
 struct zrv_machine_operand {
-    uint32_t kind;   // zrv_operand_kind
-    uint32_t width;  // bits; 0 = not given
-    uint32_t reg;    // register operands
-    int64_t imm;     // immediate operands
+    uint8_t kind;   // zrv_operand_kind
+    uint8_t width;  // bits; 0 = not given
+    uint8_t reg;    // register operands
+    int64_t imm;    // immediate operands
     // memory operands: [base + index * scale + displacement]
-    uint32_t base;
-    uint32_t index;
+    uint8_t base;
+    uint8_t index;
     uint8_t scale;  // 1, 2, 4 or 8; 0 is read as 1
     int32_t displacement;
     zrv_owned_string name;  // label and symbol operands
 };
+static_assert(sizeof(zrv_machine_operand) == 48, "an operand is meant to stay small");
 
 // Operand 0 is the destination (Intel order); slots past operand_count are of kind none.
 struct zrv_machine_instr {
     uint32_t opcode;  // zrv_machine_opcode
-    zrv_machine_operand operands[3];
     uint32_t operand_count;
+    zrv_machine_operand operands[3];
 };
 
 struct zrv_machine_block {

@@ -38,7 +38,7 @@ std::string register_name(const zrv_machine_operand& operand) {
 std::string memory_text(const zrv_machine_operand& operand) {
     std::ostringstream text;
     if (operand.width != 32 && operand.width != 0)
-        text << operand.width << ":";
+        text << static_cast<unsigned>(operand.width) << ":";
     text << "[" << (operand.base != ZRV_REG_NONE ? kRegisterNames[operand.base] : "");
     if (operand.index != ZRV_REG_NONE)
         text << "+" << kRegisterNames[operand.index] << "*" << (operand.scale == 0 ? 1 : operand.scale);
