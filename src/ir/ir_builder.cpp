@@ -212,6 +212,9 @@ zrv_status zrv_ir_emit(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, 
         return ZRV_STATUS_OUT_OF_MEMORY;
     instruction->symbol = fields.symbol;
     instruction->immediate = fields.immediate;
+    // Sized for the operands it gets: most instructions take one or two, and there are many.
+    if (operands.size() != 0 && instruction->operands.element_size == 0)
+        ZRV_TRY(zrv_buffer_init_for<zrv_ir_operand>(&instruction->operands, operands.size()));
     for (const zrv_ir_operand& operand : operands)
         ZRV_TRY(zrv_ir_instruction_add_operand(instruction, operand.value, operand.type));
     if (out_result != nullptr)
