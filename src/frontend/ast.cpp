@@ -95,6 +95,13 @@ size_t zrv_ast_aside_size(uint32_t kind) {
         return sizeof(zrv_ast_enum_decl);
     case ZRV_AST_PRINT_STMT:
         return sizeof(zrv_ast_print_stmt);
+    case ZRV_AST_CALL_STMT:
+    case ZRV_AST_THREAD_STMT:
+    case ZRV_AST_DIALOG_STMT:
+    case ZRV_AST_CONTROL_STMT:
+    case ZRV_AST_GRAPHIC_STMT:
+    case ZRV_AST_NET_STMT:
+        return sizeof(zrv_ast_call_stmt);
     default:
         return 0;
     }

@@ -505,8 +505,8 @@ struct zrv_ast_lambda_expr {
 
 // A node is as large as its largest inline payload, and a program has hundreds of thousands of
 // expression and statement nodes, so the few kinds with large payloads (declarations, written
-// types, PRINT) keep theirs in a record of its own that the node owns: those members are
-// pointers, created with the node and freed with its contents.
+// types, PRINT, call statements) keep theirs in a record of its own that the node owns: those
+// members are pointers, created with the node and freed with its contents.
 struct zrv_ast_node {
     uint32_t id;    // equal to the node's index
     uint32_t kind;  // zrv_ast_kind
@@ -526,7 +526,7 @@ struct zrv_ast_node {
         zrv_ast_block_stmt block_stmt;
         zrv_ast_label_stmt label_stmt;
         zrv_ast_assign_stmt assign_stmt;
-        zrv_ast_call_stmt call_stmt;  // also kinds 32-36 (command families)
+        zrv_ast_call_stmt* call_stmt;  // also kinds 32-36 (command families)
         zrv_ast_if_stmt if_stmt;
         zrv_ast_select_stmt select_stmt;
         zrv_ast_for_stmt for_stmt;

@@ -135,7 +135,7 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
     case ZRV_AST_CONTROL_STMT:
     case ZRV_AST_GRAPHIC_STMT:
     case ZRV_AST_NET_STMT:
-        return fill(out, {id(p.call_stmt.callee, kExpression), ids(p.call_stmt.args, kExpression)});
+        return fill(out, {id(p.call_stmt->callee, kExpression), ids(p.call_stmt->args, kExpression)});
     case ZRV_AST_IF_STMT:
         return fill(out, {id(p.if_stmt.condition, kExpression), id(p.if_stmt.then_branch, kStatement),
                           id(p.if_stmt.else_branch, kStatement)});

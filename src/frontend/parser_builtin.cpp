@@ -94,10 +94,10 @@ zrv_status zrv_builtin_begin_call(zrv_parser* parser, uint32_t kind, zrv_source_
     zrv_ast_node* node = nullptr;
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, kind, span, &node, &stmt));
-    node->as.call_stmt.callee = ZRV_NODE_NONE;
+    node->as.call_stmt->callee = ZRV_NODE_NONE;
     zrv_node_id callee_id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_identifier(parser, callee, span, &callee_id));
-    zrv_parser_node(parser, stmt)->as.call_stmt.callee = callee_id;
+    zrv_parser_node(parser, stmt)->as.call_stmt->callee = callee_id;
     *out = stmt;
     return ZRV_STATUS_OK;
 }
@@ -112,7 +112,7 @@ zrv_status zrv_builtin_push_arg(zrv_parser* parser, zrv_node_id stmt, zrv_node_i
     zrv_ast_node* node = zrv_parser_node(parser, stmt);
     if (node == nullptr)
         return ZRV_STATUS_INVALID_STATE;
-    return zrv_buffer_push<zrv_node_id>(&node->as.call_stmt.args, arg);
+    return zrv_buffer_push<zrv_node_id>(&node->as.call_stmt->args, arg);
 }
 
 zrv_status zrv_builtin_push_optional_arg(zrv_parser* parser, zrv_node_id stmt) {
@@ -203,16 +203,16 @@ zrv_status zrv_parser_make_call_stmt_from_expr(zrv_parser* parser, zrv_node_id e
     // Creating the statement may have moved the array: fetch the expression again.
     expr = zrv_parser_node(parser, expr_id);
     if (expr->kind != ZRV_AST_CALL_EXPR) {
-        node->as.call_stmt.callee = expr_id;
+        node->as.call_stmt->callee = expr_id;
         *out_id = stmt;
         return ZRV_STATUS_OK;
     }
-    node->as.call_stmt.callee = expr->as.call_expr.callee;
+    node->as.call_stmt->callee = expr->as.call_expr.callee;
     const zrv_buffer* args = &expr->as.call_expr.args;
     if (args->count > 0) {
         if (!zrv_buffer_holds<zrv_node_id>(args))
             return ZRV_STATUS_INVALID_STATE;
-        ZRV_TRY(zrv_buffer_append(&node->as.call_stmt.args, args->data, args->count));
+        ZRV_TRY(zrv_buffer_append(&node->as.call_stmt->args, args->data, args->count));
     }
     *out_id = stmt;
     return ZRV_STATUS_OK;
@@ -250,7 +250,7 @@ zrv_status parse_command_call(zrv_parser* parser, zrv_node_id callee, bool else_
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CALL_STMT, callee_node->span, &node, &stmt));
-    node->as.call_stmt.callee = callee;
+    node->as.call_stmt->callee = callee;
     while (!zrv_parser_is_effective_eos(parser, else_ends)) {
         zrv_node_id arg = ZRV_NODE_NONE;
         ZRV_TRY(zrv_parser_parse_expression(parser, &arg));
@@ -287,9 +287,9 @@ zrv_status zrv_parser_parse_assignment_or_call_stmt(zrv_parser* parser, zrv_node
 zrv_status zrv_builtin_parse_to_targets(zrv_parser* parser, zrv_node_id stmt) {
     if (!zrv_parser_match(parser, ZRV_TOK_KW_TO))
         return ZRV_STATUS_OK;
-    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt.args.count;
+    size_t before = zrv_parser_node(parser, stmt)->as.call_stmt->args.count;
     ZRV_TRY(zrv_builtin_parse_command_args(parser, stmt, false));
-    zrv_ast_call_stmt& call = zrv_parser_node(parser, stmt)->as.call_stmt;
+    zrv_ast_call_stmt& call = *zrv_parser_node(parser, stmt)->as.call_stmt;
     call.to_args = static_cast<uint32_t>(call.args.count - before);
     return ZRV_STATUS_OK;
 }

@@ -62,7 +62,7 @@ zrv_status zrv_builtin_parse_array_stmt(zrv_parser* parser, zrv_node_id target, 
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CALL_STMT, span, &node, &stmt));
-    node->as.call_stmt.callee = target;
+    node->as.call_stmt->callee = target;
     *out = stmt;
     return parse_args_and_targets(parser, stmt);
 }

@@ -107,7 +107,7 @@ zrv_status parse_gui_args(zrv_parser* parser, zrv_node_id stmt) {
         }
         if (ended)
             return ZRV_STATUS_OK;
-        zrv_parser_node(parser, stmt)->as.call_stmt.form.target_last = after_to && zrv_builtin_at_end(parser);
+        zrv_parser_node(parser, stmt)->as.call_stmt->form.target_last = after_to && zrv_builtin_at_end(parser);
         if (zrv_parser_match(parser, ZRV_TOK_COMMA))
             after_to = false;
         else if (zrv_parser_match(parser, ZRV_TOK_KW_TO))
@@ -129,7 +129,7 @@ zrv_status parse_gui_family(zrv_parser* parser, uint32_t kind, zrv_string_view (
     zrv_node_id stmt = ZRV_NODE_NONE;
     ZRV_TRY(zrv_builtin_begin_call(parser, kind, zrv_parser_span(parser, &keyword), callee, &stmt));
     *out = stmt;
-    zrv_ast_command_form& form = zrv_parser_node(parser, stmt)->as.call_stmt.form;
+    zrv_ast_command_form& form = zrv_parser_node(parser, stmt)->as.call_stmt->form;
     form.word = word_text(parser, words.word);
     form.second_word = word_text(parser, words.second);
     return parse_gui_args(parser, stmt);
@@ -156,7 +156,7 @@ bool at_trailing_name(const zrv_parser* parser) {
 void skip_net_rest(zrv_parser* parser, zrv_node_id stmt) {
     while (!zrv_builtin_at_end(parser)) {
         if (zrv_parser_match(parser, ZRV_TOK_KW_TO) && at_trailing_name(parser)) {
-            zrv_parser_node(parser, stmt)->as.call_stmt.to_target = zrv_parser_text(parser, zrv_parser_consume(parser));
+            zrv_parser_node(parser, stmt)->as.call_stmt->to_target = zrv_parser_text(parser, zrv_parser_consume(parser));
             continue;
         }
         zrv_parser_consume(parser);

@@ -169,7 +169,7 @@ bool is_one_of(zrv_string_view name, const char* entry, const char* short_form) 
 zrv_status lower_runtime_stmt(zrv_lowering* ctx, zrv_node_id node, zrv_string_view name, const zrv_buffer* args,
                               bool* handled) {
     *handled = true;
-    const zrv_ast_call_stmt call = lower_node(ctx, node)->as.call_stmt;
+    const zrv_ast_call_stmt call = *lower_node(ctx, node)->as.call_stmt;
     size_t given = args->count - call.to_args;
     if (is_one_of(name, "__ziva32_array_sort", "SORT"))
         return lower_array_sort(ctx, node, call, given);

@@ -354,18 +354,18 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
         // THREAD, DIALOG, CONTROL, GRAPHIC, TCP and UDP: named by the runtime entry they call.
         static const char* const kFamilies[] = {"THREAD", "DIALOG", "CONTROL", "GRAPHIC", "TCP/UDP"};
         const char* family = kFamilies[node->kind - ZRV_AST_THREAD_STMT];
-        const zrv_ast_node* entry = lower_node(ctx, node->as.call_stmt.callee);
+        const zrv_ast_node* entry = lower_node(ctx, node->as.call_stmt->callee);
         if (entry != nullptr && entry->kind == ZRV_AST_IDENTIFIER_EXPR)
             return lower_error(ctx, id, ZRV_SEM_ERR_NOT_AVAILABLE, "%s statement '%.*s' is not available yet", family,
                                static_cast<int>(entry->as.identifier_expr.name.length),
                                entry->as.identifier_expr.name.data);
         return lower_error(ctx, id, ZRV_SEM_ERR_NOT_AVAILABLE, "%s statements are not available yet", family);
     }
-    const zrv_buffer* args = &node->as.call_stmt.args;
+    const zrv_buffer* args = &node->as.call_stmt->args;
     lower_value ignored{};
-    if (const lower_proc* proc = lower_qualified_proc(ctx, node->as.call_stmt.callee))
+    if (const lower_proc* proc = lower_qualified_proc(ctx, node->as.call_stmt->callee))
         return lower_user_call(ctx, id, proc, args, &ignored);
-    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt.callee);
+    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt->callee);
     if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "this kind of call is not supported yet");
     zrv_string_view name = callee->as.identifier_expr.name;

@@ -96,14 +96,14 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
         return ZRV_STATUS_OK;
     }
     case ZRV_AST_CALL_STMT: {
-        const zrv_buffer args = node->as.call_stmt.args;
+        const zrv_buffer args = node->as.call_stmt->args;
         for (size_t i = 0; i < args.count; ++i)
             ZRV_TRY(scan_node(ctx, scan, *zrv_buffer_at<zrv_node_id>(&args, i)));
         return ZRV_STATUS_OK;
     }
     case ZRV_AST_CONTROL_STMT: {
         // CONTROL ADD's first word names the kind of control, not a variable.
-        const zrv_buffer args = node->as.call_stmt.args;
+        const zrv_buffer args = node->as.call_stmt->args;
         for (size_t i = lower_gui_names_control_kind(ctx, id) ? 1 : 0; i < args.count; ++i)
             ZRV_TRY(scan_node(ctx, scan, *zrv_buffer_at<zrv_node_id>(&args, i)));
         return ZRV_STATUS_OK;
@@ -127,7 +127,7 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
     }
     case ZRV_AST_NET_STMT:
         // TCP RECV s, n TO buffer$: the target is a name, not a node.
-        note_use(ctx, scan, node->as.call_stmt.to_target);
+        note_use(ctx, scan, node->as.call_stmt->to_target);
         return scan_children(ctx, scan, id);
     case ZRV_AST_FOR_STMT:
         return scan_for(ctx, scan, id);

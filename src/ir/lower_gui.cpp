@@ -651,16 +651,16 @@ zrv_status lower_dialog_special(gui_stmt* g, zrv_string_view callee, const zrv_a
 
 bool lower_gui_names_control_kind(const zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* node = lower_node(ctx, id);
-    if (node == nullptr || node->kind != ZRV_AST_CONTROL_STMT || node->as.call_stmt.args.count == 0 ||
-        !lower_names_equal(node->as.call_stmt.form.word, zrv_sv("ADD")))
+    if (node == nullptr || node->kind != ZRV_AST_CONTROL_STMT || node->as.call_stmt->args.count == 0 ||
+        !lower_names_equal(node->as.call_stmt->form.word, zrv_sv("ADD")))
         return false;
-    const zrv_ast_node* first = lower_node(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 0));
+    const zrv_ast_node* first = lower_node(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt->args, 0));
     return first != nullptr && first->kind == ZRV_AST_IDENTIFIER_EXPR;
 }
 
 zrv_status lower_gui_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_node* node = lower_node(ctx, id);
-    const zrv_ast_call_stmt& stmt = node->as.call_stmt;
+    const zrv_ast_call_stmt& stmt = *node->as.call_stmt;
     gui_stmt g{ctx, id, &stmt.args, stmt.args.count, ZRV_NODE_NONE, {}};
     if (stmt.form.target_last && g.count > 0) {
         g.target = arg_at(&g, g.count - 1);

@@ -57,7 +57,7 @@ zrv_status store_to_named_target(zrv_lowering* ctx, zrv_node_id node, zrv_string
 }  // namespace
 
 zrv_status lower_net_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_call_stmt call = lower_node(ctx, id)->as.call_stmt;
+    const zrv_ast_call_stmt call = *lower_node(ctx, id)->as.call_stmt;
     const zrv_ast_node* callee = lower_node(ctx, call.callee);
     zrv_string_view written = callee != nullptr ? callee->as.identifier_expr.name : zrv_string_view{};
     bool name_known = false;

@@ -26,7 +26,7 @@ zrv_string_view single_name(const zrv_lowering* ctx, const zrv_buffer* args) {
 bool call_named(const zrv_lowering* ctx, const zrv_ast_node* node, const char* word) {
     if (node->kind != ZRV_AST_CALL_STMT)
         return false;
-    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt.callee);
+    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt->callee);
     return callee != nullptr && callee->kind == ZRV_AST_IDENTIFIER_EXPR &&
            lower_names_equal(callee->as.identifier_expr.name, zrv_sv(word));
 }
@@ -39,7 +39,7 @@ bool uses_handler(const zrv_lowering* ctx, zrv_node_id stmt) {
     if (call_named(ctx, node, "RESUME"))
         return true;
     if (call_named(ctx, node, "ON")) {
-        zrv_string_view target = single_name(ctx, &node->as.call_stmt.args);
+        zrv_string_view target = single_name(ctx, &node->as.call_stmt->args);
         return target.length != 0 && !lower_names_equal(target, zrv_sv("0"));
     }
     bool found = false;

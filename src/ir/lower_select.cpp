@@ -58,9 +58,9 @@ const zrv_ast_node* range_tail(const zrv_lowering* ctx, zrv_node_id stmt) {
     const zrv_ast_node* node = lower_node(ctx, stmt);
     if (node == nullptr || node->kind != ZRV_AST_CALL_STMT)
         return nullptr;
-    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt.callee);
+    const zrv_ast_node* callee = lower_node(ctx, node->as.call_stmt->callee);
     if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR ||
-        !lower_names_equal(callee->as.identifier_expr.name, zrv_sv("TO")) || node->as.call_stmt.args.count == 0)
+        !lower_names_equal(callee->as.identifier_expr.name, zrv_sv("TO")) || node->as.call_stmt->args.count == 0)
         return nullptr;
     return node;
 }
@@ -109,7 +109,7 @@ zrv_status arm_test(zrv_lowering* ctx, const subject& s, const zrv_ast_case_arm&
             continue;
         }
         *skip = 1;
-        const zrv_buffer args = tail->as.call_stmt.args;
+        const zrv_buffer args = tail->as.call_stmt->args;
         ZRV_TRY(range_test(ctx, s, value, *zrv_buffer_at<zrv_node_id>(&args, 0), &test));
         ZRV_TRY(any_of(ctx, out, test));
         for (size_t j = 1; j < args.count; ++j) {

@@ -73,7 +73,7 @@ zrv_status lower_store_result(zrv_lowering* ctx, zrv_node_id node, const lower_p
 }
 
 zrv_status lower_thread_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_call_stmt call = lower_node(ctx, id)->as.call_stmt;
+    const zrv_ast_call_stmt call = *lower_node(ctx, id)->as.call_stmt;
     const zrv_ast_node* callee = lower_node(ctx, call.callee);
     zrv_string_view entry = callee != nullptr ? callee->as.identifier_expr.name : zrv_string_view{};
     size_t given = call.args.count - call.to_args;

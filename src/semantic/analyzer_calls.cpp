@@ -59,7 +59,7 @@ zrv_status zrv_analyzer_check_call(zrv_analyzer* analyzer, zrv_node_id call) {
     if (node->kind == ZRV_AST_CALL_EXPR)
         callee_id = node->as.call_expr.callee;
     else if (is_call_statement(node->kind))
-        callee_id = node->as.call_stmt.callee;
+        callee_id = node->as.call_stmt->callee;
     const zrv_ast_node* callee = zrv_analyzer_node(analyzer, callee_id);
     // Member calls (object.Method) and other callees are resolved by their object's type.
     if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR)

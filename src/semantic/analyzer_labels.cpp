@@ -135,8 +135,8 @@ zrv_status check_jump(jump_walk* walk, const zrv_ast_node* node, const loop_dept
 // ON ERROR GOTO label and RESUME label are calls of ON and RESUME whose one argument names the
 // label; ON ERROR GOTO 0 and RESUME NEXT name none.
 zrv_status check_call_label(jump_walk* walk, const zrv_ast_node* node) {
-    const zrv_ast_node* callee = zrv_analyzer_node(walk->analyzer, node->as.call_stmt.callee);
-    auto args = zrv_list_of<zrv_node_id>(node->as.call_stmt.args);
+    const zrv_ast_node* callee = zrv_analyzer_node(walk->analyzer, node->as.call_stmt->callee);
+    auto args = zrv_list_of<zrv_node_id>(node->as.call_stmt->args);
     if (callee == nullptr || callee->kind != ZRV_AST_IDENTIFIER_EXPR || args.count == 0)
         return ZRV_STATUS_OK;
     zrv_string_view word = callee->as.identifier_expr.name;

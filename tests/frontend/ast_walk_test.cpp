@@ -48,8 +48,8 @@ bool unreferenced_by_design(const zrv_ast_module* module, const zrv_ast_node* no
         if (node->kind == ZRV_AST_TYPE_REF && other->kind == ZRV_AST_VAR_DECL && within(node->span, other->span))
             return true;
         if (node->kind == ZRV_AST_CALL_EXPR && other->kind == ZRV_AST_CALL_STMT &&
-            node->as.call_expr.callee == other->as.call_stmt.callee &&
-            same_ids(node->as.call_expr.args, other->as.call_stmt.args))
+            node->as.call_expr.callee == other->as.call_stmt->callee &&
+            same_ids(node->as.call_expr.args, other->as.call_stmt->args))
             return true;
     }
     return false;

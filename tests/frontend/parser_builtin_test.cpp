@@ -93,12 +93,12 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
     case ZRV_AST_ON_STMT:
         return std::string("on(") + expr(module, p.on_stmt.selector) + (p.on_stmt.is_gosub ? ", gosub" : ", goto") +
                ", [" + views(p.on_stmt.labels) + "])";
-    case ZRV_AST_CALL_STMT: return call_layout("call", module, p.call_stmt);
-    case ZRV_AST_THREAD_STMT: return call_layout("thread", module, p.call_stmt);
-    case ZRV_AST_DIALOG_STMT: return call_layout("dialog", module, p.call_stmt);
-    case ZRV_AST_CONTROL_STMT: return call_layout("control", module, p.call_stmt);
-    case ZRV_AST_GRAPHIC_STMT: return call_layout("graphic", module, p.call_stmt);
-    case ZRV_AST_NET_STMT: return call_layout("net", module, p.call_stmt);
+    case ZRV_AST_CALL_STMT: return call_layout("call", module, *p.call_stmt);
+    case ZRV_AST_THREAD_STMT: return call_layout("thread", module, *p.call_stmt);
+    case ZRV_AST_DIALOG_STMT: return call_layout("dialog", module, *p.call_stmt);
+    case ZRV_AST_CONTROL_STMT: return call_layout("control", module, *p.call_stmt);
+    case ZRV_AST_GRAPHIC_STMT: return call_layout("graphic", module, *p.call_stmt);
+    case ZRV_AST_NET_STMT: return call_layout("net", module, *p.call_stmt);
     case ZRV_AST_DATA_STMT: {
         std::string out = "data(";
         for (size_t i = 0; i < p.data_stmt.items.count; ++i)
@@ -332,8 +332,8 @@ TEST(ParserBuiltin, ResultTargetsAfterToAreCounted) {
         ASSERT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_OK);
         const zrv_ast_node* node = zrv_ast_node_at(f.ast(), id);
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->as.call_stmt.args.count, c.args);
-        EXPECT_EQ(node->as.call_stmt.to_args, c.to_args);
+        EXPECT_EQ(node->as.call_stmt->args.count, c.args);
+        EXPECT_EQ(node->as.call_stmt->to_args, c.to_args);
     }
 }
 
@@ -379,7 +379,7 @@ TEST(ParserBuiltin, GuiTargetsCallbacksAndShowModes) {
         zrv_parser_test::fixture f(c.source);
         zrv_node_id id = ZRV_NODE_NONE;
         ASSERT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_OK);
-        EXPECT_EQ(form_words(f.node(id)->as.call_stmt), c.words);
+        EXPECT_EQ(form_words(*f.node(id)->as.call_stmt), c.words);
     }
 }
 
@@ -409,9 +409,9 @@ TEST(ParserBuiltin, StatementNodeComesBeforeItsParts) {
     ASSERT_EQ(zrv_parser_parse_write_stmt(f.parser(), &id), ZRV_STATUS_OK);
     EXPECT_EQ(id, 0u);
     const zrv_ast_node* node = f.node(id);
-    EXPECT_EQ(node->as.call_stmt.callee, 1u);
-    EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 0), 2u);
-    EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(&node->as.call_stmt.args, 1), 3u);
+    EXPECT_EQ(node->as.call_stmt->callee, 1u);
+    EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(&node->as.call_stmt->args, 0), 2u);
+    EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(&node->as.call_stmt->args, 1), 3u);
 
     fixture assign("x = 1");
     ASSERT_EQ(zrv_parser_parse_assignment_or_call_stmt(assign.parser(), &id, false), ZRV_STATUS_OK);
@@ -425,13 +425,13 @@ TEST(ParserBuiltin, SpansOfMadeNodes) {
     const zrv_ast_node* stmt = f.node(id);
     EXPECT_EQ(stmt->span.start_column, 3u);
     EXPECT_EQ(stmt->span.end_column, 6u);  // the keyword only
-    const zrv_ast_node* callee = f.node(stmt->as.call_stmt.callee);
+    const zrv_ast_node* callee = f.node(stmt->as.call_stmt->callee);
     EXPECT_EQ(callee->span.start_column, 3u);
-    const zrv_ast_node* file = f.node(*zrv_buffer_at<zrv_node_id>(&stmt->as.call_stmt.args, 0));
+    const zrv_ast_node* file = f.node(*zrv_buffer_at<zrv_node_id>(&stmt->as.call_stmt->args, 0));
     EXPECT_EQ(file->span.start_column, 3u);
     EXPECT_EQ(file->as.literal_expr.token.kind, ZRV_TOK_INTEGER_LITERAL);
     EXPECT_EQ(file->as.literal_expr.token.value.integer, 1u);
-    const zrv_ast_node* var = f.node(*zrv_buffer_at<zrv_node_id>(&stmt->as.call_stmt.args, 1));
+    const zrv_ast_node* var = f.node(*zrv_buffer_at<zrv_node_id>(&stmt->as.call_stmt->args, 1));
     EXPECT_EQ(var->span.start_column, 11u);
 
     fixture a("x = a + 1");
@@ -558,7 +558,7 @@ TEST(ParserBuiltin, MakeCallStmtFromExpr) {
     EXPECT_EQ(statement(f.ast(), stmt), "call(f, [1, 2])");
     // The statement owns a copy: the expression keeps its own list.
     EXPECT_EQ(f.node(expr_id)->as.call_expr.args.count, 2u);
-    EXPECT_NE(f.node(expr_id)->as.call_expr.args.data, f.node(stmt)->as.call_stmt.args.data);
+    EXPECT_NE(f.node(expr_id)->as.call_expr.args.data, f.node(stmt)->as.call_stmt->args.data);
     EXPECT_EQ(zrv_parser_make_call_stmt_from_expr(f.parser(), 999, &stmt), ZRV_STATUS_INVALID_ARGUMENT);
 }
 

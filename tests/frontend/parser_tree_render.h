@@ -178,7 +178,7 @@ inline std::string render_stmt(const zrv_ast_module* module, const zrv_ast_node*
         return render_tree(module, p.assign_stmt.target) + " " + assignment_text(p.assign_stmt.op) + " " +
                render_tree(module, p.assign_stmt.value);
     case ZRV_AST_CALL_STMT:
-        return "callstmt(" + render_tree(module, p.call_stmt.callee) + ", [" + render_list(module, &p.call_stmt.args) +
+        return "callstmt(" + render_tree(module, p.call_stmt->callee) + ", [" + render_list(module, &p.call_stmt->args) +
                "])";
     case ZRV_AST_IF_STMT:
         return "if " + render_tree(module, p.if_stmt.condition) + " then " + render_tree(module, p.if_stmt.then_branch) +
