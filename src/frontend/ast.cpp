@@ -102,6 +102,10 @@ size_t zrv_ast_aside_size(uint32_t kind) {
     case ZRV_AST_GRAPHIC_STMT:
     case ZRV_AST_NET_STMT:
         return sizeof(zrv_ast_call_stmt);
+    case ZRV_AST_REDIM_STMT:
+        return sizeof(zrv_ast_redim_stmt);
+    case ZRV_AST_ASM_STMT:
+        return sizeof(zrv_ast_asm_stmt);
     default:
         return 0;
     }

@@ -464,8 +464,21 @@ struct zrv_ast_identifier_expr {
     zrv_string_view name;
 };
 
+// A literal's token without its place (the node's span is where it is written): the kind,
+// flags, text and decoded value, which is all later stages read of it.
+struct zrv_ast_literal_token {
+    uint32_t kind;   // zrv_token_kind
+    uint32_t flags;  // ZRV_TOKEN_FLAG_*
+    zrv_string_view text;
+    zrv_token_value value;
+};
+
+inline zrv_ast_literal_token zrv_ast_literal_of(const zrv_token& token) {
+    return zrv_ast_literal_token{token.kind, token.flags, token.text, token.value};
+}
+
 struct zrv_ast_literal_expr {
-    zrv_token token;  // kind, text and decoded value
+    zrv_ast_literal_token token;  // kind, text and decoded value
 };
 
 struct zrv_ast_unary_expr {
@@ -505,7 +518,7 @@ struct zrv_ast_lambda_expr {
 
 // A node is as large as its largest inline payload, and a program has hundreds of thousands of
 // expression and statement nodes, so the few kinds with large payloads (declarations, written
-// types, PRINT, call statements) keep theirs in a record of its own that the node owns: those
+// types, PRINT, call statements, REDIM, ASM) keep theirs in a record of its own that the node owns: those
 // members are pointers, created with the node and freed with its contents.
 struct zrv_ast_node {
     uint32_t id;    // equal to the node's index
@@ -534,8 +547,8 @@ struct zrv_ast_node {
         zrv_ast_while_stmt while_stmt;
         zrv_ast_jump_stmt jump_stmt;
         zrv_ast_try_stmt try_stmt;
-        zrv_ast_redim_stmt redim_stmt;
-        zrv_ast_asm_stmt asm_stmt;
+        zrv_ast_redim_stmt* redim_stmt;
+        zrv_ast_asm_stmt* asm_stmt;
         zrv_ast_print_stmt* print_stmt;
         zrv_ast_sleep_stmt sleep_stmt;
         zrv_ast_msgbox_stmt msgbox_stmt;

@@ -155,9 +155,9 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
         return fill(out, {id(p.try_stmt.try_block, kStatement), id(p.try_stmt.catch_block, kStatement),
                           id(p.try_stmt.reserved, kStatement)});
     case ZRV_AST_REDIM_STMT:
-        return fill(out, {id(p.redim_stmt.type, kType), ids(p.redim_stmt.bounds, kExpression)});
+        return fill(out, {id(p.redim_stmt->type, kType), ids(p.redim_stmt->bounds, kExpression)});
     case ZRV_AST_ASM_STMT:
-        return fill(out, {plain<zrv_string_view>(p.asm_stmt.lines), plain<zrv_ast_asm_line>(p.asm_stmt.line_marks)});
+        return fill(out, {plain<zrv_string_view>(p.asm_stmt->lines), plain<zrv_ast_asm_line>(p.asm_stmt->line_marks)});
     case ZRV_AST_PRINT_STMT:
         return fill(out, {id(p.print_stmt->file, kExpression), ids(p.print_stmt->items, kExpression),
                           plain<uint32_t>(p.print_stmt->separators)});

@@ -76,9 +76,8 @@ bool zrv_builtin_word_is(const zrv_parser* parser, const zrv_token_entry* word, 
 zrv_status zrv_builtin_make_number(zrv_parser* parser, uint64_t value, zrv_source_span span, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, span, &node, out));
-    zrv_token& token = node->as.literal_expr.token;
+    zrv_ast_literal_token& token = node->as.literal_expr.token;
     token.kind = ZRV_TOK_INTEGER_LITERAL;
-    token.span = span;
     token.value.integer = value;
     return ZRV_STATUS_OK;
 }

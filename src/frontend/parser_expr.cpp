@@ -9,7 +9,7 @@ zrv_status make_literal(zrv_parser* parser, const zrv_token_entry* token, zrv_no
     zrv_token whole{};
     ZRV_TRY(zrv_parser_whole_token(parser, token, &whole));
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_LITERAL_EXPR, whole.span, &node, out));
-    node->as.literal_expr.token = whole;
+    node->as.literal_expr.token = zrv_ast_literal_of(whole);
     return ZRV_STATUS_OK;
 }
 

@@ -419,8 +419,8 @@ zrv_status zrv_parser_parse_redim_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_REDIM_STMT, zrv_parser_span(parser, keyword), &node, &id));
-    node->as.redim_stmt.type = ZRV_NODE_NONE;
-    node->as.redim_stmt.preserve = zrv_parser_match(parser, ZRV_TOK_KW_PRESERVE) ? 1 : 0;
+    node->as.redim_stmt->type = ZRV_NODE_NONE;
+    node->as.redim_stmt->preserve = zrv_parser_match(parser, ZRV_TOK_KW_PRESERVE) ? 1 : 0;
 
     zrv_string_view name{};
     zrv_source_span name_span{};
@@ -437,9 +437,9 @@ zrv_status zrv_parser_parse_redim_stmt(zrv_parser* parser, zrv_node_id* out) {
     node = zrv_parser_node(parser, id);
     if (node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    node->as.redim_stmt.name = name;
-    node->as.redim_stmt.type = type;
-    zrv_parser_move_list(&node->as.redim_stmt.bounds, &bounds);
+    node->as.redim_stmt->name = name;
+    node->as.redim_stmt->type = type;
+    zrv_parser_move_list(&node->as.redim_stmt->bounds, &bounds);
     *out = id;
     return ZRV_STATUS_OK;
 }
@@ -471,7 +471,7 @@ zrv_status zrv_parser_parse_asm_stmt(zrv_parser* parser, zrv_node_id* out) {
 
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASM_STMT, zrv_parser_span(parser, keyword), &node, out));
-    zrv_parser_move_list(&node->as.asm_stmt.lines, &lines);
-    zrv_parser_move_list(&node->as.asm_stmt.line_marks, &marks);
+    zrv_parser_move_list(&node->as.asm_stmt->lines, &lines);
+    zrv_parser_move_list(&node->as.asm_stmt->line_marks, &marks);
     return ZRV_STATUS_OK;
 }

@@ -14,7 +14,7 @@ zrv_status data_item_value(zrv_lowering* ctx, zrv_node_id statement, const zrv_t
         return lower_const(ctx, static_cast<int32_t>(static_cast<uint32_t>(item.value.integer)), out);
     case ZRV_TOK_REAL_LITERAL: {
         lower_value value{};
-        ZRV_TRY(lower_real_literal(ctx, statement, item, &value));
+        ZRV_TRY(lower_real_literal(ctx, statement, zrv_ast_literal_of(item), &value));
         *out = value.id;
         *type = lower_value_type(ctx, value.id);
         return ZRV_STATUS_OK;

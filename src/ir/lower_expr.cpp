@@ -18,12 +18,12 @@ constexpr uint32_t kMaxConstantDepth = 64;
 
 bool is_comparison(uint32_t opcode) { return opcode >= ZRV_IR_OP_ICMP_EQ && opcode <= ZRV_IR_OP_ICMP_GE; }
 
-bool fits_long(const zrv_token& token) {
+bool fits_long(const zrv_ast_literal_token& token) {
     bool radix = token.text.length != 0 && token.text.data[0] == '&';
     return token.value.integer <= (radix ? 0xFFFFFFFFull : 0x7FFFFFFFull);
 }
 
-zrv_status lower_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_token& token, lower_value* out) {
+zrv_status lower_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_literal_token& token, lower_value* out) {
     switch (token.kind) {
     case ZRV_TOK_INTEGER_LITERAL:
         // Beyond 32 bits a number keeps its exact value as an EXTENDED one; a radix literal of up
@@ -62,7 +62,7 @@ zrv_status lower_constant_symbol(zrv_lowering* ctx, zrv_node_id id, const zrv_sy
         int64_t value = symbol->value.payload.integer;
         // A value beyond 32 bits keeps it exactly as an EXTENDED one, as a literal would.
         if (value < INT32_MIN || value > static_cast<int64_t>(UINT32_MAX)) {
-            zrv_token wide{};
+            zrv_ast_literal_token wide{};
             wide.kind = ZRV_TOK_INTEGER_LITERAL;
             wide.value.integer = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
             ZRV_TRY(lower_real_literal(ctx, id, wide, out));

@@ -224,7 +224,8 @@ zrv_status lower_number_as(zrv_lowering* ctx, zrv_node_id node, uint32_t type, u
 // The expression as a number of its own type (5, 7, 8 or 9); refuses strings.
 zrv_status lower_numeric(zrv_lowering* ctx, zrv_node_id node, uint32_t* out, uint32_t* type);
 // A real literal (or an integer literal beyond 32 bits) as a constant of its type.
-zrv_status lower_real_literal(zrv_lowering* ctx, zrv_node_id node, const zrv_token& token, lower_value* out);
+zrv_status lower_real_literal(zrv_lowering* ctx, zrv_node_id node, const zrv_ast_literal_token& token,
+                              lower_value* out);
 // A floating constant of the IR type, read from a read-only global holding exactly these bytes.
 zrv_status lower_real_bytes(zrv_lowering* ctx, uint32_t type, const uint8_t* bytes, uint32_t size, uint32_t* out);
 // Arithmetic and comparison of two numbers by the promotion rules; opcode is the integer opcode.

@@ -234,7 +234,8 @@ zrv_status lower_real_bytes(zrv_lowering* ctx, uint32_t type, const uint8_t* byt
     return lower_emit(ctx, ZRV_IR_OP_LOAD, type, true, {}, out, name);
 }
 
-zrv_status lower_real_literal(zrv_lowering* ctx, zrv_node_id node, const zrv_token& token, lower_value* out) {
+zrv_status lower_real_literal(zrv_lowering* ctx, zrv_node_id node, const zrv_ast_literal_token& token,
+                              lower_value* out) {
     if (token.kind == ZRV_TOK_INTEGER_LITERAL) {
         if (token.value.integer == UINT64_MAX)
             return lower_error(ctx, node, ZRV_SEM_ERR_UNSUPPORTED, "the number %.*s does not fit in 64 bits",

@@ -251,7 +251,7 @@ zrv_status lower_input_stmt(zrv_lowering* ctx, zrv_node_id id) {
 
 
 zrv_status lower_redim_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_redim_stmt& stmt = lower_node(ctx, id)->as.redim_stmt;
+    const zrv_ast_redim_stmt& stmt = *lower_node(ctx, id)->as.redim_stmt;
     const lower_var* var = lower_find_var(ctx, stmt.name);
     if (var == nullptr || !var->type.is_array)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "REDIM needs an array declared with DIM");
@@ -353,7 +353,7 @@ zrv_status record_asm_lines(zrv_ir_module* module, const zrv_buffer& marks, size
 }
 
 zrv_status lower_asm_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_asm_stmt& block = lower_node(ctx, id)->as.asm_stmt;
+    const zrv_ast_asm_stmt& block = *lower_node(ctx, id)->as.asm_stmt;
     const zrv_buffer& lines = block.lines;
     if (lines.count == 0)
         return ZRV_STATUS_OK;

@@ -24,7 +24,7 @@ bool declared_elsewhere(const zrv_analyzer* analyzer, zrv_string_view name) {
         const zrv_ast_node* node = zrv_buffer_at<zrv_ast_node>(nodes, i);
         if (node->kind == ZRV_AST_PROC_DECL && zrv_symbol_name_matches(node->as.proc_decl->name, name, true))
             return true;
-        if (node->kind == ZRV_AST_REDIM_STMT && zrv_symbol_name_matches(node->as.redim_stmt.name, name, true))
+        if (node->kind == ZRV_AST_REDIM_STMT && zrv_symbol_name_matches(node->as.redim_stmt->name, name, true))
             return true;
     }
     return false;

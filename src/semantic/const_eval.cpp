@@ -35,7 +35,7 @@ zrv_status member_value(zrv_analyzer* analyzer, const zrv_ast_member_expr& membe
     return constant_value(zrv_analyzer_find_qualified(analyzer, object->as.identifier_expr.name, member.member), out);
 }
 
-zrv_status literal_value(const zrv_token& token, zrv_const_value* out) {
+zrv_status literal_value(const zrv_ast_literal_token& token, zrv_const_value* out) {
     out->value_kind = token.kind;
     switch (token.kind) {
     case ZRV_TOK_INTEGER_LITERAL:

@@ -51,7 +51,7 @@ TEST(AstModel, NodesGetTheirIndexKindSpanAndTheirKindsLists) {
     } cases[] = {
         {ZRV_AST_SELECT_STMT, [](const zrv_ast_node* n) { return &n->as.select_stmt.arms; }, sizeof(zrv_ast_case_arm)},
         {ZRV_AST_DIRECTIVE_DECL, [](const zrv_ast_node* n) { return &n->as.directive_decl.tokens; }, sizeof(zrv_token)},
-        {ZRV_AST_ASM_STMT, [](const zrv_ast_node* n) { return &n->as.asm_stmt.lines; }, sizeof(zrv_string_view)},
+        {ZRV_AST_ASM_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.asm_stmt->lines; }, sizeof(zrv_string_view)},
         {ZRV_AST_DATA_STMT, [](const zrv_ast_node* n) { return &n->as.data_stmt.items; }, sizeof(zrv_token)},
         {ZRV_AST_PRINT_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.print_stmt->separators; }, sizeof(uint32_t)},
         {ZRV_AST_ON_STMT, [](const zrv_ast_node* n) { return &n->as.on_stmt.labels; }, sizeof(zrv_string_view)},

@@ -95,7 +95,7 @@ TEST(ParserExpr, NodesAreMadeInSourceOrderWithSpans) {
     EXPECT_EQ(f.node(4)->span.start_column, 8u);  // the unary starts at its operator
 
     // A literal keeps its whole token; an identifier views the source text.
-    const zrv_token& literal = f.node(2)->as.literal_expr.token;
+    const zrv_ast_literal_token& literal = f.node(2)->as.literal_expr.token;
     EXPECT_EQ(literal.kind, static_cast<uint32_t>(ZRV_TOK_INTEGER_LITERAL));
     EXPECT_EQ(literal.value.integer, 1u);
 }

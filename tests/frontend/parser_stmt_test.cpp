@@ -262,7 +262,7 @@ TEST(ParserStatements, AsmLinesKeepTheirPlaceAndColons) {
         zrv_parser_test::fixture f(std::string("ASM\n") + row.line + "\nEND ASM\n");
         zrv_node_id id = ZRV_NODE_NONE;
         ASSERT_EQ(zrv_parser_parse_asm_stmt(f.parser(), &id), ZRV_STATUS_OK);
-        const zrv_ast_asm_stmt& block = f.node(id)->as.asm_stmt;
+        const zrv_ast_asm_stmt& block = *f.node(id)->as.asm_stmt;
         ASSERT_EQ(block.line_marks.count, block.lines.count);
         ASSERT_GE(block.line_marks.count, 1u);
         const zrv_ast_asm_line* mark = zrv_buffer_at<zrv_ast_asm_line>(&block.line_marks, 0);

@@ -208,10 +208,10 @@ inline std::string render_stmt(const zrv_ast_module* module, const zrv_ast_node*
         return "try " + render_tree(module, p.try_stmt.try_block) + " catch " +
                render_optional(module, p.try_stmt.catch_block);
     case ZRV_AST_REDIM_STMT:
-        return std::string("redim ") + (p.redim_stmt.preserve ? "preserve " : "") + text(p.redim_stmt.name) + "(" +
-               render_list(module, &p.redim_stmt.bounds) + ") " + render_optional(module, p.redim_stmt.type);
+        return std::string("redim ") + (p.redim_stmt->preserve ? "preserve " : "") + text(p.redim_stmt->name) + "(" +
+               render_list(module, &p.redim_stmt->bounds) + ") " + render_optional(module, p.redim_stmt->type);
     case ZRV_AST_ASM_STMT: {
-        const zrv_buffer* lines = &p.asm_stmt.lines;
+        const zrv_buffer* lines = &p.asm_stmt->lines;
         return "asm[" + join_each(lines, sizeof(zrv_string_view), [&](size_t i) {
                    return text(*zrv_buffer_at<zrv_string_view>(lines, i));
                }) + "]";
