@@ -110,9 +110,7 @@ zrv_status lower_choice(zrv_lowering* ctx, zrv_node_id node, zrv_string_view nam
         return lower_builtin_op(ctx, node, row.type, ZRV_IR_TYPE_I32,
                                 {{first, ZRV_IR_TYPE_I32}, {second, ZRV_IR_TYPE_I32}}, &out->id);
     }
-    uint32_t type = first_type == ZRV_IR_TYPE_I32                                   ? second_type
-                    : second_type == ZRV_IR_TYPE_I32 || first_type >= second_type ? first_type
-                                                                                    : second_type;
+    uint32_t type = lower_wider_type(first_type, second_type);
     if (!iif)
         ZRV_TRY(lower_numeric_compare(ctx, row.type == ZRV_IR_OP_MAX ? ZRV_IR_OP_ICMP_GE : ZRV_IR_OP_ICMP_LE, first,
                                       second, &condition));

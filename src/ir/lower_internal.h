@@ -212,6 +212,8 @@ uint32_t lower_operator_opcode(uint32_t token);
 uint32_t lower_value_type(const zrv_lowering* ctx, uint32_t value);
 void lower_note_value_type(zrv_lowering* ctx, uint32_t value, uint32_t type);
 bool lower_ir_type_is_float(uint32_t type);
+// The wider of two number types: a floating type over an integer, the wider floating type.
+uint32_t lower_wider_type(uint32_t a, uint32_t b);
 // IR type a variable of this type holds: 10 for strings and arrays, 7/8/9 for floating types, else 5.
 uint32_t lower_var_ir_type(const zrv_lowering* ctx, const lower_var_type* type);
 // Bytes a scalar of the type takes in a slot or global (floating values their width, rounded to words).

@@ -28,7 +28,6 @@ uint32_t float_rank(uint32_t type) {
     }
 }
 
-uint32_t wider(uint32_t a, uint32_t b) { return float_rank(a) >= float_rank(b) ? a : b; }
 
 bool is_comparison_token(uint32_t token) {
     return token == ZRV_TOK_ASSIGN || token == ZRV_TOK_NE || token == ZRV_TOK_LT || token == ZRV_TOK_LE ||
@@ -150,6 +149,8 @@ void lower_note_value_type(zrv_lowering* ctx, uint32_t value, uint32_t type) {
 
 bool lower_ir_type_is_float(uint32_t type) { return float_rank(type) != 0; }
 
+uint32_t lower_wider_type(uint32_t a, uint32_t b) { return float_rank(a) >= float_rank(b) ? a : b; }
+
 uint32_t lower_var_ir_type(const zrv_lowering* ctx, const lower_var_type* type) {
     if (type->is_string || type->is_array)
         return ZRV_IR_TYPE_PTR;
@@ -269,9 +270,9 @@ zrv_status lower_numeric_binary(zrv_lowering* ctx, zrv_node_id node, uint32_t to
     bool any_float = lower_ir_type_is_float(left_type) || lower_ir_type_is_float(right_type);
     uint32_t type = ZRV_IR_TYPE_I32;
     if (token == ZRV_TOK_SLASH)
-        type = wider(ZRV_IR_TYPE_F64, wider(left_type, right_type)) ;
+        type = lower_wider_type(ZRV_IR_TYPE_F64, lower_wider_type(left_type, right_type));
     else if (any_float && !integer_only(token))
-        type = wider(left_type, right_type);
+        type = lower_wider_type(left_type, right_type);
     if (type == ZRV_IR_TYPE_I32) {
         ZRV_TRY(lower_convert(ctx, left, ZRV_IR_TYPE_I32, &left));
         ZRV_TRY(lower_convert(ctx, right, ZRV_IR_TYPE_I32, &right));
@@ -289,7 +290,7 @@ zrv_status lower_numeric_binary(zrv_lowering* ctx, zrv_node_id node, uint32_t to
 }
 
 zrv_status lower_numeric_compare(zrv_lowering* ctx, uint32_t opcode, uint32_t left, uint32_t right, uint32_t* out) {
-    uint32_t type = wider(lower_value_type(ctx, left), lower_value_type(ctx, right));
+    uint32_t type = lower_wider_type(lower_value_type(ctx, left), lower_value_type(ctx, right));
     if (!lower_ir_type_is_float(type))
         type = ZRV_IR_TYPE_I32;
     ZRV_TRY(lower_convert(ctx, left, type, &left));
