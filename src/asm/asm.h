@@ -9,12 +9,7 @@
 
 struct zrv_build_options;
 
-// Encoder state of one run; owns nothing.
-struct zrv_asm {
-    const zrv_build_options* options;  // emission mode and debug information
-    const zrv_machine_module* module;
-    zrv_object_file* object;
-};
+struct zrv_asm;
 
 // What instruction encoding works in: the object being filled, an arena for decorated and label
 // names (moved into the object's name storage at the end), the function being encoded (its id
@@ -27,6 +22,15 @@ struct zrv_asm_context {
     uint32_t code_section;
 };
 
+// Encoder state of one run. It owns only the names of an object being encoded piece by piece.
+struct zrv_asm {
+    const zrv_build_options* options;  // emission mode and debug information
+    const zrv_machine_module* module;
+    zrv_object_file* object;
+    zrv_asm_context context;  // between zrv_asm_begin_object and zrv_asm_finish_object
+    uint8_t has_code_section;
+};
+
 // All four required. The object must be zero-filled or initialised; it is emptied and initialised.
 zrv_status zrv_asm_init(zrv_asm* assembler, const zrv_build_options* options,
                         const zrv_machine_module* module, zrv_object_file* object);
@@ -35,6 +39,12 @@ void zrv_asm_release(zrv_asm* assembler);
 // Code first (.text padded to 16 with 0x90 before each function), then data, then the optional
 // CodeView stubs; finally every name is moved into the object.
 zrv_status zrv_asm_encode_module(zrv_asm* assembler);
+// The same in pieces, for a module whose functions are encoded as soon as each is generated (and
+// may then be dropped): begin, each function in module order, finish (the module's data objects,
+// the CodeView stubs, the names).
+zrv_status zrv_asm_begin_object(zrv_asm* assembler);
+zrv_status zrv_asm_encode_function(zrv_asm* assembler, const zrv_machine_function* function);
+zrv_status zrv_asm_finish_object(zrv_asm* assembler);
 
 // OK when the encoder has an encoding for the instruction (labels and symbols need not exist);
 // INVALID_ARGUMENT for shapes it refuses. Nothing is kept.

@@ -180,14 +180,19 @@ zrv_status zrv_asm_init(zrv_asm* assembler, const zrv_build_options* options,
                         const zrv_machine_module* module, zrv_object_file* object) {
     if (assembler == nullptr || options == nullptr || module == nullptr || object == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    *assembler = zrv_asm{options, module, object};
+    *assembler = zrv_asm{};
+    assembler->options = options;
+    assembler->module = module;
+    assembler->object = object;
     zrv_object_file_release(object);
     return zrv_object_file_init(object);
 }
 
 void zrv_asm_release(zrv_asm* assembler) {
-    if (assembler != nullptr)
-        *assembler = zrv_asm{};
+    if (assembler == nullptr)
+        return;
+    zrv_asm_context_release(&assembler->context);
+    *assembler = zrv_asm{};
 }
 
 zrv_status zrv_asm_context_init(zrv_asm_context* context, zrv_asm* assembler,
@@ -207,7 +212,7 @@ void zrv_asm_context_release(zrv_asm_context* context) {
     *context = zrv_asm_context{};
 }
 
-zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
+zrv_status zrv_asm_begin_object(zrv_asm* assembler) {
     if (assembler == nullptr || assembler->module == nullptr || assembler->object == nullptr ||
         assembler->options == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -215,32 +220,47 @@ zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
     if (!zrv_buffer_holds<zrv_machine_function>(&module->functions) ||
         !zrv_buffer_holds<zrv_data_object>(&module->data_objects))
         return ZRV_STATUS_INVALID_STATE;
+    zrv_asm_context_release(&assembler->context);
+    assembler->has_code_section = 0;
     zrv_object_file_release(assembler->object);
     ZRV_TRY(zrv_object_file_init(assembler->object));
+    return zrv_asm_context_init(&assembler->context, assembler, assembler->object);
+}
 
-    zrv_asm_context context{};
-    ZRV_TRY(zrv_asm_context_init(&context, assembler, assembler->object));
-    zrv_scope_guard release_context([&context] { zrv_asm_context_release(&context); });
-
-    auto* functions = zrv_buffer_items<zrv_machine_function>(&module->functions);
-    uint32_t code_section = 0;
-    for (size_t i = 0; i < module->functions.count; ++i) {
-        if (!has_blocks(&functions[i]))
-            continue;
+zrv_status zrv_asm_encode_function(zrv_asm* assembler, const zrv_machine_function* function) {
+    if (assembler == nullptr || function == nullptr || assembler->context.object == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_asm_context* context = &assembler->context;
+    // .text is the first section, made by the first function with code.
+    if (has_blocks(function) && !assembler->has_code_section) {
         const section_template& text = kDataSections[ZRV_DATA_TEXT];
         ZRV_TRY(zrv_create_section(&assembler->object->sections, zrv_sv(text.name), text.kind,
-                                   text.characteristics, text.alignment, &code_section, nullptr));
-        break;
+                                   text.characteristics, text.alignment, &context->code_section, nullptr));
+        assembler->has_code_section = 1;
     }
-    for (size_t i = 0; i < module->functions.count; ++i)
-        ZRV_TRY(emit_function(&context, &functions[i], code_section));
-    context.function = nullptr;
-    for (size_t i = 0; i < module->data_objects.count; ++i)
-        ZRV_TRY(emit_data_object(&context,
-                                     zrv_buffer_at<zrv_data_object>(&module->data_objects, i)));
+    zrv_status status = emit_function(context, function, context->code_section);
+    context->function = nullptr;
+    return status;
+}
 
+zrv_status zrv_asm_finish_object(zrv_asm* assembler) {
+    if (assembler == nullptr || assembler->context.object == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_machine_module* module = assembler->module;
+    for (size_t i = 0; i < module->data_objects.count; ++i)
+        ZRV_TRY(emit_data_object(&assembler->context, zrv_buffer_at<zrv_data_object>(&module->data_objects, i)));
     const zrv_build_options& options = *assembler->options;
     if (options.emit_debug_info && options.emit_mode == ZRV_EMIT_OBJ)
         ZRV_TRY(zrv_add_codeview_sections(assembler));
-    return zrv_finalize_name_storage(assembler->object);
+    ZRV_TRY(zrv_finalize_name_storage(assembler->object));
+    zrv_asm_context_release(&assembler->context);
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_asm_encode_module(zrv_asm* assembler) {
+    ZRV_TRY(zrv_asm_begin_object(assembler));
+    const zrv_buffer* functions = &assembler->module->functions;
+    for (size_t i = 0; i < functions->count; ++i)
+        ZRV_TRY(zrv_asm_encode_function(assembler, zrv_buffer_at<zrv_machine_function>(functions, i)));
+    return zrv_asm_finish_object(assembler);
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "codegen/peephole.h"
 #include "codegen/select_internal.h"
 
 zrv_status zrv_codegen_init(zrv_codegen* codegen, const zrv_build_options* options,
@@ -45,4 +46,37 @@ zrv_status zrv_cg_fail(zrv_codegen* codegen, const char* format, ...) {
     if (length > 0)
         zrv_owned_string_assign(&codegen->failure, zrv_sv(text));
     return ZRV_STATUS_CODEGEN_ERROR;
+}
+
+zrv_status zrv_codegen_begin(zrv_codegen* codegen) {
+    if (codegen == nullptr || codegen->ir == nullptr || codegen->machine == nullptr || codegen->options == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_buffer* functions = &codegen->ir->functions;
+    if (codegen->machine->functions.count != 0 ||
+        (functions->count != 0 && !zrv_buffer_holds<zrv_ir_function>(functions)))
+        return ZRV_STATUS_INVALID_STATE;
+    return zrv_cg_build_callees(codegen);
+}
+
+// Each stage of the module-wide list, applied to the one function.
+zrv_status zrv_codegen_generate_function(zrv_codegen* codegen, size_t index) {
+    if (codegen == nullptr || codegen->ir == nullptr || codegen->machine == nullptr ||
+        index >= codegen->ir->functions.count)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (codegen->machine->functions.count != index)
+        return ZRV_STATUS_INVALID_STATE;
+    const zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&codegen->ir->functions, index);
+    ZRV_TRY(zrv_cg_lower_function(codegen, function, zrv_cg_callee_at(codegen, index, function->id)));
+    zrv_machine_function* machine = zrv_buffer_at<zrv_machine_function>(&codegen->machine->functions, index);
+    ZRV_TRY(zrv_cg_check_function_operands(machine));
+    ZRV_TRY(zrv_cg_improve_function(machine));
+#ifndef NDEBUG
+    ZRV_TRY(zrv_cg_check_x87_function(codegen, machine));
+#endif
+    return zrv_cg_emit_function_frame(codegen, machine, index);
+}
+
+zrv_status zrv_codegen_finish(zrv_codegen* codegen) {
+    ZRV_TRY(zrv_codegen_add_dll_entry(codegen));
+    return zrv_codegen_finalize_module(codegen);
 }

@@ -67,6 +67,14 @@ zrv_status zrv_codegen_add_dll_entry(zrv_codegen* codegen);
 // The name it is emitted under, which the link takes as the entry point.
 inline constexpr char ZRV_DLL_ENTRY_SYMBOL[] = "__ziva32_dll_main";
 
+// The same stages one function at a time, so that a large program never holds more than one
+// function's machine code: begin (the callee table), then every IR function in order (its
+// machine function lands at the same index of the machine module; once encoded, its code may be
+// dropped with zrv_cg_release_function_code), then finish (the DLL entry and the data objects).
+zrv_status zrv_codegen_begin(zrv_codegen* codegen);
+zrv_status zrv_codegen_generate_function(zrv_codegen* codegen, size_t index);
+zrv_status zrv_codegen_finish(zrv_codegen* codegen);
+
 // Kind none and immediate are valid; registers need a number, memory a base or index, labels
 // and symbols a name. INVALID_ARGUMENT otherwise.
 zrv_status zrv_cg_validate_operand(const zrv_machine_operand* operand);

@@ -183,20 +183,39 @@ zrv_status zrv_cg_validate_operand(const zrv_machine_operand* operand) {
     }
 }
 
+zrv_status zrv_cg_check_function_operands(const zrv_machine_function* function) {
+    if (function->blocks.count != 0 && !zrv_buffer_holds<zrv_machine_block>(&function->blocks))
+        return ZRV_STATUS_INVALID_STATE;
+    for (size_t b = 0; b < function->blocks.count; ++b)
+        ZRV_TRY(check_operands(zrv_buffer_at<zrv_machine_block>(&function->blocks, b)));
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_codegen_allocate_registers(zrv_codegen* codegen) {
     if (codegen == nullptr || codegen->machine == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     const zrv_buffer* functions = &codegen->machine->functions;
     if (functions->count != 0 && !zrv_buffer_holds<zrv_machine_function>(functions))
         return ZRV_STATUS_INVALID_STATE;
-    for (size_t f = 0; f < functions->count; ++f) {
-        const zrv_machine_function* function = zrv_buffer_at<zrv_machine_function>(functions, f);
-        if (function->blocks.count != 0 && !zrv_buffer_holds<zrv_machine_block>(&function->blocks))
-            return ZRV_STATUS_INVALID_STATE;
-        for (size_t b = 0; b < function->blocks.count; ++b)
-            ZRV_TRY(check_operands(zrv_buffer_at<zrv_machine_block>(&function->blocks, b)));
-    }
+    for (size_t f = 0; f < functions->count; ++f)
+        ZRV_TRY(zrv_cg_check_function_operands(zrv_buffer_at<zrv_machine_function>(functions, f)));
     return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_emit_function_frame(zrv_codegen* codegen, zrv_machine_function* function, size_t index) {
+    if (function->external || function->blocks.count == 0)
+        return ZRV_STATUS_OK;
+    function->frame_size = frame_size_of(function->locals_size, codegen->options->stack_alignment);
+    ZRV_TRY(insert_prologue(function));
+    const zrv_cg_callee* callee = zrv_cg_callee_at(codegen, index, function->id);
+    zrv_cg_callee plain{};
+    zrv_ir_function none{};
+    if (callee == nullptr) {
+        plain.function = &none;
+        none.return_type = ZRV_IR_TYPE_VOID;
+        callee = &plain;
+    }
+    return append_exit_block(codegen, function, callee);
 }
 
 zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen) {
@@ -205,21 +224,7 @@ zrv_status zrv_codegen_emit_frames(zrv_codegen* codegen) {
     const zrv_buffer* functions = &codegen->machine->functions;
     if (functions->count != 0 && !zrv_buffer_holds<zrv_machine_function>(functions))
         return ZRV_STATUS_INVALID_STATE;
-    for (size_t f = 0; f < functions->count; ++f) {
-        zrv_machine_function* function = zrv_buffer_at<zrv_machine_function>(functions, f);
-        if (function->external || function->blocks.count == 0)
-            continue;
-        function->frame_size = frame_size_of(function->locals_size, codegen->options->stack_alignment);
-        ZRV_TRY(insert_prologue(function));
-        const zrv_cg_callee* callee = zrv_cg_callee_at(codegen, f, function->id);
-        zrv_cg_callee plain{};
-        zrv_ir_function none{};
-        if (callee == nullptr) {
-            plain.function = &none;
-            none.return_type = ZRV_IR_TYPE_VOID;
-            callee = &plain;
-        }
-        ZRV_TRY(append_exit_block(codegen, function, callee));
-    }
+    for (size_t f = 0; f < functions->count; ++f)
+        ZRV_TRY(zrv_cg_emit_function_frame(codegen, zrv_buffer_at<zrv_machine_function>(functions, f), f));
     return ZRV_STATUS_OK;
 }

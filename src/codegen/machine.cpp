@@ -203,6 +203,13 @@ void zrv_cg_release_function(zrv_machine_function* function) {
     *function = zrv_machine_function{};
 }
 
+void zrv_cg_release_function_code(zrv_machine_function* function) {
+    if (function == nullptr)
+        return;
+    release_items<zrv_machine_block>(&function->blocks, zrv_cg_release_block);
+    zrv_buffer_release(&function->value_slots);
+}
+
 void zrv_cg_release_data_reloc(zrv_data_reloc* reloc) {
     if (reloc == nullptr)
         return;

@@ -287,6 +287,8 @@ void zrv_cg_release_operand(zrv_machine_operand* operand);
 void zrv_cg_release_instr(zrv_machine_instr* instr);
 void zrv_cg_release_block(zrv_machine_block* block);
 void zrv_cg_release_function(zrv_machine_function* function);
+// Drops the blocks and slot map of an encoded function; its name and flags stay.
+void zrv_cg_release_function_code(zrv_machine_function* function);
 void zrv_cg_release_data_reloc(zrv_data_reloc* reloc);
 void zrv_cg_release_data_object(zrv_data_object* object);
 

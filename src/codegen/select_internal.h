@@ -122,4 +122,9 @@ const zrv_cg_callee* zrv_cg_find_callee(const zrv_codegen* codegen, zrv_string_v
 const zrv_cg_callee* zrv_cg_callee_at(const zrv_codegen* codegen, size_t index, uint32_t function_id);
 // Builds the callee table: names, conventions, address-taken procedures, the entry.
 zrv_status zrv_cg_build_callees(zrv_codegen* codegen);
+
+// The stages' work on one machine function (index: its IR function's position).
+zrv_status zrv_cg_check_function_operands(const zrv_machine_function* function);
+zrv_status zrv_cg_check_x87_function(zrv_codegen* codegen, const zrv_machine_function* function);
+zrv_status zrv_cg_emit_function_frame(zrv_codegen* codegen, zrv_machine_function* function, size_t index);
 void zrv_cg_release_callees(zrv_codegen* codegen);

@@ -75,16 +75,19 @@ zrv_status check_block(zrv_codegen* codegen, const zrv_machine_function* functio
 
 }  // namespace
 
+zrv_status zrv_cg_check_x87_function(zrv_codegen* codegen, const zrv_machine_function* function) {
+    // Inline assembly may use the x87 stack as it likes.
+    if (function->external || function->has_inline_asm)
+        return ZRV_STATUS_OK;
+    for (size_t b = 0; b < function->blocks.count; ++b)
+        ZRV_TRY(check_block(codegen, function, zrv_buffer_at<zrv_machine_block>(&function->blocks, b)));
+    return ZRV_STATUS_OK;
+}
+
 zrv_status zrv_cg_check_x87_stack(zrv_codegen* codegen) {
     const zrv_buffer* functions = &codegen->machine->functions;
-    for (size_t f = 0; f < functions->count; ++f) {
-        const zrv_machine_function* function = zrv_buffer_at<zrv_machine_function>(functions, f);
-        // Inline assembly may use the x87 stack as it likes.
-        if (function->external || function->has_inline_asm)
-            continue;
-        for (size_t b = 0; b < function->blocks.count; ++b)
-            ZRV_TRY(check_block(codegen, function, zrv_buffer_at<zrv_machine_block>(&function->blocks, b)));
-    }
+    for (size_t f = 0; f < functions->count; ++f)
+        ZRV_TRY(zrv_cg_check_x87_function(codegen, zrv_buffer_at<zrv_machine_function>(functions, f)));
     return ZRV_STATUS_OK;
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-using stage = zrv_status (*)(zrv_codegen*);
-
 // "code generation failed in procedure 'NAME': why (STATUS)"; a failure the source is to blame
 // for is reported at its place instead, with its own code.
 void report_codegen_failure(zrv_compiler* context, const zrv_codegen* codegen, zrv_status status) {
@@ -41,24 +39,74 @@ void report_codegen_failure(zrv_compiler* context, const zrv_codegen* codegen, z
         zrv_compiler_report(context, ZRV_DRIVER_CODEGEN_FAILED, zrv_sv(text));
 }
 
-// The code generator's stages; the machine module stays in the context for the encoder.
-zrv_status generate_code(zrv_compiler* context) {
-    zrv_codegen codegen{};
-    ZRV_TRY(zrv_codegen_init(&codegen, &context->options, &context->diag, &context->ir, &context->machine));
-    codegen.check_instruction = zrv_asm_check_instruction;
-    constexpr stage kStages[] = {zrv_codegen_select_instructions, zrv_codegen_allocate_registers,
-                                 zrv_codegen_improve_code, zrv_codegen_check_float_stack, zrv_codegen_emit_frames,
-                                 zrv_codegen_add_dll_entry, zrv_codegen_finalize_module};
-    zrv_status status = ZRV_STATUS_OK;
-    for (stage run : kStages) {
-        status = run(&codegen);
-        if (status != ZRV_STATUS_OK)
-            break;
+// "the machine code could not be encoded: STATUS", unless the encoder reported already.
+void report_encode_failure(zrv_compiler* context, zrv_status status) {
+    if (context->diag.error_count != 0)
+        return;
+    zrv_string_builder text{};
+    if (zrv_string_builder_appendf(&text, "the machine code could not be encoded: %s", zrv_status_name(status)) ==
+        ZRV_STATUS_OK)
+        zrv_compiler_report(context, ZRV_DRIVER_ENCODE_FAILED, zrv_sv(text));
+    zrv_string_builder_release(&text);
+}
+
+// Code generation and encoding, one function at a time: each function's machine code is
+// encoded into the object as soon as it is complete and then dropped, and so is the IR body it
+// came from, so a large program never holds more than one function's machine code.
+struct backend_run {
+    zrv_compiler* context;
+    zrv_codegen codegen;
+    zrv_asm assembler;
+    bool encoding_failed;
+
+    zrv_status encoded(zrv_status status) {
+        encoding_failed = status != ZRV_STATUS_OK;
+        return status;
     }
-    if (status != ZRV_STATUS_OK)
-        report_codegen_failure(context, &codegen, status);
-    codegen.machine = nullptr;  // owned by the context
-    zrv_codegen_release(&codegen);
+
+    zrv_status encode_function(size_t index) {
+        zrv_machine_function* function = zrv_buffer_at<zrv_machine_function>(&context->machine.functions, index);
+        ZRV_TRY(encoded(zrv_asm_encode_function(&assembler, function)));
+        zrv_cg_release_function_code(function);
+        return ZRV_STATUS_OK;
+    }
+
+    zrv_status run() {
+        ZRV_TRY(zrv_codegen_begin(&codegen));
+        ZRV_TRY(encoded(zrv_asm_begin_object(&assembler)));
+        zrv_buffer* ir_functions = &context->ir.functions;
+        for (size_t i = 0; i < ir_functions->count; ++i) {
+            ZRV_TRY(zrv_codegen_generate_function(&codegen, i));
+            ZRV_TRY(encode_function(i));
+            zrv_ir_release_function_blocks(zrv_buffer_at<zrv_ir_function>(ir_functions, i));
+        }
+        ZRV_TRY(zrv_codegen_finish(&codegen));
+        for (size_t i = ir_functions->count; i < context->machine.functions.count; ++i)
+            ZRV_TRY(encode_function(i));
+        return encoded(zrv_asm_finish_object(&assembler));
+    }
+};
+
+zrv_status generate_and_encode(zrv_compiler* context) {
+    backend_run run{};
+    run.context = context;
+    ZRV_TRY(zrv_codegen_init(&run.codegen, &context->options, &context->diag, &context->ir, &context->machine));
+    run.codegen.check_instruction = zrv_asm_check_instruction;
+    zrv_status status = zrv_asm_init(&run.assembler, &context->options, &context->machine, &context->object);
+    if (status == ZRV_STATUS_OK)
+        status = run.run();
+    if (status != ZRV_STATUS_OK) {
+        if (run.encoding_failed)
+            report_encode_failure(context, status);
+        else
+            report_codegen_failure(context, &run.codegen, status);
+    }
+    zrv_asm_release(&run.assembler);
+    run.codegen.machine = nullptr;  // owned by the context
+    zrv_codegen_release(&run.codegen);
+    zrv_cg_clear_machine_module(&context->machine);
+    if (status == ZRV_STATUS_OK && context->options.emit_mode == ZRV_EMIT_OBJ)
+        status = zrv_compiler_write_object(context);
     return status;
 }
 
@@ -78,18 +126,6 @@ void remove_outputs(const zrv_compiler* context) {
     zrv_owned_string_release(&map);
 }
 
-zrv_status encode(zrv_compiler* context) {
-    zrv_status status = zrv_compiler_encode_object(context);
-    if (status != ZRV_STATUS_OK && context->diag.error_count == 0) {
-        zrv_string_builder text{};
-        if (zrv_string_builder_appendf(&text, "the machine code could not be encoded: %s", zrv_status_name(status)) ==
-            ZRV_STATUS_OK)
-            zrv_compiler_report(context, ZRV_DRIVER_ENCODE_FAILED, zrv_sv(text));
-        zrv_string_builder_release(&text);
-    }
-    return status;
-}
-
 }  // namespace
 
 zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
@@ -98,16 +134,10 @@ zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
     // A product of an earlier run is removed too: it must not pass for the result of this one.
     zrv_status status = zrv_compiler_check_dll_exports(context);
     if (status == ZRV_STATUS_OK)
-        status = generate_code(context);
-    // Each stage's input is released once the next stage holds what it needs, so the peak is
-    // the largest stage rather than their sum: the machine module keeps its own names, and the
-    // object its own after encoding. A DLL's link still reads its exports from the IR.
+        status = generate_and_encode(context);
+    // Only a DLL's link reads the IR afterwards: the records of its exported procedures.
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_DLL)
         zrv_ir_module_release(&context->ir);
-    if (status == ZRV_STATUS_OK)
-        status = encode(context);
-    if (status == ZRV_STATUS_OK)
-        zrv_cg_clear_machine_module(&context->machine);
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_OBJ)
         status = zrv_compiler_link_image(context);
     if (status != ZRV_STATUS_OK)

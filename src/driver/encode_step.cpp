@@ -15,6 +15,10 @@ zrv_status zrv_compiler_encode_object(zrv_compiler* context) {
     zrv_asm_release(&assembler);
     if (status != ZRV_STATUS_OK || context->options.emit_mode != ZRV_EMIT_OBJ)
         return status;
+    return zrv_compiler_write_object(context);
+}
+
+zrv_status zrv_compiler_write_object(zrv_compiler* context) {
     zrv_string_view path = context->options.output_path;
     if (path.length == 0)
         path = zrv_sv(zrv_emit_mode_default_output(ZRV_EMIT_OBJ));

@@ -165,6 +165,8 @@ void zrv_ir_release_global(zrv_ir_global* global);
 void zrv_ir_release_instruction(zrv_ir_instruction* instruction);
 void zrv_ir_release_block(zrv_ir_block* block);
 void zrv_ir_release_function(zrv_ir_function* function);
+// Drops a function's body once nothing reads it any more; its signature stays.
+void zrv_ir_release_function_blocks(zrv_ir_function* function);
 
 // Appends the ten fixed types (ids 1 to 10) to an empty type table; ALREADY_EXISTS otherwise.
 zrv_status zrv_ir_module_add_fixed_types(zrv_ir_module* module);

@@ -107,6 +107,11 @@ void zrv_ir_release_function(zrv_ir_function* function) {
     *function = zrv_ir_function{};
 }
 
+void zrv_ir_release_function_blocks(zrv_ir_function* function) {
+    if (function != nullptr)
+        release_items<zrv_ir_block>(&function->blocks, zrv_ir_release_block);
+}
+
 void zrv_ir_module_release(zrv_ir_module* module) {
     if (module == nullptr)
         return;
