@@ -101,6 +101,13 @@ zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, ui
 void zrv_ir_end_function(zrv_ir_builder* builder) {
     if (builder == nullptr)
         return;
+    // A finished function's lists no longer grow: the room they kept for growth goes back to the
+    // allocator, for the next function to use (the IR of a whole program is alive at once).
+    if (builder->function != nullptr && zrv_buffer_holds<zrv_ir_block>(&builder->function->blocks)) {
+        zrv_buffer_shrink_to_fit(&builder->function->blocks);
+        for (size_t b = 0; b < builder->function->blocks.count; ++b)
+            zrv_buffer_shrink_to_fit(&zrv_buffer_at<zrv_ir_block>(&builder->function->blocks, b)->instructions);
+    }
     zrv_buffer_release(&builder->label_targets);
     builder->function = nullptr;
     builder->block = nullptr;

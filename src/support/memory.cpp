@@ -116,6 +116,16 @@ void* zrv_buffer_push_zero(zrv_buffer* buffer) {
     return static_cast<uint8_t*>(buffer->data) + index * buffer->element_size;
 }
 
+void zrv_buffer_shrink_to_fit(zrv_buffer* buffer) {
+    if (!buffer_usable(buffer) || buffer->count == buffer->capacity || buffer->count == 0)
+        return;
+    void* shrunk = std::realloc(buffer->data, buffer->count * buffer->element_size);
+    if (shrunk == nullptr)
+        return;
+    buffer->data = shrunk;
+    buffer->capacity = buffer->count;
+}
+
 // ---- blobs ------------------------------------------------------------------
 
 zrv_status zrv_blob_init(zrv_blob* blob, size_t size) {

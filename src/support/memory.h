@@ -43,6 +43,9 @@ zrv_status zrv_buffer_reserve(zrv_buffer* buffer, size_t capacity);
 zrv_status zrv_buffer_resize(zrv_buffer* buffer, size_t count);
 zrv_status zrv_buffer_append(zrv_buffer* buffer, const void* source, size_t n);
 void* zrv_buffer_push_zero(zrv_buffer* buffer);
+// Gives back the room beyond the count (a list that is complete); only a hint: on failure the
+// buffer stays as it was.
+void zrv_buffer_shrink_to_fit(zrv_buffer* buffer);
 
 zrv_status zrv_blob_init(zrv_blob* blob, size_t size);
 void zrv_blob_release(zrv_blob* blob);
