@@ -100,11 +100,15 @@ zrv_status build_index(zrv_codegen* codegen) {
 }
 
 // Marks every procedure whose address a codeptr takes: it may be called from anywhere (a
-// thread, Windows), so it must follow the stdcall convention of such callers.
+// thread, Windows), so it must follow the stdcall convention of such callers. Lowering flags
+// them before any body exists (bodies may be compiled one at a time, before the codeptr is);
+// the bodies present are searched too, for a module built by other means.
 void mark_address_taken(zrv_codegen* codegen) {
     const zrv_buffer* functions = &codegen->ir->functions;
     for (size_t f = 0; f < functions->count; ++f) {
         const zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(functions, f);
+        if (function->address_taken && !function->external)
+            zrv_buffer_at<zrv_cg_callee>(&codegen->callees, f)->callee_cleans = 1;
         if (!zrv_buffer_holds<zrv_ir_block>(&function->blocks))
             continue;
         for (size_t b = 0; b < function->blocks.count; ++b) {

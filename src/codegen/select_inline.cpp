@@ -137,6 +137,11 @@ zrv_status select_named_address(zrv_cg_function_ctx* ctx, const zrv_ir_instructi
         return zrv_cg_set_symbol_loc(ctx, instr->result, instr->type, instr->symbol,
                                      static_cast<int32_t>(static_cast<uint64_t>(instr->immediate) & 0xFFFFFFFFu));
     const zrv_cg_callee* callee = zrv_cg_find_callee(ctx->codegen, instr->symbol);
+    // Calls of the procedure elsewhere may already be compiled: they must have known that it
+    // returns as a callback does.
+    if (callee != nullptr && !callee->function->external && !callee->callee_cleans)
+        return zrv_cg_fail(ctx->codegen, "the address of %.*s is taken, which was not foreseen",
+                           static_cast<int>(instr->symbol.length), instr->symbol.data);
     zrv_string_view name = callee != nullptr ? zrv_sv(callee->machine_name) : instr->symbol;
     return zrv_cg_set_symbol_loc(ctx, instr->result, instr->type, name, 0);
 }

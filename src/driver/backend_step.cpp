@@ -9,6 +9,8 @@
 #include "driver/encode_step.h"
 #include "driver/link_step.h"
 #include "driver/messages.h"
+#include "ir/ir_verify.h"
+#include "ir/lower.h"
 #include "linker/linker.h"
 #include "support/fs.h"
 
@@ -50,56 +52,121 @@ void report_encode_failure(zrv_compiler* context, zrv_status status) {
     zrv_string_builder_release(&text);
 }
 
-// Code generation and encoding, one function at a time: each function's machine code is
-// encoded into the object as soon as it is complete and then dropped, and so is the IR body it
-// came from, so a large program never holds more than one function's machine code.
+// Lowering, code generation and encoding, one function at a time: each function is checked,
+// compiled and encoded into the object as soon as lowering says it is final, and then its IR
+// body and machine code are dropped, so a large program never holds more than the tree and a
+// function or two of IR and machine code. A DLL is lowered whole first (its exports are checked
+// before any code is made).
+enum backend_failure : uint8_t { FAILED_NOWHERE, FAILED_CHECK, FAILED_CODEGEN, FAILED_ENCODING };
+
 struct backend_run {
     zrv_compiler* context;
     zrv_codegen codegen;
     zrv_asm assembler;
-    bool encoding_failed;
+    size_t next;  // the first IR function not taken yet
+    bool begun;
+    // A failure while lowering still runs is kept for later: lowering's own diagnostics come
+    // first, as when the whole module was lowered before any code was made.
+    zrv_status failure;
+    backend_failure failed_in;
+    zrv_ir_verify_report fault;
 
-    zrv_status encoded(zrv_status status) {
-        encoding_failed = status != ZRV_STATUS_OK;
+    zrv_status fail(backend_failure where, zrv_status status) {
+        failed_in = where;
+        failure = status;
         return status;
+    }
+
+    zrv_status begin() {
+        if (begun)
+            return ZRV_STATUS_OK;
+        begun = true;
+        if (zrv_status status = zrv_codegen_begin(&codegen); status != ZRV_STATUS_OK)
+            return fail(FAILED_CODEGEN, status);
+        if (zrv_status status = zrv_asm_begin_object(&assembler); status != ZRV_STATUS_OK)
+            return fail(FAILED_ENCODING, status);
+        return ZRV_STATUS_OK;
     }
 
     zrv_status encode_function(size_t index) {
         zrv_machine_function* function = zrv_buffer_at<zrv_machine_function>(&context->machine.functions, index);
-        ZRV_TRY(encoded(zrv_asm_encode_function(&assembler, function)));
+        if (zrv_status status = zrv_asm_encode_function(&assembler, function); status != ZRV_STATUS_OK)
+            return fail(FAILED_ENCODING, status);
         zrv_cg_release_function_code(function);
         return ZRV_STATUS_OK;
     }
 
-    zrv_status run() {
-        ZRV_TRY(zrv_codegen_begin(&codegen));
-        ZRV_TRY(encoded(zrv_asm_begin_object(&assembler)));
-        zrv_buffer* ir_functions = &context->ir.functions;
-        for (size_t i = 0; i < ir_functions->count; ++i) {
-            ZRV_TRY(zrv_codegen_generate_function(&codegen, i));
+    zrv_status take_function(size_t index) {
+        zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&context->ir.functions, index);
+        if (zrv_ir_verify_function(&context->ir, function, &fault) != ZRV_STATUS_OK)
+            return fail(FAILED_CHECK, ZRV_STATUS_INTERNAL_ERROR);
+        if (zrv_status status = zrv_codegen_generate_function(&codegen, index); status != ZRV_STATUS_OK)
+            return fail(FAILED_CODEGEN, status);
+        ZRV_TRY(encode_function(index));
+        zrv_ir_release_function_blocks(function);
+        return ZRV_STATUS_OK;
+    }
+
+    // Functions [next, count) are final.
+    zrv_status take(size_t count) {
+        if (failed_in != FAILED_NOWHERE)
+            return ZRV_STATUS_OK;
+        ZRV_TRY(begin());
+        for (; next < count; ++next)
+            ZRV_TRY(take_function(next));
+        return ZRV_STATUS_OK;
+    }
+
+    // Everything lowering held back, then the DLL entry and the data objects.
+    zrv_status finish() {
+        ZRV_TRY(take(context->ir.functions.count));
+        if (zrv_status status = zrv_codegen_finish(&codegen); status != ZRV_STATUS_OK)
+            return fail(FAILED_CODEGEN, status);
+        for (size_t i = context->ir.functions.count; i < context->machine.functions.count; ++i)
             ZRV_TRY(encode_function(i));
-            zrv_ir_release_function_blocks(zrv_buffer_at<zrv_ir_function>(ir_functions, i));
-        }
-        ZRV_TRY(zrv_codegen_finish(&codegen));
-        for (size_t i = ir_functions->count; i < context->machine.functions.count; ++i)
-            ZRV_TRY(encode_function(i));
-        return encoded(zrv_asm_finish_object(&assembler));
+        if (zrv_status status = zrv_asm_finish_object(&assembler); status != ZRV_STATUS_OK)
+            return fail(FAILED_ENCODING, status);
+        return ZRV_STATUS_OK;
+    }
+
+    void report() {
+        if (failed_in == FAILED_CHECK)
+            zrv_compiler_report_ir_fault(context, &fault);
+        else if (failed_in == FAILED_ENCODING)
+            report_encode_failure(context, failure);
+        else if (failed_in == FAILED_CODEGEN)
+            report_codegen_failure(context, &codegen, failure);
     }
 };
 
-zrv_status generate_and_encode(zrv_compiler* context) {
+// Keeps going whatever happens to the function: a failure is reported once lowering is done.
+zrv_status take_ready_functions(void* data, size_t count) {
+    static_cast<backend_run*>(data)->take(count);
+    return ZRV_STATUS_OK;
+}
+
+// lower: the program is lowered here, functions taken as they become final; otherwise the IR
+// module exists already.
+zrv_status generate_and_encode(zrv_compiler* context, bool lower) {
     backend_run run{};
     run.context = context;
-    ZRV_TRY(zrv_codegen_init(&run.codegen, &context->options, &context->diag, &context->ir, &context->machine));
+    zrv_status status =
+        zrv_codegen_init(&run.codegen, &context->options, &context->diag, &context->ir, &context->machine);
     run.codegen.check_instruction = zrv_asm_check_instruction;
-    zrv_status status = zrv_asm_init(&run.assembler, &context->options, &context->machine, &context->object);
     if (status == ZRV_STATUS_OK)
-        status = run.run();
-    if (status != ZRV_STATUS_OK) {
-        if (run.encoding_failed)
-            report_encode_failure(context, status);
-        else
-            report_codegen_failure(context, &run.codegen, status);
+        status = zrv_asm_init(&run.assembler, &context->options, &context->machine, &context->object);
+    bool whole_first = context->options.emit_mode == ZRV_EMIT_DLL;
+    zrv_lowering_sink sink{&run, take_ready_functions};
+    if (status == ZRV_STATUS_OK && lower)
+        status = zrv_compiler_lower(context, whole_first ? nullptr : &sink);
+    // After a failure lowering reported, the functions taken before it are moot.
+    if (status == ZRV_STATUS_OK)
+        status = zrv_compiler_check_dll_exports(context);
+    if (status == ZRV_STATUS_OK && run.failed_in == FAILED_NOWHERE)
+        run.finish();
+    if (status == ZRV_STATUS_OK && run.failed_in != FAILED_NOWHERE) {
+        run.report();
+        status = run.failure;
     }
     zrv_asm_release(&run.assembler);
     run.codegen.machine = nullptr;  // owned by the context
@@ -128,13 +195,13 @@ void remove_outputs(const zrv_compiler* context) {
 
 }  // namespace
 
-zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
+namespace {
+
+zrv_status build_outputs(zrv_compiler* context, bool lower) {
     if (context == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     // A product of an earlier run is removed too: it must not pass for the result of this one.
-    zrv_status status = zrv_compiler_check_dll_exports(context);
-    if (status == ZRV_STATUS_OK)
-        status = generate_and_encode(context);
+    zrv_status status = generate_and_encode(context, lower);
     // Only a DLL's link reads the IR afterwards: the records of its exported procedures.
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_DLL)
         zrv_ir_module_release(&context->ir);
@@ -144,3 +211,9 @@ zrv_status zrv_compiler_build_outputs(zrv_compiler* context) {
         remove_outputs(context);
     return status;
 }
+
+}  // namespace
+
+zrv_status zrv_compiler_build_outputs(zrv_compiler* context) { return build_outputs(context, false); }
+
+zrv_status zrv_compiler_lower_and_build_outputs(zrv_compiler* context) { return build_outputs(context, true); }

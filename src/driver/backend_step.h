@@ -9,3 +9,6 @@ struct zrv_compiler;
 // procedure) and returns its status; no output file of the run is left behind then, not even
 // one an earlier run wrote.
 zrv_status zrv_compiler_build_outputs(zrv_compiler* context);
+// The same from the analysed program: it is lowered here, and each function compiled and encoded
+// as soon as it is final, so that a large program's IR and machine code are never whole in memory.
+zrv_status zrv_compiler_lower_and_build_outputs(zrv_compiler* context);

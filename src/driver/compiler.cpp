@@ -255,8 +255,14 @@ static zrv_status analyse_module(zrv_compiler* context) {
     return status;
 }
 
-// The IR module from the analysed program, checked before any later stage reads it.
-static zrv_status lower_to_ir(zrv_compiler* context) {
+void zrv_compiler_report_ir_fault(zrv_compiler* context, const zrv_ir_verify_report* report) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the lowered program failed the IR check (%s in function %u, block %u)",
+                  zrv_ir_fault_name(report->fault), report->function_id, report->block_id);
+    zrv_compiler_report(context, ZRV_DRIVER_IR_INVALID, zrv_sv(text));
+}
+
+zrv_status zrv_compiler_lower(zrv_compiler* context, const zrv_lowering_sink* sink) {
     ZRV_TRY(zrv_ir_module_init(&context->ir));
     zrv_ir_builder builder{};
     ZRV_TRY(zrv_ir_builder_init(&builder, &context->options, &context->ir));
@@ -267,15 +273,14 @@ static zrv_status lower_to_ir(zrv_compiler* context) {
     lowering.types = &context->types;
     lowering.symbols = &context->symbols;
     lowering.builder = &builder;
+    lowering.sink = sink;
     zrv_status status = zrv_ir_lower_module(&lowering, context->ast.root);
     zrv_ir_builder_release(&builder);
     ZRV_TRY(status);
+    // With a sink, each function is checked when it is taken.
     zrv_ir_verify_report report{};
-    if (zrv_ir_verify_module(&context->ir, &report) != ZRV_STATUS_OK) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the lowered program failed the IR check (%s in function %u, block %u)",
-                      zrv_ir_fault_name(report.fault), report.function_id, report.block_id);
-        zrv_compiler_report(context, ZRV_DRIVER_IR_INVALID, zrv_sv(text));
+    if (sink == nullptr && zrv_ir_verify_module(&context->ir, &report) != ZRV_STATUS_OK) {
+        zrv_compiler_report_ir_fault(context, &report);
         return ZRV_STATUS_INTERNAL_ERROR;
     }
     // Nothing after lowering reads the tree, and on a large program it is the biggest thing in
@@ -296,9 +301,8 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context->options.emit_mode == ZRV_EMIT_AST)
         return write_ast_dump(context);
     ZRV_TRY(analyse_module(context));
-    ZRV_TRY(lower_to_ir(context));
-    if (context->options.emit_mode == ZRV_EMIT_IR)
-        return write_ir_placeholder(context);
-
-    return zrv_compiler_build_outputs(context);
+    if (context->options.emit_mode != ZRV_EMIT_IR)
+        return zrv_compiler_lower_and_build_outputs(context);
+    ZRV_TRY(zrv_compiler_lower(context, nullptr));
+    return write_ir_placeholder(context);
 }

@@ -14,6 +14,9 @@
 #include "semantic/symbols.h"
 #include "semantic/typesys.h"
 
+struct zrv_lowering_sink;
+struct zrv_ir_verify_report;
+
 struct zrv_compiler {
     zrv_build_options options;  // plain copy; the command line owns the lists
     zrv_diag_engine diag;
@@ -32,6 +35,13 @@ struct zrv_compiler {
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options);
 zrv_status zrv_compiler_run(zrv_compiler* context);
+
+// Lowers the analysed program into the context's IR (the sink, which may be null, takes each
+// function as soon as it is final; without one the whole module is checked at the end) and then
+// releases the tree's nodes.
+zrv_status zrv_compiler_lower(zrv_compiler* context, const zrv_lowering_sink* sink);
+// "the lowered program failed the IR check (...)".
+void zrv_compiler_report_ir_fault(zrv_compiler* context, const zrv_ir_verify_report* report);
 void zrv_compiler_release(zrv_compiler* context);
 
 zrv_status zrv_write_owned_string(zrv_string_view path, const zrv_owned_string* text);

@@ -117,6 +117,9 @@ struct zrv_ir_function {
     zrv_string_view alias;       // name in the library (ALIAS), empty if none
     zrv_string_view library;     // DLL of a DECLAREd procedure (LIB), empty if none
     uint8_t exported;            // listed in a DLL's export directory
+    // Its address is handed out (CODEPTR, THREAD CREATE, a window's callback), so it returns as
+    // stdcall procedures do; known before any body is lowered.
+    uint8_t address_taken;
 };
 
 // Where a line of inline assembly was written and how the parser cut it (the flags of the ASM

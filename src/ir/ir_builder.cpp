@@ -23,7 +23,7 @@ zrv_status init_block(zrv_ir_block* block, uint32_t id, zrv_string_view name) {
     return status;
 }
 
-// Function record with its parameter list and entry block, not yet in the module.
+// Function record with its parameter list, not yet in the module.
 zrv_status init_function(zrv_ir_module* module, zrv_ir_function* function, zrv_string_view name,
                          uint32_t return_type, uint32_t param_count) {
     *function = zrv_ir_function{};
@@ -35,15 +35,18 @@ zrv_status init_function(zrv_ir_module* module, zrv_ir_function* function, zrv_s
     for (uint32_t i = 0; i < param_count; ++i)
         ZRV_TRY(zrv_buffer_push(&function->param_types, static_cast<uint32_t>(ZRV_IR_TYPE_I32)));
     ZRV_TRY(zrv_buffer_init_for<zrv_ir_block>(&function->blocks, 4));
+    guard.dismiss();
+    return ZRV_STATUS_OK;
+}
+
+// The entry block of a function that has none yet.
+zrv_status add_entry_block(zrv_ir_module* module, zrv_ir_function* function) {
     zrv_ir_block entry{};
     ZRV_TRY(init_block(&entry, module->next_block_id++, zrv_sv("entry")));
     zrv_status status = zrv_buffer_push(&function->blocks, entry);
-    if (status != ZRV_STATUS_OK) {
+    if (status != ZRV_STATUS_OK)
         zrv_ir_release_block(&entry);
-        return status;
-    }
-    guard.dismiss();
-    return ZRV_STATUS_OK;
+    return status;
 }
 
 }  // namespace
@@ -64,8 +67,8 @@ void zrv_ir_builder_release(zrv_ir_builder* builder) {
     *builder = zrv_ir_builder{};
 }
 
-zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, uint32_t return_type,
-                               uint32_t param_count, zrv_ir_function** out) {
+zrv_status zrv_ir_declare_function(zrv_ir_builder* builder, zrv_string_view name, uint32_t return_type,
+                                   uint32_t param_count, size_t* out_index) {
     if (!module_usable(builder))
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_ir_module* module = builder->module;
@@ -75,8 +78,6 @@ zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, ui
     for (uint32_t* counter : {&module->next_function_id, &module->next_block_id, &module->next_value_id})
         if (*counter == 0)
             *counter = 1;
-    if (param_count != 0 && module->next_value_id > UINT32_MAX - param_count)
-        return ZRV_STATUS_LIMIT_EXCEEDED;
     zrv_ir_function function{};
     ZRV_TRY(init_function(module, &function, name, return_type, param_count));
     zrv_status status = zrv_buffer_push(&module->functions, function);
@@ -84,18 +85,42 @@ zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, ui
         zrv_ir_release_function(&function);
         return status;
     }
+    if (out_index != nullptr)
+        *out_index = module->functions.count - 1;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ir_open_function(zrv_ir_builder* builder, size_t index, zrv_ir_function** out) {
+    if (!module_usable(builder) || !zrv_buffer_holds<zrv_ir_function>(&builder->module->functions) ||
+        index >= builder->module->functions.count)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_ir_module* module = builder->module;
+    zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&module->functions, index);
+    if (function->blocks.count != 0)
+        return ZRV_STATUS_INVALID_STATE;
+    size_t param_count = function->param_types.count;
+    if (param_count != 0 && module->next_value_id > UINT32_MAX - param_count)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
     zrv_ir_end_function(builder);
-    builder->function = zrv_buffer_at<zrv_ir_function>(&module->functions, module->functions.count - 1);
-    builder->function_id = builder->function->id;
+    ZRV_TRY(add_entry_block(module, function));
+    builder->function = function;
+    builder->function_id = function->id;
     if (param_count != 0) {
-        builder->function->first_param_value = module->next_value_id;
-        module->next_value_id += param_count;
+        function->first_param_value = module->next_value_id;
+        module->next_value_id += static_cast<uint32_t>(param_count);
     }
-    zrv_ir_set_active_block(builder, zrv_buffer_at<zrv_ir_block>(&builder->function->blocks, 0)->id);
+    zrv_ir_set_active_block(builder, zrv_buffer_at<zrv_ir_block>(&function->blocks, 0)->id);
     ZRV_TRY(zrv_buffer_init_for<zrv_ir_label_target>(&builder->label_targets, 8));
     if (out != nullptr)
-        *out = builder->function;
+        *out = function;
     return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, uint32_t return_type,
+                               uint32_t param_count, zrv_ir_function** out) {
+    size_t index = 0;
+    ZRV_TRY(zrv_ir_declare_function(builder, name, return_type, param_count, &index));
+    return zrv_ir_open_function(builder, index, out);
 }
 
 void zrv_ir_end_function(zrv_ir_builder* builder) {

@@ -36,6 +36,14 @@ void zrv_ir_builder_release(zrv_ir_builder* builder);
 // alias, library and the flags are left for the caller to set on *out.
 zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, uint32_t return_type,
                                uint32_t param_count, zrv_ir_function** out);
+// The same in two steps, so that every procedure of a program can be known (name, parameters,
+// result, convention) before any body is lowered: declare appends the record with its id and
+// parameter types but no blocks and no parameter values; open gives a declared function its
+// entry block and parameter values and makes it current, exactly as zrv_ir_add_function would
+// have at that point (so ids do not depend on when the function was declared).
+zrv_status zrv_ir_declare_function(zrv_ir_builder* builder, zrv_string_view name, uint32_t return_type,
+                                   uint32_t param_count, size_t* out_index);
+zrv_status zrv_ir_open_function(zrv_ir_builder* builder, size_t index, zrv_ir_function** out);
 // Leaves the current function: its label list is released, nothing is current or active.
 void zrv_ir_end_function(zrv_ir_builder* builder);
 

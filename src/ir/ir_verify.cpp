@@ -19,8 +19,10 @@ bool list_ok(const zrv_buffer* list) {
 struct verifier {
     const zrv_ir_module* module;
     zrv_ir_verify_report* report;
-    zrv_buffer value_owner;  // uint32_t per value id: the function that defines it, 0 = none yet
-    zrv_buffer block_owner;  // uint32_t per block id: the function that holds it, 0 = none
+    zrv_buffer value_owner;  // uint32_t per value id from value_base: its function, 0 = none yet
+    zrv_buffer block_owner;  // uint32_t per block id from block_base: its function, 0 = none
+    uint32_t value_base;
+    uint32_t block_base;
     uint32_t function_id;
     uint32_t block_id;
     uint32_t instruction_index;
@@ -31,17 +33,18 @@ zrv_status fail(verifier* v, uint32_t fault, uint32_t value_id = 0) {
     return ZRV_STATUS_IR_ERROR;
 }
 
-uint32_t* owner_slot(const zrv_buffer* owners, uint64_t id) {
-    return id < owners->count ? zrv_buffer_at<uint32_t>(owners, static_cast<size_t>(id)) : nullptr;
+uint32_t* owner_slot(const zrv_buffer* owners, uint32_t base, uint64_t id) {
+    return id >= base && id - base < owners->count ? zrv_buffer_at<uint32_t>(owners, static_cast<size_t>(id - base))
+                                                   : nullptr;
 }
 
 bool value_defined(const verifier* v, uint32_t value) {
-    const uint32_t* owner = owner_slot(&v->value_owner, value);
+    const uint32_t* owner = owner_slot(&v->value_owner, v->value_base, value);
     return owner != nullptr && *owner == v->function_id;
 }
 
 zrv_status define_value(verifier* v, uint32_t value) {
-    uint32_t* owner = owner_slot(&v->value_owner, value);
+    uint32_t* owner = owner_slot(&v->value_owner, v->value_base, value);
     if (value == 0 || owner == nullptr || *owner != 0)
         return fail(v, ZRV_IR_FAULT_BAD_VALUE_ID, value);
     *owner = v->function_id;
@@ -49,7 +52,7 @@ zrv_status define_value(verifier* v, uint32_t value) {
 }
 
 bool is_block_of_function(const verifier* v, uint64_t id) {
-    const uint32_t* owner = owner_slot(&v->block_owner, id);
+    const uint32_t* owner = owner_slot(&v->block_owner, v->block_base, id);
     return id != 0 && owner != nullptr && *owner == v->function_id;
 }
 
@@ -134,7 +137,7 @@ zrv_status check_block(verifier* v, const zrv_ir_block* block, const zrv_ir_func
 zrv_status register_blocks(verifier* v, const zrv_ir_function* function) {
     for (size_t i = 0; i < function->blocks.count; ++i) {
         const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, i);
-        uint32_t* owner = owner_slot(&v->block_owner, block->id);
+        uint32_t* owner = owner_slot(&v->block_owner, v->block_base, block->id);
         if (block->id == 0 || owner == nullptr || *owner != 0) {
             v->block_id = block->id;
             return fail(v, ZRV_IR_FAULT_BAD_BLOCK_ID);
@@ -167,9 +170,42 @@ zrv_status check_function(verifier* v, const zrv_ir_function* function) {
     return ZRV_STATUS_OK;
 }
 
-zrv_status make_owner_table(zrv_buffer* table, uint32_t next_id) {
-    ZRV_TRY(zrv_buffer_init_for<uint32_t>(table, next_id));
-    return zrv_buffer_resize(table, next_id);  // new elements are zero
+zrv_status make_owner_table(zrv_buffer* table, uint32_t count) {
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(table, count));
+    return zrv_buffer_resize(table, count);  // new elements are zero
+}
+
+struct id_range {
+    uint32_t low = UINT32_MAX;
+    uint32_t high = 0;
+    void add(uint32_t id) {
+        low = id < low ? id : low;
+        high = id > high ? id : high;
+    }
+    // Ids from low up to high, but none at or beyond the module's next id (those are faults).
+    uint32_t count(uint32_t next_id) const {
+        uint32_t top = high < next_id ? high : (next_id == 0 ? 0 : next_id - 1);
+        return low > top ? 0 : top - low + 1;
+    }
+};
+
+// The value and block ids one function defines, so that its check needs tables of its own size.
+void function_ranges(const zrv_ir_function* function, id_range* values, id_range* blocks) {
+    for (size_t i = 0; function->first_param_value != 0 && i < function->param_types.count; ++i)
+        values->add(function->first_param_value + static_cast<uint32_t>(i));
+    if (!list_ok<zrv_ir_block>(&function->blocks))
+        return;
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
+        blocks->add(block->id);
+        if (!list_ok<zrv_ir_instruction>(&block->instructions))
+            continue;
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            uint32_t result = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i)->result;
+            if (result != 0)
+                values->add(result);
+        }
+    }
 }
 
 }  // namespace
@@ -178,7 +214,7 @@ zrv_status zrv_ir_verify_module(const zrv_ir_module* module, zrv_ir_verify_repor
     if (module == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_ir_verify_report scratch{};
-    verifier v{module, report != nullptr ? report : &scratch, {}, {}, 0, 0, UINT32_MAX};
+    verifier v{module, report != nullptr ? report : &scratch, {}, {}, 0, 0, 0, 0, UINT32_MAX};
     *v.report = zrv_ir_verify_report{ZRV_IR_FAULT_NONE, 0, 0, UINT32_MAX, 0};
     zrv_scope_guard guard([&] {
         zrv_buffer_release(&v.value_owner);
@@ -191,6 +227,27 @@ zrv_status zrv_ir_verify_module(const zrv_ir_module* module, zrv_ir_verify_repor
     for (size_t i = 0; i < module->functions.count; ++i)
         ZRV_TRY(check_function(&v, zrv_buffer_at<zrv_ir_function>(&module->functions, i)));
     return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ir_verify_function(const zrv_ir_module* module, const zrv_ir_function* function,
+                                  zrv_ir_verify_report* report) {
+    if (module == nullptr || function == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_ir_verify_report scratch{};
+    verifier v{module, report != nullptr ? report : &scratch, {}, {}, 0, 0, 0, 0, UINT32_MAX};
+    *v.report = zrv_ir_verify_report{ZRV_IR_FAULT_NONE, 0, 0, UINT32_MAX, 0};
+    zrv_scope_guard guard([&] {
+        zrv_buffer_release(&v.value_owner);
+        zrv_buffer_release(&v.block_owner);
+    });
+    id_range values{};
+    id_range blocks{};
+    function_ranges(function, &values, &blocks);
+    v.value_base = values.low;
+    v.block_base = blocks.low;
+    ZRV_TRY(make_owner_table(&v.value_owner, values.count(module->next_value_id)));
+    ZRV_TRY(make_owner_table(&v.block_owner, blocks.count(module->next_block_id)));
+    return check_function(&v, function);
 }
 
 const char* zrv_ir_fault_name(uint32_t fault) {

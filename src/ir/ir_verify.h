@@ -36,4 +36,8 @@ struct zrv_ir_verify_report {
 // IR_ERROR at the first fault (described in report, which may be null), INVALID_ARGUMENT for a
 // null module, OUT_OF_MEMORY when the check's own tables cannot be made.
 zrv_status zrv_ir_verify_module(const zrv_ir_module* module, zrv_ir_verify_report* report = nullptr);
+// The same check for one function of the module, with tables the size of the function: values
+// and blocks of other functions count as unknown, as they do for the module.
+zrv_status zrv_ir_verify_function(const zrv_ir_module* module, const zrv_ir_function* function,
+                                  zrv_ir_verify_report* report = nullptr);
 const char* zrv_ir_fault_name(uint32_t fault);

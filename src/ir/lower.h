@@ -14,6 +14,18 @@
 
 struct zrv_lowering_state;
 
+// Takes the module's functions as soon as they are final, so that a large program's IR need not
+// be alive all at once. Every procedure is declared (name, parameters, result, convention,
+// whether its address is taken) before the first call; `ready` then says that functions
+// [0, count) will not change any more and may be consumed (their blocks released). A function
+// that lowering may still change (the entry procedure, which learns at the end whether it must
+// set up the x87 first, and everything after it) is held until lowering returns, when every
+// function is final. A failing `ready` stops the lowering with its status.
+struct zrv_lowering_sink {
+    void* data;
+    zrv_status (*ready)(void* data, size_t count);
+};
+
 // What lowering reads and writes. The caller fills the references; the state is lowering's own.
 struct zrv_lowering {
     const zrv_build_options* options;  // may be null: the entry procedure is then ZRMAIN
@@ -24,6 +36,7 @@ struct zrv_lowering {
     zrv_ir_builder* builder;  // through which the module is reached
     uint32_t error_count;
     zrv_lowering_state* state;  // created and released by zrv_ir_lower_module
+    const zrv_lowering_sink* sink;  // may be null: the whole module is built first
 };
 
 // Lowers the whole module (fixed types, globals, procedures). SEMANTIC_ERROR after a reported

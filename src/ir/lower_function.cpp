@@ -327,13 +327,14 @@ zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, 
     return ZRV_STATUS_OK;
 }
 
-zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
-    const zrv_ast_node* node = lower_node(ctx, proc->node);
-    const zrv_ast_proc_decl& decl = *node->as.proc_decl;
-    zrv_ir_function* function = nullptr;
+zrv_status lower_declare_procedure(zrv_lowering* ctx, lower_proc* proc) {
+    const zrv_ast_proc_decl& decl = *lower_node(ctx, proc->node)->as.proc_decl;
     uint32_t result_type = lower_ir_type_is_float(proc->result_type) ? proc->result_type : ZRV_IR_TYPE_I32;
-    ZRV_TRY(zrv_ir_add_function(ctx->builder, proc->ir_name, proc->has_result ? result_type : ZRV_IR_TYPE_VOID,
-                                static_cast<uint32_t>(decl.params.count), &function));
+    size_t index = 0;
+    ZRV_TRY(zrv_ir_declare_function(ctx->builder, proc->ir_name, proc->has_result ? result_type : ZRV_IR_TYPE_VOID,
+                                    static_cast<uint32_t>(decl.params.count), &index));
+    proc->function_slot = static_cast<uint32_t>(index) + 1;
+    zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&ctx->builder->module->functions, index);
     ZRV_TRY(lower_set_param_types(ctx, decl, function));
     // Imported procedures clean up their own arguments unless CDECL is written.
     bool imported = decl.declare_only && decl.library.length != 0;
@@ -346,6 +347,16 @@ zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
     function->exported = decl.exported;
     // An EXPORTed procedure keeps its body; only declarations without one are external.
     function->external = decl.declare_only ? 1 : 0;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc) {
+    const zrv_ast_node* node = lower_node(ctx, proc->node);
+    const zrv_ast_proc_decl& decl = *node->as.proc_decl;
+    zrv_ir_function* function = nullptr;
+    if (proc->function_slot == 0)
+        return ZRV_STATUS_INVALID_STATE;
+    ZRV_TRY(zrv_ir_open_function(ctx->builder, proc->function_slot - 1, &function));
     uint32_t first_param = function->first_param_value;
 
     zrv_lowering_state* state = ctx->state;

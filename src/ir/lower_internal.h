@@ -47,6 +47,8 @@ struct lower_proc {
     uint8_t returns_string;
     uint8_t has_result;
     uint32_t result_type;  // IR type of the result: 5, 10, or 7/8/9 for SINGLE/DOUBLE/EXTENDED
+    uint32_t function_slot;  // index + 1 of its IR function once declared; 0: none (a DECLARE of a
+                             // procedure the program defines adds no function of its own)
 };
 
 enum lower_loop_kind : uint32_t {
@@ -372,6 +374,8 @@ zrv_status lower_label_block(zrv_lowering* ctx, zrv_node_id node, zrv_string_vie
 zrv_status lower_return(zrv_lowering* ctx, uint32_t value);
 
 // Procedures: the whole procedure, the label pre-pass and the variable map.
+// The procedure's IR function with its signature (before any body is lowered), then its body.
+zrv_status lower_declare_procedure(zrv_lowering* ctx, lower_proc* proc);
 zrv_status lower_procedure(zrv_lowering* ctx, const lower_proc* proc);
 zrv_status collect_labels_in_stmt(zrv_lowering* ctx, zrv_node_id stmt);
 zrv_status lower_prepare_variables(zrv_lowering* ctx, const zrv_ast_node* proc, uint32_t first_param);

@@ -213,15 +213,85 @@ zrv_status collect(zrv_lowering* ctx, zrv_node_id root) {
     });
 }
 
+// A DECLARE announcing a procedure of the program adds nothing of its own.
+bool adds_function(const zrv_lowering* ctx, const lower_proc& proc) {
+    const zrv_ast_proc_decl& decl = *lower_node(ctx, proc.node)->as.proc_decl;
+    return !(decl.declare_only && decl.library.length == 0 && has_definition(ctx, proc.name));
+}
+
+// Every procedure's IR function with its signature, in the order the bodies follow, so that a
+// call can be compiled before the procedure it calls.
+zrv_status declare_procedures(zrv_lowering* ctx) {
+    for (lower_proc& proc : ctx->state->procs)
+        if (adds_function(ctx, proc))
+            ZRV_TRY(lower_declare_procedure(ctx, &proc));
+    return ZRV_STATUS_OK;
+}
+
+// The procedure an identifier names gets address_taken (every function of that name: the code
+// generator resolves the name to the first of them).
+void mark_if_procedure(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr || node->kind != ZRV_AST_IDENTIFIER_EXPR)
+        return;
+    const lower_proc* proc = lower_find_proc(ctx, node->as.identifier_expr.name);
+    if (proc == nullptr)
+        return;
+    zrv_buffer* functions = &ctx->builder->module->functions;
+    for (size_t i = 0; i < functions->count; ++i) {
+        zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(functions, i);
+        if (lower_names_equal(function->name, proc->ir_name))
+            function->address_taken = 1;
+    }
+}
+
+bool is_codeptr_call(const zrv_lowering* ctx, const zrv_ast_node* node) {
+    if (node->kind != ZRV_AST_CALL_EXPR)
+        return false;
+    const zrv_ast_node* callee = lower_node(ctx, node->as.call_expr.callee);
+    return callee != nullptr && callee->kind == ZRV_AST_IDENTIFIER_EXPR &&
+           lower_names_equal(callee->as.identifier_expr.name, zrv_sv("CODEPTR"));
+}
+
+bool passes_procedures(const zrv_ast_node* node) {
+    return node->kind == ZRV_AST_THREAD_STMT || node->kind == ZRV_AST_DIALOG_STMT ||
+           node->kind == ZRV_AST_CONTROL_STMT || node->kind == ZRV_AST_GRAPHIC_STMT;
+}
+
+// Which procedures hand out their address must be known before the first call to them is
+// compiled, as they return like stdcall procedures: the arguments of CODEPTR and the procedures
+// named (alone or called) among the arguments of THREAD, DIALOG, CONTROL and GRAPHIC statements
+// (a superset of those that become callbacks, which is harmless: caller and callee agree on the
+// convention).
+zrv_status find_taken_addresses(zrv_lowering* ctx, zrv_node_id id) {
+    const zrv_ast_node* node = lower_node(ctx, id);
+    if (node == nullptr)
+        return ZRV_STATUS_OK;
+    if (is_codeptr_call(ctx, node) && node->as.call_expr.args.count != 0)
+        mark_if_procedure(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_expr.args, 0));
+    if (passes_procedures(node) && node->as.call_stmt != nullptr)
+        for (size_t i = 0; i < node->as.call_stmt->args.count; ++i) {
+            // A procedure is named alone, or with its parameter (THREAD CREATE Proc(x)).
+            zrv_node_id arg = *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt->args, i);
+            const zrv_ast_node* call = lower_node(ctx, arg);
+            mark_if_procedure(ctx, call != nullptr && call->kind == ZRV_AST_CALL_EXPR ? call->as.call_expr.callee : arg);
+        }
+    return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role) {
+        return find_taken_addresses(ctx, child);
+    });
+}
+
 zrv_status lower_procedures(zrv_lowering* ctx) {
+    bool entry_lowered = false;
     // By index: the list does not grow while procedures are lowered.
     for (size_t i = 0; i < ctx->state->procs.size(); ++i) {
         const lower_proc* proc = &ctx->state->procs[i];
-        const zrv_ast_proc_decl& decl = *lower_node(ctx, proc->node)->as.proc_decl;
-        // A DECLARE announcing a procedure of the program adds nothing of its own.
-        if (decl.declare_only && decl.library.length == 0 && has_definition(ctx, proc->name))
+        if (proc->function_slot == 0)
             continue;
         ZRV_TRY(lower_procedure(ctx, proc));
+        entry_lowered = entry_lowered || lower_names_equal(proc->ir_name, ctx->state->entry_name);
+        if (ctx->sink != nullptr && !entry_lowered)
+            ZRV_TRY(ctx->sink->ready(ctx->sink->data, proc->function_slot));
     }
     return ZRV_STATUS_OK;
 }
@@ -285,6 +355,10 @@ zrv_status zrv_ir_lower_module(zrv_lowering* ctx, zrv_node_id root) {
     ctx->state = &state;
     zrv_scope_guard detach([&] { ctx->state = nullptr; });
     ZRV_TRY(collect(ctx, root));
+    ZRV_TRY(declare_procedures(ctx));
+    ZRV_TRY(for_each_item(ctx, root, [&](zrv_node_id id, const zrv_ast_node* node) {
+        return node->kind == ZRV_AST_PROC_DECL ? find_taken_addresses(ctx, id) : ZRV_STATUS_OK;
+    }));
     ZRV_TRY(lower_procedures(ctx));
     ZRV_TRY(lower_dll_entry(ctx));
     return start_floating_point(ctx);

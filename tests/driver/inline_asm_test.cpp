@@ -150,3 +150,31 @@ TEST(InlineAsmDriver, ObjectDisassemblesToTheInstructionsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Procedures are compiled while later ones are still being lowered; an error lowering finds in a
+// later procedure still comes alone, as if nothing had been compiled before it.
+TEST(InlineAsmDriver, ALoweringErrorOfALaterProcedureComesBeforeARefusedLine) {
+    compiled run = compile(
+        "SUB Early\n"
+        "    ASM\n"
+        "        addd eax, 1\n"
+        "    END ASM\n"
+        "END SUB\n"
+        "SUB Late\n"
+        "    LOCAL h AS LONG\n"
+        "    THREAD CREATE 5 TO h\n"
+        "END SUB\n"
+        "FUNCTION ZRMAIN() AS LONG\n"
+        "    Early\n"
+        "    Late\n"
+        "END FUNCTION\n");
+    EXPECT_NE(run.result.exit_code, 0);
+    EXPECT_NE(run.result.err.find("THREAD CREATE needs a procedure of the program"), std::string::npos)
+        << run.result.err;
+    EXPECT_EQ(run.result.err.find("addd"), std::string::npos) << run.result.err;
+    EXPECT_FALSE(run.output_written);
+}
+
+}  // namespace

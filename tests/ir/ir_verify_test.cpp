@@ -146,6 +146,26 @@ const malformed_case k_malformed[] = {
      }},
 };
 
+// The check of one function at a time (as functions are compiled while lowering goes on) must
+// find what the check of the whole module finds: the first faulty function's fault, in place.
+zrv_status check_each_function(const zrv_ir_module* module, zrv_ir_verify_report* report) {
+    for (size_t i = 0; i < module->functions.count; ++i) {
+        zrv_status status =
+            zrv_ir_verify_function(module, zrv_buffer_at<zrv_ir_function>(&module->functions, i), report);
+        if (status != ZRV_STATUS_OK)
+            return status;
+    }
+    return ZRV_STATUS_OK;
+}
+
+void expect_same_report(const zrv_ir_verify_report& a, const zrv_ir_verify_report& b) {
+    EXPECT_EQ(a.fault, b.fault);
+    EXPECT_EQ(a.function_id, b.function_id);
+    EXPECT_EQ(a.block_id, b.block_id);
+    EXPECT_EQ(a.instruction_index, b.instruction_index);
+    EXPECT_EQ(a.value_id, b.value_id);
+}
+
 TEST(IrVerify, RejectsMalformedFunctions) {
     for (const malformed_case& c : k_malformed) {
         SCOPED_TRACE(c.name);
@@ -154,6 +174,9 @@ TEST(IrVerify, RejectsMalformedFunctions) {
         zrv_ir_verify_report report{};
         EXPECT_EQ(zrv_ir_verify_module(&f.module, &report), ZRV_STATUS_IR_ERROR);
         EXPECT_EQ(report.fault, c.fault) << zrv_ir_fault_name(report.fault);
+        zrv_ir_verify_report one_by_one{};
+        EXPECT_EQ(check_each_function(&f.module, &one_by_one), ZRV_STATUS_IR_ERROR);
+        expect_same_report(one_by_one, report);
     }
 }
 
@@ -175,6 +198,9 @@ TEST(IrVerify, ReportsWhereTheFaultIs) {
     EXPECT_EQ(report.block_id, body);
     EXPECT_EQ(report.instruction_index, 1u);
     EXPECT_EQ(report.value_id, undefined);
+    zrv_ir_verify_report one_by_one{};
+    EXPECT_EQ(check_each_function(&f.module, &one_by_one), ZRV_STATUS_IR_ERROR);
+    expect_same_report(one_by_one, report);
 }
 
 TEST(IrVerify, AcceptsWellFormedModules) {
@@ -208,6 +234,7 @@ TEST(IrVerify, AcceptsWellFormedModules) {
 
     zrv_ir_verify_report report{};
     EXPECT_EQ(zrv_ir_verify_module(&f.module, &report), ZRV_STATUS_OK) << zrv_ir_fault_name(report.fault);
+    EXPECT_EQ(check_each_function(&f.module, &report), ZRV_STATUS_OK) << zrv_ir_fault_name(report.fault);
     EXPECT_EQ(zrv_ir_verify_module(nullptr), ZRV_STATUS_INVALID_ARGUMENT);
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ir/lower_internal.h"
 #include "lower_test_support.h"
@@ -64,6 +66,83 @@ TEST(LowerModule, WorkedExampleDumpsExactly) {
     EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
 }
 
+namespace {
+
+// What a sink saw: the counts it was given, how many functions existed at the first call, and
+// which of them had their address taken by then.
+struct recording_sink {
+    const zrv_ir_module* module = nullptr;
+    std::vector<size_t> counts;
+    size_t declared = 0;
+    std::vector<std::string> taken;
+    zrv_lowering_sink sink{this, ready};
+
+    static zrv_status ready(void* data, size_t count) {
+        auto* self = static_cast<recording_sink*>(data);
+        if (self->counts.empty()) {
+            self->declared = self->module->functions.count;
+            for (size_t i = 0; i < self->module->functions.count; ++i) {
+                const zrv_ir_function* f = zrv_buffer_at<zrv_ir_function>(&self->module->functions, i);
+                if (f->address_taken)
+                    self->taken.emplace_back(f->name.data, f->name.length);
+            }
+        }
+        // What is handed out is final: it passes the check on its own.
+        for (size_t i = self->counts.empty() ? 0 : self->counts.back(); i < count; ++i)
+            EXPECT_EQ(zrv_ir_verify_function(self->module, zrv_buffer_at<zrv_ir_function>(&self->module->functions, i)),
+                      ZRV_STATUS_OK);
+        self->counts.push_back(count);
+        return ZRV_STATUS_OK;
+    }
+};
+
+std::string dump_of(const zrv_ir_module* module) {
+    zrv_owned_string text{};
+    EXPECT_EQ(zrv_ir_dump_module(module, &text), ZRV_STATUS_OK);
+    std::string out(text.data == nullptr ? "" : text.data, text.length);
+    zrv_owned_string_release(&text);
+    return out;
+}
+
+}  // namespace
+
+TEST(LowerModule, HandsEachProcedureOutOnceFinalWithEveryProcedureDeclaredFirst) {
+    struct row {
+        const char* name;
+        const char* source;
+        std::vector<size_t> counts;
+        std::vector<std::string> taken;
+    };
+    const row rows[] = {
+        {"procedures before the entry go one by one; the entry and what follows wait",
+         "SUB A\nEND SUB\nFUNCTION B() AS LONG\nB = 1\nEND FUNCTION\nFUNCTION ZRMAIN() AS LONG\nA\n"
+         "END FUNCTION\nSUB C\nEND SUB\n",
+         {1, 2},
+         {}},
+        {"an entry that comes first holds everything back",
+         "FUNCTION ZRMAIN() AS LONG\nA\nEND FUNCTION\nSUB A\nEND SUB\n", {}, {}},
+        {"a procedure called before its address is taken is known as a callback from the start",
+         "FUNCTION Work(BYVAL n AS LONG) AS LONG\nWork = n\nEND FUNCTION\nSUB Direct\nPRINT Work(1)\nEND SUB\n"
+         "SUB Later\nLOCAL h AS LONG\nTHREAD CREATE Work(2) TO h\nPRINT CODEPTR(Direct)\nEND SUB\n"
+         "FUNCTION ZRMAIN() AS LONG\nEND FUNCTION\n",
+         {1, 2, 3},
+         {"Work", "Direct"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        lowered_program whole(r.source);
+        ASSERT_EQ(whole.status, ZRV_STATUS_OK);
+        recording_sink recorder;
+        lowered_program streamed(r.source, &recorder.sink, &recorder.module);
+        ASSERT_EQ(streamed.status, ZRV_STATUS_OK);
+        EXPECT_EQ(recorder.counts, r.counts);
+        if (!r.counts.empty())
+            EXPECT_EQ(recorder.declared, whole.module.functions.count);
+        EXPECT_EQ(recorder.taken, r.taken);
+        EXPECT_EQ(dump_of(&streamed.module), dump_of(&whole.module));
+    }
+}
+
 TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
     size_t lowered = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ZIVA32_SOURCE_DIR "/tests/programs")) {
@@ -89,6 +168,11 @@ TEST(LowerModule, EveryCorpusProgramThatLowersPassesTheIrCheck) {
         EXPECT_EQ(zrv_ir_verify_module(&p.module, &report), ZRV_STATUS_OK)
             << zrv_ir_fault_name(report.fault) << " in function " << report.function_id << " block "
             << report.block_id << " at " << report.instruction_index;
+        // Lowered for a sink that takes each function as it is final, the module is the same.
+        recording_sink recorder;
+        lowered_program streamed(text.str(), &recorder.sink, &recorder.module);
+        ASSERT_EQ(streamed.status, ZRV_STATUS_OK);
+        EXPECT_EQ(dump_of(&streamed.module), dump_of(&p.module));
         ++lowered;
     }
     EXPECT_GE(lowered, 8u);

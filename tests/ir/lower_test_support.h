@@ -19,10 +19,15 @@ struct lowered_program {
     zrv_ir_module module{};
     zrv_status status = ZRV_STATUS_INTERNAL_ERROR;
 
-    explicit lowered_program(const std::string& source) : program(source) {
+    // A sink gets each function as lowering hands it out; it finds the module through *sink_module.
+    explicit lowered_program(const std::string& source, const zrv_lowering_sink* sink = nullptr,
+                             const zrv_ir_module** sink_module = nullptr)
+        : program(source) {
         EXPECT_EQ(program.status, ZRV_STATUS_OK) << source;
         if (program.status != ZRV_STATUS_OK || zrv_ir_module_init(&module) != ZRV_STATUS_OK)
             return;
+        if (sink_module != nullptr)
+            *sink_module = &module;
         zrv_ir_builder builder{};
         if (zrv_ir_builder_init(&builder, &program.options, &module) != ZRV_STATUS_OK)
             return;
@@ -33,6 +38,7 @@ struct lowered_program {
         lowering.types = &program.context.types;
         lowering.symbols = &program.context.symbols;
         lowering.builder = &builder;
+        lowering.sink = sink;
         status = zrv_ir_lower_module(&lowering, program.root);
         zrv_ir_builder_release(&builder);
     }
