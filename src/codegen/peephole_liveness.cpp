@@ -2,6 +2,8 @@
 // function, so that a rewrite may drop a register write only when nothing reads it afterwards.
 #include "codegen/peephole_internal.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr zrv_regset kExitReads = (1u << ZRV_REG_EAX) | (1u << ZRV_REG_EDX) | (1u << ZRV_REG_EBX) |
@@ -142,9 +144,11 @@ void successors(const zrv_pp_view* view, size_t index, size_t out[2], size_t* co
         return;
     if (zrv_pp_is_jump(opcode)) {
         const zrv_machine_operand* target = &instr->operands[0];
-        auto found = target->kind == ZRV_OPND_LABEL ? view->label_at.find(name_of(target)) : view->label_at.end();
+        const zrv_pp_labels::slot* found =
+            target->kind == ZRV_OPND_LABEL ? zrv_pp_labels_find(&view->labels, name_of(target)) : nullptr;
         bool exit = target->kind == ZRV_OPND_LABEL && name_of(target) == name_of_string(&view->exit_label);
-        out[(*count)++] = found != view->label_at.end() ? found->second : exit ? kToExit : SIZE_MAX;
+        bool placed = found != nullptr && found->at != zrv_pp_labels::kNotPlaced;
+        out[(*count)++] = placed ? found->at : exit ? kToExit : SIZE_MAX;
         if (opcode == ZRV_MOP_JMP)
             return;
     }
@@ -162,38 +166,94 @@ zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index) {
 
 namespace {
 
-// The map's entry for a label, its key a copy the view owns.
-template <typename Map>
-typename Map::mapped_type& entry_for(zrv_pp_view* view, Map& map, std::string_view name) {
-    auto found = map.find(name);
-    if (found != map.end())
-        return found->second;
-    std::string_view kept = view->label_names.emplace_back(name);
-    return map[kept];
+// FNV-1a; never 0, which marks an empty slot.
+uint64_t label_hash(std::string_view name) {
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : name) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash | 1;
+}
+
+bool slot_names(const zrv_pp_labels* labels, const zrv_pp_labels::slot& slot, uint64_t hash, std::string_view name) {
+    return slot.hash == hash && slot.length == name.size() &&
+           labels->text.compare(slot.offset, slot.length, name) == 0;
 }
 
 }  // namespace
 
+void zrv_pp_labels_clear(zrv_pp_labels* labels, size_t expected) {
+    size_t wanted = 16;
+    while (wanted < expected * 2)
+        wanted *= 2;
+    if (labels->slots.size() < wanted)
+        labels->slots.resize(wanted);
+    std::fill(labels->slots.begin(), labels->slots.end(), zrv_pp_labels::slot{});
+    labels->text.clear();
+    labels->count = 0;
+}
+
+const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, std::string_view name) {
+    if (labels->slots.empty())
+        return nullptr;
+    uint64_t hash = label_hash(name);
+    size_t mask = labels->slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const zrv_pp_labels::slot& slot = labels->slots[i];
+        if (slot.hash == 0)
+            return nullptr;
+        if (slot_names(labels, slot, hash, name))
+            return &slot;
+    }
+}
+
+zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, std::string_view name) {
+    // Kept at most half full, so probes stay short and always end at an empty slot.
+    if (labels->slots.empty() || (labels->count + 1) * 2 > labels->slots.size()) {
+        std::vector<zrv_pp_labels::slot> old;
+        old.swap(labels->slots);
+        labels->slots.assign(old.empty() ? 16 : old.size() * 2, zrv_pp_labels::slot{});
+        size_t mask = labels->slots.size() - 1;
+        for (const zrv_pp_labels::slot& slot : old) {
+            if (slot.hash == 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (labels->slots[i].hash != 0)
+                i = (i + 1) & mask;
+            labels->slots[i] = slot;
+        }
+    }
+    uint64_t hash = label_hash(name);
+    size_t mask = labels->slots.size() - 1;
+    size_t i = hash & mask;
+    for (; labels->slots[i].hash != 0; i = (i + 1) & mask)
+        if (slot_names(labels, labels->slots[i], hash, name))
+            return &labels->slots[i];
+    zrv_pp_labels::slot& slot = labels->slots[i];
+    slot = zrv_pp_labels::slot{hash, static_cast<uint32_t>(labels->text.size()), static_cast<uint32_t>(name.size()),
+                               zrv_pp_labels::kNotPlaced, 0};
+    labels->text.append(name);
+    ++labels->count;
+    return &slot;
+}
+
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
-    view->label_at.clear();
-    view->label_uses.clear();
-    view->label_names.clear();
+    zrv_pp_labels_clear(&view->labels, view->labels.count);
     zrv_owned_string_release(&view->exit_label);
     if (zrv_cg_make_exit_label(function->id, &view->exit_label) != ZRV_STATUS_OK)
         zrv_owned_string_release(&view->exit_label);  // unknown then: everything stays live
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
-        entry_for(view, view->label_at,
-                  std::string_view(block->name.data == nullptr ? "" : block->name.data, block->name.length)) =
-            view->items.size();
+        zrv_pp_labels_entry(&view->labels, name_of_string(&block->name))->at = view->items.size();
         for (size_t i = 0; i < block->instructions.count; ++i) {
             zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
             if (instr->opcode == ZRV_MOP_LABEL && instr->operands[0].kind == ZRV_OPND_LABEL)
-                entry_for(view, view->label_at, name_of(&instr->operands[0])) = view->items.size();
+                zrv_pp_labels_entry(&view->labels, name_of(&instr->operands[0]))->at = view->items.size();
             for (uint32_t o = 0; o < instr->operand_count && o < 3; ++o)
                 if (instr->opcode != ZRV_MOP_LABEL && instr->operands[o].kind == ZRV_OPND_LABEL)
-                    ++entry_for(view, view->label_uses, name_of(&instr->operands[o]));
+                    ++zrv_pp_labels_entry(&view->labels, name_of(&instr->operands[o]))->uses;
             view->items.push_back({instr, b});
         }
     }

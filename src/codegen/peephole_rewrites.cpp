@@ -261,8 +261,8 @@ bool fuse_one(zrv_pp_view* view, size_t i) {
         !zrv_pp_is_reg(&seq[4]->operands[1], ZRV_REG_EAX) || seq[5]->opcode != ZRV_MOP_JE ||
         seq[5]->operands[0].kind != ZRV_OPND_LABEL)
         return false;
-    auto uses = view->label_uses.find(label_name(&seq[1]->operands[0]));
-    if (uses == view->label_uses.end() || uses->second != 1)
+    const zrv_pp_labels::slot* label = zrv_pp_labels_find(&view->labels, label_name(&seq[1]->operands[0]));
+    if (label == nullptr || label->uses != 1)
         return false;
     if (view->live_out[i + 5] & (zrv_reg_bit(ZRV_REG_EAX) | kRegFlags))
         return false;
