@@ -208,18 +208,29 @@ void function_ranges(const zrv_ir_function* function, id_range* values, id_range
     }
 }
 
+// A verifier with its report cleared; its tables are released with it.
+struct verifier_run {
+    zrv_ir_verify_report scratch{};
+    verifier v;
+    verifier_run(const zrv_ir_module* module, zrv_ir_verify_report* report)
+        : v{module, report != nullptr ? report : &scratch, {}, {}, 0, 0, 0, 0, UINT32_MAX} {
+        *v.report = zrv_ir_verify_report{ZRV_IR_FAULT_NONE, 0, 0, UINT32_MAX, 0};
+    }
+    ~verifier_run() {
+        zrv_buffer_release(&v.value_owner);
+        zrv_buffer_release(&v.block_owner);
+    }
+    verifier_run(const verifier_run&) = delete;
+    verifier_run& operator=(const verifier_run&) = delete;
+};
+
 }  // namespace
 
 zrv_status zrv_ir_verify_module(const zrv_ir_module* module, zrv_ir_verify_report* report) {
     if (module == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_ir_verify_report scratch{};
-    verifier v{module, report != nullptr ? report : &scratch, {}, {}, 0, 0, 0, 0, UINT32_MAX};
-    *v.report = zrv_ir_verify_report{ZRV_IR_FAULT_NONE, 0, 0, UINT32_MAX, 0};
-    zrv_scope_guard guard([&] {
-        zrv_buffer_release(&v.value_owner);
-        zrv_buffer_release(&v.block_owner);
-    });
+    verifier_run run(module, report);
+    verifier& v = run.v;
     if (!list_ok<zrv_ir_function>(&module->functions))
         return fail(&v, ZRV_IR_FAULT_BAD_LIST);
     ZRV_TRY(make_owner_table(&v.value_owner, module->next_value_id));
@@ -233,13 +244,8 @@ zrv_status zrv_ir_verify_function(const zrv_ir_module* module, const zrv_ir_func
                                   zrv_ir_verify_report* report) {
     if (module == nullptr || function == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_ir_verify_report scratch{};
-    verifier v{module, report != nullptr ? report : &scratch, {}, {}, 0, 0, 0, 0, UINT32_MAX};
-    *v.report = zrv_ir_verify_report{ZRV_IR_FAULT_NONE, 0, 0, UINT32_MAX, 0};
-    zrv_scope_guard guard([&] {
-        zrv_buffer_release(&v.value_owner);
-        zrv_buffer_release(&v.block_owner);
-    });
+    verifier_run run(module, report);
+    verifier& v = run.v;
     id_range values{};
     id_range blocks{};
     function_ranges(function, &values, &blocks);
