@@ -63,11 +63,10 @@ zrv_status zrv_make_local_label_name(zrv_asm_context* context, zrv_string_view l
     if (context == nullptr || out == nullptr || (label.data == nullptr && label.length != 0))
         return ZRV_STATUS_INVALID_ARGUMENT;
     uint32_t function_id = context->function == nullptr ? 0 : context->function->id;
-    char prefix[32];
-    int written = std::snprintf(prefix, sizeof prefix, "$L%08X$", function_id);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof prefix)
-        return ZRV_STATUS_INTERNAL_ERROR;
-    return arena_join(context, prefix, static_cast<size_t>(written), label, out);
+    char prefix[11] = {'$', 'L'};
+    zrv_format_hex8(prefix + 2, function_id);
+    prefix[10] = '$';
+    return arena_join(context, prefix, sizeof prefix, label, out);
 }
 
 zrv_status zrv_get_operand_symbol_index(zrv_asm_context* context,

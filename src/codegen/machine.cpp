@@ -1,16 +1,12 @@
 #include "codegen/machine.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "ir/ir.h"
 
 namespace {
-
-zrv_status format_name(char* buffer, size_t capacity, int written, zrv_owned_string* out) {
-    if (written < 0 || static_cast<size_t>(written) >= capacity)
-        return ZRV_STATUS_INTERNAL_ERROR;
-    return zrv_owned_string_assign(out, zrv_sv(buffer, static_cast<uint64_t>(written)));
-}
 
 zrv_status copy_name(zrv_string_view name, zrv_owned_string* out) {
     *out = zrv_owned_string{};
@@ -24,21 +20,38 @@ zrv_status copy_name(zrv_string_view name, zrv_owned_string* out) {
 
 // ---- names ------------------------------------------------------------------
 
-zrv_status zrv_cg_make_name2(const char* prefix, uint32_t a, uint32_t b, zrv_owned_string* out) {
+namespace {
+
+// prefix, then the numbers joined by '_'; a name of `limit` characters or more is refused.
+zrv_status make_numbered_name(const char* prefix, std::initializer_list<uint32_t> numbers, size_t limit,
+                              zrv_owned_string* out) {
     if (prefix == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    char buffer[96];
-    return format_name(buffer, sizeof buffer,
-                       std::snprintf(buffer, sizeof buffer, "%s%u_%u", prefix, a, b), out);
+    size_t prefix_length = std::strlen(prefix);
+    char buffer[128 + 3 * 11];
+    if (prefix_length >= limit || limit > 128)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    std::memcpy(buffer, prefix, prefix_length);
+    size_t length = prefix_length;
+    for (uint32_t number : numbers) {
+        if (length != prefix_length)
+            buffer[length++] = '_';
+        length += zrv_format_decimal(buffer + length, number);
+    }
+    if (length >= limit)
+        return ZRV_STATUS_INTERNAL_ERROR;
+    return zrv_owned_string_assign(out, zrv_sv(buffer, static_cast<uint64_t>(length)));
+}
+
+}  // namespace
+
+zrv_status zrv_cg_make_name2(const char* prefix, uint32_t a, uint32_t b, zrv_owned_string* out) {
+    return make_numbered_name(prefix, {a, b}, 96, out);
 }
 
 zrv_status zrv_cg_make_name3(const char* prefix, uint32_t a, uint32_t b, uint32_t c,
                              zrv_owned_string* out) {
-    if (prefix == nullptr || out == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    char buffer[128];
-    return format_name(buffer, sizeof buffer,
-                       std::snprintf(buffer, sizeof buffer, "%s%u_%u_%u", prefix, a, b, c), out);
+    return make_numbered_name(prefix, {a, b, c}, 128, out);
 }
 
 zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id,
@@ -47,11 +60,7 @@ zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id,
 }
 
 zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out) {
-    if (out == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    char buffer[96];
-    return format_name(buffer, sizeof buffer,
-                       std::snprintf(buffer, sizeof buffer, "__ziva32_exit_%u", function_id), out);
+    return make_numbered_name("__ziva32_exit_", {function_id}, 96, out);
 }
 
 zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_id,

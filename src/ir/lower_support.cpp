@@ -118,9 +118,12 @@ zrv_status lower_builtin_op(zrv_lowering* ctx, zrv_node_id node, uint32_t opcode
 
 zrv_status make_block_name(zrv_lowering* ctx, const char* prefix, zrv_string_view* out) {
     char text[64];
-    int length = std::snprintf(text, sizeof text, "%s.%u", prefix, ctx->state->serial++);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof text)
+    size_t length = std::strlen(prefix);
+    if (length > sizeof text - 12)
         return ZRV_STATUS_LIMIT_EXCEEDED;
+    std::memcpy(text, prefix, length);
+    text[length++] = '.';
+    length += zrv_format_decimal(text + length, ctx->state->serial++);
     return zrv_ir_module_copy_text(ctx->builder->module, zrv_sv(text, static_cast<uint64_t>(length)), out);
 }
 

@@ -159,3 +159,22 @@ void zrv_string_builder_release(zrv_string_builder* builder) {
     std::free(builder->data);
     *builder = zrv_string_builder{};
 }
+
+size_t zrv_format_decimal(char* out, uint32_t value) {
+    char reversed[10];
+    size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = reversed[count - 1 - i];
+    return count;
+}
+
+size_t zrv_format_hex8(char* out, uint32_t value) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < 8; ++i)
+        out[i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
+    return 8;
+}

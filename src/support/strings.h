@@ -56,6 +56,11 @@ zrv_status zrv_string_builder_appendf(zrv_string_builder* builder, const char* f
     ZRV_PRINTF_FORMAT(2, 3)
     ;
 
+// Number text for generated names, without the cost of printf (a large program makes hundreds of
+// thousands of them). Both write no NUL and return the characters written.
+size_t zrv_format_decimal(char* out, uint32_t value);  // at most 10 characters
+size_t zrv_format_hex8(char* out, uint32_t value);     // always 8, upper case
+
 // View helpers.
 inline zrv_string_view zrv_sv(const char* text) {
     zrv_string_view view{};

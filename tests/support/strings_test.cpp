@@ -56,3 +56,15 @@ TEST(StringBuilder, AppendFormatAndBuild) {
     zrv_owned_string_release(&built);
     zrv_string_builder_release(&builder);
 }
+
+TEST(NumberText, DecimalAndHexadecimalDigitsAsPrintfWritesThem) {
+    for (uint32_t value : {0u, 7u, 10u, 99u, 100u, 65535u, 123456789u, 4294967295u}) {
+        SCOPED_TRACE(value);
+        char expected[16];
+        char written[16];
+        int length = std::snprintf(expected, sizeof expected, "%u", value);
+        EXPECT_EQ(std::string(written, zrv_format_decimal(written, value)), std::string(expected, length));
+        length = std::snprintf(expected, sizeof expected, "%08X", value);
+        EXPECT_EQ(std::string(written, zrv_format_hex8(written, value)), std::string(expected, length));
+    }
+}
