@@ -3,6 +3,7 @@
 #include "codegen/peephole_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -166,13 +167,23 @@ zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index) {
 
 namespace {
 
-// FNV-1a; never 0, which marks an empty slot.
+// Eight bytes at a time (generated label names run to twenty characters and more); never 0,
+// which marks an empty slot.
 uint64_t label_hash(std::string_view name) {
-    uint64_t hash = 1469598103934665603ull;
-    for (char c : name) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 1099511628211ull;
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = name.size() * kMultiplier;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, name.data() + i, 8);
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
     }
+    uint64_t tail = 0;
+    if (i < name.size())
+        std::memcpy(&tail, name.data() + i, name.size() - i);
+    hash = (hash ^ tail) * kMultiplier;
+    hash ^= hash >> 32;
     return hash | 1;
 }
 
