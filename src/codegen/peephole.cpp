@@ -52,16 +52,30 @@ bool names(const zrv_machine_operand* operand, const zrv_owned_string* name) {
 
 using view_rewrite = bool (*)(zrv_pp_view*);
 
+// How much of the view matches the function as it is now.
+enum view_state { VIEW_STALE, VIEW_SEQUENCE, VIEW_FULL };
+
+// Forwarding stores looks only at the sequence of instructions: it does without liveness, the
+// most expensive part of a view.
+view_state needed_by(view_rewrite rewrite) {
+    return rewrite == zrv_pp_forward_stores ? VIEW_SEQUENCE : VIEW_FULL;
+}
+
 // A rewrite that changed nothing leaves the function as the view describes it, so the next
 // rewrite reuses the view: building it is the most expensive part of a round.
-bool run_on_view(zrv_machine_function* function, zrv_pp_view* view, bool* view_current, view_rewrite rewrite) {
-    if (!*view_current)
-        zrv_pp_build_view(function, view);
-    *view_current = true;
+bool run_on_view(zrv_machine_function* function, zrv_pp_view* view, view_state* state, view_rewrite rewrite) {
+    view_state needed = needed_by(rewrite);
+    if (*state < needed) {
+        if (needed == VIEW_SEQUENCE)
+            zrv_pp_build_sequence(function, view);
+        else
+            zrv_pp_build_view(function, view);
+        *state = needed;
+    }
     bool changed = rewrite(view);
     if (changed) {
         zrv_pp_sweep(function);
-        *view_current = false;
+        *state = VIEW_STALE;
     }
     return changed;
 }
@@ -103,23 +117,23 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
     bool changed = false;
     ZRV_TRY(zrv_pp_inline_division(function, &changed));
     zrv_pp_view view;
-    bool view_current = false;
+    view_state state = VIEW_STALE;
     constexpr view_rewrite kRewrites[] = {zrv_pp_fold_addresses, zrv_pp_forward_stores, zrv_pp_propagate_copies,
                                           zrv_pp_drop_dead_register_writes, zrv_pp_fuse_compare_branches};
     // Each round can only shorten the code, so this ends; the bound keeps odd shapes cheap.
     for (int round = 0; round < 8; ++round) {
         changed = false;
         for (view_rewrite rewrite : kRewrites) {
-            if (run_on_view(function, &view, &view_current, rewrite))
+            if (run_on_view(function, &view, &state, rewrite))
                 changed = true;
             if (rewrite == zrv_pp_forward_stores && zrv_pp_drop_dead_slot_stores(function)) {
                 zrv_pp_sweep(function);
-                view_current = false;
+                state = VIEW_STALE;
                 changed = true;
             }
             if (rewrite == zrv_pp_forward_stores && zrv_pp_forward_x87_copies(function)) {
                 zrv_pp_sweep(function);
-                view_current = false;
+                state = VIEW_STALE;
                 changed = true;
             }
         }

@@ -66,6 +66,9 @@ struct zrv_pp_view {
 
 // Builds the sequence and computes liveness; labels it cannot place keep everything live.
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view);
+// Only the sequence, for a rewrite that looks at nothing else: every register counts as live and
+// the labels are left unknown.
+void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view);
 // Registers read before being written from position index on (index past the end: all).
 zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index);
 

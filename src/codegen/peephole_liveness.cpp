@@ -249,6 +249,16 @@ zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, std::string_view
     return &slot;
 }
 
+void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
+    view->items.clear();
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        for (size_t i = 0; i < block->instructions.count; ++i)
+            view->items.push_back({zrv_buffer_at<zrv_machine_instr>(&block->instructions, i), b});
+    }
+    view->live_out.assign(view->items.size(), kRegAll);
+}
+
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
     zrv_pp_labels_clear(&view->labels, view->labels.count);
