@@ -52,13 +52,13 @@ void report_encode_failure(zrv_compiler* context, zrv_status status) {
     zrv_string_builder_release(&text);
 }
 
+enum backend_failure : uint8_t { FAILED_NOWHERE, FAILED_CHECK, FAILED_CODEGEN, FAILED_ENCODING };
+
 // Lowering, code generation and encoding, one function at a time: each function is checked,
 // compiled and encoded into the object as soon as lowering says it is final, and then its IR
 // body and machine code are dropped, so a large program never holds more than the tree and a
 // function or two of IR and machine code. A DLL is lowered whole first (its exports are checked
 // before any code is made).
-enum backend_failure : uint8_t { FAILED_NOWHERE, FAILED_CHECK, FAILED_CODEGEN, FAILED_ENCODING };
-
 struct backend_run {
     zrv_compiler* context;
     zrv_codegen codegen;
@@ -159,11 +159,11 @@ zrv_status generate_and_encode(zrv_compiler* context, bool lower) {
     zrv_lowering_sink sink{&run, take_ready_functions};
     if (status == ZRV_STATUS_OK && lower)
         status = zrv_compiler_lower(context, whole_first ? nullptr : &sink);
-    // After a failure lowering reported, the functions taken before it are moot.
     if (status == ZRV_STATUS_OK)
         status = zrv_compiler_check_dll_exports(context);
     if (status == ZRV_STATUS_OK && run.failed_in == FAILED_NOWHERE)
         run.finish();
+    // After a failure lowering reported, what became of the functions taken before it is moot.
     if (status == ZRV_STATUS_OK && run.failed_in != FAILED_NOWHERE) {
         run.report();
         status = run.failure;
@@ -193,20 +193,16 @@ void remove_outputs(const zrv_compiler* context) {
     zrv_owned_string_release(&map);
 }
 
-}  // namespace
-
-namespace {
-
 zrv_status build_outputs(zrv_compiler* context, bool lower) {
     if (context == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    // A product of an earlier run is removed too: it must not pass for the result of this one.
     zrv_status status = generate_and_encode(context, lower);
     // Only a DLL's link reads the IR afterwards: the records of its exported procedures.
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_DLL)
         zrv_ir_module_release(&context->ir);
     if (status == ZRV_STATUS_OK && context->options.emit_mode != ZRV_EMIT_OBJ)
         status = zrv_compiler_link_image(context);
+    // A product of an earlier run is removed too: it must not pass for the result of this one.
     if (status != ZRV_STATUS_OK)
         remove_outputs(context);
     return status;
