@@ -289,6 +289,39 @@ zrv_status zrv_compiler_lower(zrv_compiler* context, const zrv_lowering_sink* si
     return ZRV_STATUS_OK;
 }
 
+// --emit-ir makes no code: each function is checked as soon as it is final and its body dropped,
+// so that the run holds no more of the IR than a build does.
+struct ir_check_run {
+    zrv_compiler* context;
+    size_t next;
+    zrv_ir_verify_report fault;
+    bool failed;
+
+    void check(size_t count) {
+        for (; !failed && next < count; ++next) {
+            zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&context->ir.functions, next);
+            failed = zrv_ir_verify_function(&context->ir, function, &fault) != ZRV_STATUS_OK;
+            zrv_ir_release_function_blocks(function);
+        }
+    }
+
+    static zrv_status ready(void* data, size_t count) {
+        static_cast<ir_check_run*>(data)->check(count);
+        return ZRV_STATUS_OK;
+    }
+};
+
+static zrv_status lower_and_check(zrv_compiler* context) {
+    ir_check_run run{context, 0, {}, false};
+    zrv_lowering_sink sink{&run, ir_check_run::ready};
+    ZRV_TRY(zrv_compiler_lower(context, &sink));
+    run.check(context->ir.functions.count);
+    if (!run.failed)
+        return ZRV_STATUS_OK;
+    zrv_compiler_report_ir_fault(context, &run.fault);
+    return ZRV_STATUS_INTERNAL_ERROR;
+}
+
 zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context == nullptr || !inputs_usable(context))
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -303,6 +336,6 @@ zrv_status zrv_compiler_run(zrv_compiler* context) {
     ZRV_TRY(analyse_module(context));
     if (context->options.emit_mode != ZRV_EMIT_IR)
         return zrv_compiler_lower_and_build_outputs(context);
-    ZRV_TRY(zrv_compiler_lower(context, nullptr));
+    ZRV_TRY(lower_and_check(context));
     return write_ir_placeholder(context);
 }
