@@ -60,6 +60,14 @@ bool zrv_pp_writes_operand0(uint32_t opcode) {
 
 zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr) {
     zrv_use_def result{};
+    // The most common instruction by far, answered first: the source is read, a whole register
+    // destination written, any other destination (memory, part of a register) read as well.
+    if (instr->opcode == ZRV_MOP_MOV && instr->operand_count == 2) {
+        result.defs = whole_write(&instr->operands[0]);
+        result.uses = zrv_pp_operand_regs(&instr->operands[1]) |
+                      (result.defs != 0 ? 0 : zrv_pp_operand_regs(&instr->operands[0]));
+        return result;
+    }
     uint32_t count = instr->operand_count > 3 ? 3 : instr->operand_count;
     for (uint32_t i = 0; i < count; ++i)
         result.uses |= zrv_pp_operand_regs(&instr->operands[i]);
