@@ -63,7 +63,8 @@ zrv_status zrv_codegen_generate_function(zrv_codegen* codegen, size_t index) {
     if (codegen == nullptr || codegen->ir == nullptr || codegen->machine == nullptr ||
         index >= codegen->ir->functions.count)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    if (codegen->machine->functions.count != index)
+    // The callee table points into the IR's function list: no function may come after it.
+    if (codegen->machine->functions.count != index || codegen->callees.count != codegen->ir->functions.count)
         return ZRV_STATUS_INVALID_STATE;
     const zrv_ir_function* function = zrv_buffer_at<zrv_ir_function>(&codegen->ir->functions, index);
     ZRV_TRY(zrv_cg_lower_function(codegen, function, zrv_cg_callee_at(codegen, index, function->id)));
