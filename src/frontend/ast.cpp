@@ -83,6 +83,8 @@ void zrv_ast_module_release(zrv_ast_module* module) {
 
 size_t zrv_ast_aside_size(uint32_t kind) {
     switch (kind) {
+    case ZRV_AST_MODULE:
+        return sizeof(zrv_ast_module_payload);
     case ZRV_AST_TYPE_REF:
         return sizeof(zrv_ast_type_ref);
     case ZRV_AST_VAR_DECL:
@@ -91,8 +93,14 @@ size_t zrv_ast_aside_size(uint32_t kind) {
         return sizeof(zrv_ast_proc_decl);
     case ZRV_AST_AGGREGATE_DECL:
         return sizeof(zrv_ast_aggregate_decl);
+    case ZRV_AST_CONST_DECL:
+        return sizeof(zrv_ast_const_decl);
     case ZRV_AST_ENUM_DECL:
         return sizeof(zrv_ast_enum_decl);
+    case ZRV_AST_NAMESPACE_DECL:
+        return sizeof(zrv_ast_namespace_decl);
+    case ZRV_AST_DIRECTIVE_DECL:
+        return sizeof(zrv_ast_directive_decl);
     case ZRV_AST_PRINT_STMT:
         return sizeof(zrv_ast_print_stmt);
     case ZRV_AST_CALL_STMT:
@@ -106,6 +114,10 @@ size_t zrv_ast_aside_size(uint32_t kind) {
         return sizeof(zrv_ast_redim_stmt);
     case ZRV_AST_ASM_STMT:
         return sizeof(zrv_ast_asm_stmt);
+    case ZRV_AST_CLOSE_STMT:
+        return sizeof(zrv_ast_close_stmt);
+    case ZRV_AST_ON_STMT:
+        return sizeof(zrv_ast_on_stmt);
     default:
         return 0;
     }

@@ -517,9 +517,10 @@ struct zrv_ast_lambda_expr {
 // ---- the node -------------------------------------------------------------------
 
 // A node is as large as its largest inline payload, and a program has hundreds of thousands of
-// expression and statement nodes, so the few kinds with large payloads (declarations, written
-// types, PRINT, call statements, REDIM, ASM) keep theirs in a record of its own that the node owns: those
-// members are pointers, created with the node and freed with its contents.
+// expression and statement nodes, so the kinds whose payloads are larger than an expression's
+// (the module, declarations, written types, PRINT, call statements, CLOSE, ON, REDIM, ASM) keep
+// theirs in a record of its own that the node owns: those members are pointers, created with the
+// node and freed with its contents.
 struct zrv_ast_node {
     uint32_t id;    // equal to the node's index
     uint32_t kind;  // zrv_ast_kind
@@ -527,15 +528,15 @@ struct zrv_ast_node {
     uint32_t type_id;  // ZRV_AST_TYPE_ID_NONE at creation; the analyser stores expression types
     union {
         void* aside;  // the payload record of a kind that keeps it apart (zrv_ast_aside_size)
-        zrv_ast_module_payload module;
+        zrv_ast_module_payload* module;
         zrv_ast_type_ref* type_ref;
         zrv_ast_var_decl* var_decl;
-        zrv_ast_const_decl const_decl;
+        zrv_ast_const_decl* const_decl;
         zrv_ast_proc_decl* proc_decl;
         zrv_ast_aggregate_decl* aggregate_decl;
         zrv_ast_enum_decl* enum_decl;
-        zrv_ast_namespace_decl namespace_decl;
-        zrv_ast_directive_decl directive_decl;
+        zrv_ast_namespace_decl* namespace_decl;
+        zrv_ast_directive_decl* directive_decl;
         zrv_ast_block_stmt block_stmt;
         zrv_ast_label_stmt label_stmt;
         zrv_ast_assign_stmt assign_stmt;
@@ -553,9 +554,9 @@ struct zrv_ast_node {
         zrv_ast_sleep_stmt sleep_stmt;
         zrv_ast_msgbox_stmt msgbox_stmt;
         zrv_ast_open_stmt open_stmt;
-        zrv_ast_close_stmt close_stmt;
+        zrv_ast_close_stmt* close_stmt;
         zrv_ast_input_stmt input_stmt;
-        zrv_ast_on_stmt on_stmt;
+        zrv_ast_on_stmt* on_stmt;
         zrv_ast_data_stmt data_stmt;
         zrv_ast_read_stmt read_stmt;
         zrv_ast_restore_stmt restore_stmt;

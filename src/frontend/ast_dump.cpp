@@ -29,10 +29,10 @@ bool dump_name(const zrv_ast_node* node, zrv_string_view* out) {
         *out = zrv_buffer_at<zrv_ast_declarator>(&p.var_decl->declarators, 0)->name;
         return true;
     case ZRV_AST_CONST_DECL:
-        *out = p.const_decl.name;
+        *out = p.const_decl->name;
         return true;
     case ZRV_AST_NAMESPACE_DECL:
-        *out = p.namespace_decl.name;
+        *out = p.namespace_decl->name;
         return true;
     case ZRV_AST_IDENTIFIER_EXPR:
         *out = p.identifier_expr.name;

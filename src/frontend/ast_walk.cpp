@@ -98,7 +98,7 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
     const auto& p = node->as;
     switch (static_cast<zrv_ast_kind>(node->kind)) {
     case ZRV_AST_MODULE:
-        return fill(out, {ids(p.module.children, kItem)});
+        return fill(out, {ids(p.module->children, kItem)});
     case ZRV_AST_TYPE_REF:
         return fill(out, {id(p.type_ref->target, kType), id(p.type_ref->lower, kExpression),
                           id(p.type_ref->upper, kExpression), ids(p.type_ref->items, kType)});
@@ -107,8 +107,8 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
                           records<zrv_ast_declarator>(p.var_decl->declarators, ZRV_AST_RECORD_DECLARATOR),
                           attributes(p.var_decl->attributes)});
     case ZRV_AST_CONST_DECL:
-        return fill(out, {id(p.const_decl.type, kType), id(p.const_decl.value, kExpression),
-                          attributes(p.const_decl.attributes)});
+        return fill(out, {id(p.const_decl->type, kType), id(p.const_decl->value, kExpression),
+                          attributes(p.const_decl->attributes)});
     case ZRV_AST_PROC_DECL:
         return fill(out, {id(p.proc_decl->return_type, kType),
                           records<zrv_ast_parameter>(p.proc_decl->params, ZRV_AST_RECORD_PARAMETER),
@@ -120,9 +120,9 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
         return fill(out, {records<zrv_ast_enum_member>(p.enum_decl->members, ZRV_AST_RECORD_ENUM_MEMBER),
                           attributes(p.enum_decl->attributes)});
     case ZRV_AST_NAMESPACE_DECL:
-        return fill(out, {ids(p.namespace_decl.children, kItem)});
+        return fill(out, {ids(p.namespace_decl->children, kItem)});
     case ZRV_AST_DIRECTIVE_DECL:
-        return fill(out, {plain<zrv_token>(p.directive_decl.tokens)});
+        return fill(out, {plain<zrv_token>(p.directive_decl->tokens)});
     case ZRV_AST_BLOCK_STMT:
         return fill(out, {ids(p.block_stmt.statements, kItem)});
     case ZRV_AST_LABEL_STMT:
@@ -168,11 +168,11 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&out)[ZRV_AST_MAX_SL
     case ZRV_AST_OPEN_STMT:
         return fill(out, {id(p.open_stmt.path, kExpression), id(p.open_stmt.file, kExpression)});
     case ZRV_AST_CLOSE_STMT:
-        return fill(out, {id(p.close_stmt.file, kExpression), ids(p.close_stmt.more, kExpression)});
+        return fill(out, {id(p.close_stmt->file, kExpression), ids(p.close_stmt->more, kExpression)});
     case ZRV_AST_INPUT_STMT:
         return fill(out, {id(p.input_stmt.prompt, kExpression), id(p.input_stmt.target, kExpression)});
     case ZRV_AST_ON_STMT:
-        return fill(out, {id(p.on_stmt.selector, kExpression), plain<zrv_string_view>(p.on_stmt.labels)});
+        return fill(out, {id(p.on_stmt->selector, kExpression), plain<zrv_string_view>(p.on_stmt->labels)});
     case ZRV_AST_DATA_STMT:
         return fill(out, {plain<zrv_token>(p.data_stmt.items, 4)});
     case ZRV_AST_READ_STMT:

@@ -36,12 +36,12 @@ struct file_slot {
 file_slot file_slot_of(zrv_ast_node* node) {
     if (node->kind == ZRV_AST_OPEN_STMT)
         return {&node->as.open_stmt.file_number, &node->as.open_stmt.file};
-    return {&node->as.close_stmt.file_number, &node->as.close_stmt.file};
+    return {&node->as.close_stmt->file_number, &node->as.close_stmt->file};
 }
 
 void mark_file_written(zrv_ast_node* node) {
     if (node->kind == ZRV_AST_CLOSE_STMT)
-        node->as.close_stmt.written = 1;
+        node->as.close_stmt->written = 1;
 }
 
 // The file number of OPEN ... AS and CLOSE: a literal is stored as a number without a node;
@@ -170,17 +170,17 @@ zrv_status zrv_parser_parse_close_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_builtin_begin_stmt(parser, ZRV_AST_CLOSE_STMT, &keyword, &node, &stmt));
-    node->as.close_stmt.file_number = 1;
-    node->as.close_stmt.file = ZRV_NODE_NONE;
+    node->as.close_stmt->file_number = 1;
+    node->as.close_stmt->file = ZRV_NODE_NONE;
     ZRV_TRY(parse_stored_file_number(parser, stmt));
     // CLOSE #1, #2: every further number is an expression of the list.
-    while (zrv_parser_node(parser, stmt)->as.close_stmt.written && zrv_parser_match(parser, ZRV_TOK_COMMA)) {
+    while (zrv_parser_node(parser, stmt)->as.close_stmt->written && zrv_parser_match(parser, ZRV_TOK_COMMA)) {
         zrv_builtin_match_hash(parser);
         if (zrv_builtin_at_end(parser))
             break;
         zrv_node_id file = ZRV_NODE_NONE;
         ZRV_TRY(zrv_builtin_parse_file_number(parser, zrv_parser_span(parser, &keyword), &file));
-        ZRV_TRY(zrv_buffer_push<zrv_node_id>(&zrv_parser_node(parser, stmt)->as.close_stmt.more, file));
+        ZRV_TRY(zrv_buffer_push<zrv_node_id>(&zrv_parser_node(parser, stmt)->as.close_stmt->more, file));
     }
     *out = stmt;
     return ZRV_STATUS_OK;

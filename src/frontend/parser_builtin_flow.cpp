@@ -23,7 +23,7 @@ zrv_status parse_on_error(zrv_parser* parser, const zrv_token_entry& on_keyword,
 
 zrv_status push_label(zrv_parser* parser, zrv_node_id stmt) {
     const zrv_token_entry* label = zrv_parser_consume(parser);
-    return zrv_buffer_push<zrv_string_view>(&zrv_parser_node(parser, stmt)->as.on_stmt.labels, zrv_parser_text(parser, label));
+    return zrv_buffer_push<zrv_string_view>(&zrv_parser_node(parser, stmt)->as.on_stmt->labels, zrv_parser_text(parser, label));
 }
 
 }  // namespace
@@ -41,13 +41,13 @@ zrv_status zrv_parser_parse_on_stmt(zrv_parser* parser, zrv_node_id* out) {
     zrv_node_id stmt = ZRV_NODE_NONE;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ON_STMT, zrv_parser_span(parser, &keyword), &node, &stmt));
-    node->as.on_stmt.selector = ZRV_NODE_NONE;
+    node->as.on_stmt->selector = ZRV_NODE_NONE;
     zrv_node_id selector = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_parse_expression(parser, &selector));
     node = zrv_parser_node(parser, stmt);
-    node->as.on_stmt.selector = selector;
+    node->as.on_stmt->selector = selector;
     if (zrv_parser_match(parser, ZRV_TOK_KW_GOSUB))
-        node->as.on_stmt.is_gosub = 1;
+        node->as.on_stmt->is_gosub = 1;
     else if (!zrv_parser_match(parser, ZRV_TOK_KW_GOTO))
         return zrv_parser_emit_error(parser, zrv_parser_current(parser), ZRV_PARSE_ERR_STRUCTURE,
                                      "expected GOTO or GOSUB after ON expression");

@@ -42,9 +42,9 @@ zrv_buffer* children_of(zrv_ast_node* owner) {
     if (owner == nullptr)
         return nullptr;
     if (owner->kind == ZRV_AST_MODULE)
-        return &owner->as.module.children;
+        return &owner->as.module->children;
     if (owner->kind == ZRV_AST_NAMESPACE_DECL)
-        return &owner->as.namespace_decl.children;
+        return &owner->as.namespace_decl->children;
     return nullptr;
 }
 
@@ -347,7 +347,7 @@ zrv_status zrv_parser_parse_module(zrv_parser* parser, zrv_node_id* out_root) {
     zrv_ast_node* module = nullptr;
     zrv_node_id module_id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_MODULE, zrv_source_span{}, &module, &module_id));
-    module->as.module.name = zrv_sv("module");
+    module->as.module->name = zrv_sv("module");
     // Some statements (PRINT, WRITE, the command families) record an argument error and still
     // return their node; the module is only well formed when no error was recorded.
     const uint32_t errors_before = parser->diag != nullptr ? parser->diag->error_count : 0;
@@ -431,13 +431,13 @@ zrv_status zrv_parser_parse_directive_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &directive, &node, &id));
-    node->as.directive_decl.directive_kind = directive->kind;
-    node->as.directive_decl.side_root = ZRV_NODE_NONE;
+    node->as.directive_decl->directive_kind = directive->kind;
+    node->as.directive_decl->side_root = ZRV_NODE_NONE;
     // The arguments are kept as written; no node is made while they are copied, so the node
     // pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, false)) {
         const zrv_token_entry* token = zrv_parser_consume(parser);
-        ZRV_TRY(zrv_parser_keep_token(parser, &node->as.directive_decl.tokens, token));
+        ZRV_TRY(zrv_parser_keep_token(parser, &node->as.directive_decl->tokens, token));
         extend(&node->span, zrv_parser_span(parser, token));
     }
     *out = id;
@@ -466,9 +466,9 @@ zrv_status zrv_parser_parse_const_decl(zrv_parser* parser, zrv_node_id* out) {
     extend(&span, zrv_parser_node_span(parser, value));
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_CONST_DECL, span, &node, out));
-    node->as.const_decl.name = zrv_parser_text(parser, name);
-    node->as.const_decl.type = type;
-    node->as.const_decl.value = value;
+    node->as.const_decl->name = zrv_parser_text(parser, name);
+    node->as.const_decl->type = type;
+    node->as.const_decl->value = value;
     return ZRV_STATUS_OK;
 }
 
@@ -671,7 +671,7 @@ zrv_status zrv_parser_parse_namespace_decl(zrv_parser* parser, zrv_node_id* out)
     zrv_ast_node* node = nullptr;
     zrv_node_id id = ZRV_NODE_NONE;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_NAMESPACE_DECL, span, &node, &id));
-    node->as.namespace_decl.name = name;
+    node->as.namespace_decl->name = name;
 
     // Namespaces nest; bound the recursion like every other nesting construct.
     const zrv_terminator_pair terminators[] = {{ZRV_TOK_KW_END, ZRV_TOK_KW_NAMESPACE}};

@@ -120,11 +120,11 @@ zrv_status parse_skipped_declaration(zrv_parser* parser, zrv_node_id* out) {
     const zrv_token_entry* keyword = nullptr;
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_begin_keyword_node(parser, ZRV_AST_DIRECTIVE_DECL, &keyword, &node, out));
-    node->as.directive_decl.directive_kind = keyword->kind;
-    node->as.directive_decl.side_root = ZRV_NODE_NONE;
+    node->as.directive_decl->directive_kind = keyword->kind;
+    node->as.directive_decl->side_root = ZRV_NODE_NONE;
     // No node is made while the tokens are copied, so the node pointer stays valid.
     while (!zrv_parser_is_effective_eos(parser, true))
-        ZRV_TRY(zrv_parser_keep_token(parser, &node->as.directive_decl.tokens, zrv_parser_consume(parser)));
+        ZRV_TRY(zrv_parser_keep_token(parser, &node->as.directive_decl->tokens, zrv_parser_consume(parser)));
     if (!parses_on_side(keyword->kind))
         return ZRV_STATUS_OK;
 
@@ -136,7 +136,7 @@ zrv_status parse_skipped_declaration(zrv_parser* parser, zrv_node_id* out) {
     node = zrv_parser_node(parser, *out);
     if (node == nullptr)
         return ZRV_STATUS_INTERNAL_ERROR;
-    node->as.directive_decl.side_root = side_root;
+    node->as.directive_decl->side_root = side_root;
     return ZRV_STATUS_OK;
 }
 

@@ -46,12 +46,12 @@ zrv_status lower_literal(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_litera
 // declaration's expression, computed where it is used.
 zrv_status lower_constant_expression(zrv_lowering* ctx, zrv_node_id id, const zrv_symbol* symbol, lower_value* out) {
     const zrv_ast_node* decl = lower_node(ctx, symbol->decl_node);
-    if (decl == nullptr || decl->kind != ZRV_AST_CONST_DECL || decl->as.const_decl.value == ZRV_NODE_NONE ||
+    if (decl == nullptr || decl->kind != ZRV_AST_CONST_DECL || decl->as.const_decl->value == ZRV_NODE_NONE ||
         ctx->state->constant_depth >= kMaxConstantDepth)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "the value of constant '%.*s' is not known",
                            static_cast<int>(symbol->name.length), symbol->name.data);
     ++ctx->state->constant_depth;
-    zrv_status status = lower_expr(ctx, decl->as.const_decl.value, out);
+    zrv_status status = lower_expr(ctx, decl->as.const_decl->value, out);
     --ctx->state->constant_depth;
     return status;
 }

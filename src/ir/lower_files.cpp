@@ -309,7 +309,7 @@ zrv_status lower_open_stmt(zrv_lowering* ctx, zrv_node_id id) { return lower_ope
 
 // CLOSE #n [, #m ...] closes those files; CLOSE alone closes every open file.
 zrv_status lower_close_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_close_stmt stmt = lower_node(ctx, id)->as.close_stmt;
+    const zrv_ast_close_stmt stmt = *lower_node(ctx, id)->as.close_stmt;
     if (!stmt.written)
         return call_void(ctx, "__ziva32_file_close_all", {});
     uint32_t file = 0;

@@ -148,8 +148,8 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
         scan->leaves_early = true;
         return scan_children(ctx, scan, id);
     case ZRV_AST_DIRECTIVE_DECL:
-        if (node->as.directive_decl.side_root != ZRV_NODE_NONE && node->as.directive_decl.directive_kind != ZRV_TOK_KW_GLOBALMEM)
-            scan->declarations.push_back(node->as.directive_decl.side_root);
+        if (node->as.directive_decl->side_root != ZRV_NODE_NONE && node->as.directive_decl->directive_kind != ZRV_TOK_KW_GLOBALMEM)
+            scan->declarations.push_back(node->as.directive_decl->side_root);
         return ZRV_STATUS_OK;
     default:
         return scan_children(ctx, scan, id);
@@ -193,9 +193,9 @@ zrv_status add_declaration(zrv_lowering* ctx, zrv_node_id root) {
         return ZRV_STATUS_OK;
     if (decl->kind == ZRV_AST_CONST_DECL) {
         lower_var var{};
-        var.name = decl->as.const_decl.name;
+        var.name = decl->as.const_decl->name;
         var.kind = LOWER_VAR_CONST;
-        var.value = decl->as.const_decl.value;
+        var.value = decl->as.const_decl->value;
         ctx->state->locals.push_back(var);
         return ZRV_STATUS_OK;
     }

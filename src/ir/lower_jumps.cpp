@@ -158,7 +158,7 @@ zrv_status lower_jump_stmt(zrv_lowering* ctx, zrv_node_id id) {
 }
 
 zrv_status lower_on_stmt(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_on_stmt stmt = lower_node(ctx, id)->as.on_stmt;
+    const zrv_ast_on_stmt stmt = *lower_node(ctx, id)->as.on_stmt;
     uint32_t selector = 0, merge = 0;
     ZRV_TRY(lower_number(ctx, stmt.selector, &selector));
     ZRV_TRY(lower_new_block(ctx, "on.merge", &merge));

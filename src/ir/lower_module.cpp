@@ -11,9 +11,9 @@ namespace {
 
 const zrv_buffer* items_of(const zrv_ast_node* node) {
     if (node->kind == ZRV_AST_MODULE)
-        return &node->as.module.children;
+        return &node->as.module->children;
     if (node->kind == ZRV_AST_NAMESPACE_DECL)
-        return &node->as.namespace_decl.children;
+        return &node->as.namespace_decl->children;
     return nullptr;
 }
 

@@ -285,7 +285,7 @@ zrv_status lower_static_array(zrv_lowering* ctx, const lower_var* var, const zrv
 // A declaration inside a body: its slots exist from the entry on; here arrays get their bounds and
 // initialisers their values.
 zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
-    zrv_node_id root = lower_node(ctx, id)->as.directive_decl.side_root;
+    zrv_node_id root = lower_node(ctx, id)->as.directive_decl->side_root;
     const zrv_ast_node* decl = lower_node(ctx, root);
     if (decl == nullptr || decl->kind != ZRV_AST_VAR_DECL)
         return ZRV_STATUS_OK;
@@ -317,7 +317,7 @@ zrv_status lower_local_declaration(zrv_lowering* ctx, zrv_node_id id) {
 }
 
 zrv_status lower_directive(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_directive_decl& directive = lower_node(ctx, id)->as.directive_decl;
+    const zrv_ast_directive_decl& directive = *lower_node(ctx, id)->as.directive_decl;
     if (directive.side_root != ZRV_NODE_NONE && directive.directive_kind == ZRV_TOK_KW_GLOBALMEM)
         return lower_call_stmt(ctx, directive.side_root);  // GLOBALMEM ALLOC ... TO handle
     if (directive.side_root != ZRV_NODE_NONE)

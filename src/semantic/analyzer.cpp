@@ -54,7 +54,7 @@ zrv_status analyze_var_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
 }
 
 zrv_status analyze_const_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
-    const zrv_ast_const_decl& decl = node->as.const_decl;
+    const zrv_ast_const_decl& decl = *node->as.const_decl;
     ZRV_TRY(zrv_analyzer_check_type_names(analyzer, decl.type, nullptr));
     zrv_type_id type = zrv_analyzer_resolve_type(analyzer, decl.type, ZRV_TYPE_ID_NONE);
     if (type == ZRV_TYPE_ID_UNKNOWN)
@@ -187,8 +187,8 @@ zrv_status analyze_enum_decl(zrv_analyzer* analyzer, const zrv_ast_node* node) {
 
 zrv_list_view<zrv_node_id> children_of(const zrv_ast_node* node) {
     if (node->kind == ZRV_AST_MODULE)
-        return zrv_list_of<zrv_node_id>(node->as.module.children);
-    return zrv_list_of<zrv_node_id>(node->as.namespace_decl.children);
+        return zrv_list_of<zrv_node_id>(node->as.module->children);
+    return zrv_list_of<zrv_node_id>(node->as.namespace_decl->children);
 }
 
 // Runs the pass step on every item of a module or namespace; namespaces are entered, so their

@@ -157,7 +157,7 @@ zrv_status check_statement(jump_walk* walk, const zrv_ast_node* node, const loop
     case ZRV_AST_JUMP_STMT:
         return check_jump(walk, node, loops);
     case ZRV_AST_ON_STMT:
-        for (zrv_string_view label : zrv_list_of<zrv_string_view>(node->as.on_stmt.labels))
+        for (zrv_string_view label : zrv_list_of<zrv_string_view>(node->as.on_stmt->labels))
             ZRV_TRY(require_label(walk, node->id, label));
         return ZRV_STATUS_OK;
     case ZRV_AST_CALL_STMT:

@@ -100,7 +100,7 @@ zrv_status zrv_analyze_local_declaration(zrv_analyzer* analyzer, zrv_node_id id)
     // Only inside a procedure: elsewhere the directive is a module-level line.
     if (analyzer->current_scope == analyzer->symbols->global_scope)
         return ZRV_STATUS_OK;
-    const zrv_node_id root = node->as.directive_decl.side_root;
+    const zrv_node_id root = node->as.directive_decl->side_root;
     if (root == ZRV_NODE_NONE)
         return ZRV_STATUS_OK;  // a declaration kept only as tokens (TYPE, DECLARE, DEFINT, ...)
     const zrv_ast_node* decl = zrv_ast_is_side_id(root) ? zrv_analyzer_node(analyzer, root) : nullptr;

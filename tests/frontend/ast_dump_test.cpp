@@ -37,7 +37,7 @@ TEST(AstDump, TheProcedureExampleIsExactlyFourLines) {
     // FUNCTION ZRMAIN() AS LONG / x = 1 / END FUNCTION, node for node as the parser makes them.
     builder b;
     zrv_node_id module = b.make(ZRV_AST_MODULE);
-    b.at(module)->as.module.name = zrv_sv("module");
+    b.at(module)->as.module->name = zrv_sv("module");
     zrv_node_id proc = b.make(ZRV_AST_PROC_DECL);
     b.at(proc)->as.proc_decl->name = zrv_sv("ZRMAIN");
     b.at(proc)->as.proc_decl->proc_kind = ZRV_AST_PROC_ZRMAIN;
@@ -53,7 +53,7 @@ TEST(AstDump, TheProcedureExampleIsExactlyFourLines) {
     zrv_node_id assign = b.make(ZRV_AST_ASSIGN_STMT);
     b.add(&b.at(block)->as.block_stmt.statements, assign);
     b.add(&b.at(proc)->as.proc_decl->body, assign);  // the procedure copies the block's list
-    b.add(&b.at(module)->as.module.children, proc);
+    b.add(&b.at(module)->as.module->children, proc);
     b.module.root = module;
     EXPECT_EQ(assign, 6u);
     EXPECT_EQ(b.dump(), "ZIVA32 AST dump\n#0 module\n  #1 proc_decl ZRMAIN\n    #6 assign_stmt\n");
@@ -64,8 +64,8 @@ TEST(AstDump, NamesAndDescentFollowTheKind) {
     zrv_node_id module = b.make(ZRV_AST_MODULE);
     b.module.root = module;
     zrv_node_id ns = b.make(ZRV_AST_NAMESPACE_DECL);
-    b.at(ns)->as.namespace_decl.name = zrv_sv("Outer.Inner");
-    b.add(&b.at(module)->as.module.children, ns);
+    b.at(ns)->as.namespace_decl->name = zrv_sv("Outer.Inner");
+    b.add(&b.at(module)->as.module->children, ns);
 
     zrv_node_id var = b.make(ZRV_AST_VAR_DECL);
     zrv_ast_declarator first{}, second{};
@@ -75,10 +75,10 @@ TEST(AstDump, NamesAndDescentFollowTheKind) {
     zrv_buffer_push(&b.at(var)->as.var_decl->declarators, second);
     zrv_node_id bare_var = b.make(ZRV_AST_VAR_DECL);
     zrv_node_id constant = b.make(ZRV_AST_CONST_DECL);
-    b.at(constant)->as.const_decl.name = zrv_sv("MAXN");
+    b.at(constant)->as.const_decl->name = zrv_sv("MAXN");
     zrv_node_id anonymous = b.make(ZRV_AST_PROC_DECL);  // empty name: nothing printed
     for (zrv_node_id child : {var, bare_var, constant, anonymous})
-        b.add(&b.at(ns)->as.namespace_decl.children, child);
+        b.add(&b.at(ns)->as.namespace_decl->children, child);
 
     // An IF inside a body shows, its branches do not; a block in a body is descended into.
     zrv_node_id cond = b.make(ZRV_AST_LITERAL_EXPR);
@@ -115,7 +115,7 @@ TEST(AstDump, MissingNodesFailTheWholeDump) {
     EXPECT_EQ(b.dump(), "status ZRV_STATUS_INVALID_ARGUMENT");  // no root yet
     zrv_node_id module = b.make(ZRV_AST_MODULE);
     b.module.root = module;
-    b.add(&b.at(module)->as.module.children, 42);
+    b.add(&b.at(module)->as.module->children, 42);
     EXPECT_EQ(b.dump(), "status ZRV_STATUS_INVALID_ARGUMENT");
     EXPECT_EQ(zrv_compiler_dump_ast(nullptr, nullptr), ZRV_STATUS_INVALID_ARGUMENT);
 }

@@ -50,11 +50,11 @@ TEST(AstModel, NodesGetTheirIndexKindSpanAndTheirKindsLists) {
         size_t element_size;
     } cases[] = {
         {ZRV_AST_SELECT_STMT, [](const zrv_ast_node* n) { return &n->as.select_stmt.arms; }, sizeof(zrv_ast_case_arm)},
-        {ZRV_AST_DIRECTIVE_DECL, [](const zrv_ast_node* n) { return &n->as.directive_decl.tokens; }, sizeof(zrv_token)},
+        {ZRV_AST_DIRECTIVE_DECL, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.directive_decl->tokens; }, sizeof(zrv_token)},
         {ZRV_AST_ASM_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.asm_stmt->lines; }, sizeof(zrv_string_view)},
         {ZRV_AST_DATA_STMT, [](const zrv_ast_node* n) { return &n->as.data_stmt.items; }, sizeof(zrv_token)},
         {ZRV_AST_PRINT_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.print_stmt->separators; }, sizeof(uint32_t)},
-        {ZRV_AST_ON_STMT, [](const zrv_ast_node* n) { return &n->as.on_stmt.labels; }, sizeof(zrv_string_view)},
+        {ZRV_AST_ON_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.on_stmt->labels; }, sizeof(zrv_string_view)},
         {ZRV_AST_NET_STMT, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.call_stmt->args; }, sizeof(zrv_node_id)},
         {ZRV_AST_LAMBDA_EXPR, [](const zrv_ast_node* n) { return &n->as.lambda_expr.params; }, sizeof(zrv_ast_parameter)},
         {ZRV_AST_AGGREGATE_DECL, [](const zrv_ast_node* n) -> const zrv_buffer* { return &n->as.aggregate_decl->fields; }, sizeof(zrv_ast_field)},

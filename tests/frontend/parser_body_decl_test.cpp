@@ -35,7 +35,7 @@ std::string side_trees(const std::string& line) {
     zrv_node_id root = ZRV_NODE_NONE;
     if (zrv_parser_parse_module(f.parser(), &root) != ZRV_STATUS_OK)
         return "parse failed";
-    const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&f.node(root)->as.module.children, 0));
+    const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&f.node(root)->as.module->children, 0));
     std::string out;
     for (size_t i = 0; i < proc->as.proc_decl->body.count; ++i) {
         const zrv_ast_node* statement = f.node(*zrv_buffer_at<zrv_node_id>(&proc->as.proc_decl->body, i));
@@ -43,7 +43,7 @@ std::string side_trees(const std::string& line) {
             statement = f.node(statement->as.if_stmt.then_branch);
         if (statement->kind != ZRV_AST_DIRECTIVE_DECL)
             continue;
-        zrv_node_id side = statement->as.directive_decl.side_root;
+        zrv_node_id side = statement->as.directive_decl->side_root;
         if (!out.empty())
             out += "; ";
         if (side == ZRV_NODE_NONE) {
@@ -91,11 +91,11 @@ TEST(ParserBodyDeclarations, SideIdsNeverNameMainNodes) {
     fixture f("SUB t\nDIM x AS LONG = 1\nEND SUB\n");
     zrv_node_id root = ZRV_NODE_NONE;
     ASSERT_EQ(zrv_parser_parse_module(f.parser(), &root), ZRV_STATUS_OK);
-    const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&f.node(root)->as.module.children, 0));
+    const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&f.node(root)->as.module->children, 0));
     const zrv_ast_node* directive = f.node(*zrv_buffer_at<zrv_node_id>(&proc->as.proc_decl->body, 0));
     // module, proc, its VOID type, the body block, the directive: nothing of the declaration.
     EXPECT_EQ(f.node_count(), 5u);
-    zrv_node_id side = directive->as.directive_decl.side_root;
+    zrv_node_id side = directive->as.directive_decl->side_root;
     ASSERT_TRUE(zrv_ast_is_side_id(side));
     const zrv_ast_node* decl = f.node(side);
     ASSERT_NE(decl, nullptr);

@@ -86,13 +86,13 @@ std::string statement(const zrv_ast_module* module, zrv_node_id id) {
                ", mode " + std::to_string(p.open_stmt.mode) + ", file " +
                open_file(module, p.open_stmt.file_number, p.open_stmt.file) + ")";
     case ZRV_AST_CLOSE_STMT:
-        return "close(" + open_file(module, p.close_stmt.file_number, p.close_stmt.file) + ")";
+        return "close(" + open_file(module, p.close_stmt->file_number, p.close_stmt->file) + ")";
     case ZRV_AST_INPUT_STMT:
         return "input(" + expr(module, p.input_stmt.prompt) + ", " +
                variable(module, p.input_stmt.variable, p.input_stmt.target) + ")";
     case ZRV_AST_ON_STMT:
-        return std::string("on(") + expr(module, p.on_stmt.selector) + (p.on_stmt.is_gosub ? ", gosub" : ", goto") +
-               ", [" + views(p.on_stmt.labels) + "])";
+        return std::string("on(") + expr(module, p.on_stmt->selector) + (p.on_stmt->is_gosub ? ", gosub" : ", goto") +
+               ", [" + views(p.on_stmt->labels) + "])";
     case ZRV_AST_CALL_STMT: return call_layout("call", module, *p.call_stmt);
     case ZRV_AST_THREAD_STMT: return call_layout("thread", module, *p.call_stmt);
     case ZRV_AST_DIALOG_STMT: return call_layout("dialog", module, *p.call_stmt);

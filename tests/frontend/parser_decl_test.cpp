@@ -118,7 +118,7 @@ TEST(ParserDeclarations, RecordsAndSpans) {
     fixture f("DECLARE SUB s LIB \"k.dll\" (BYVAL a AS LONG)\n#COMPILE EXE ' why\nDIM v AS LONG, w = 2\n");
     zrv_node_id root = ZRV_NODE_NONE;
     ASSERT_EQ(zrv_parser_parse_module(f.parser(), &root), ZRV_STATUS_OK);
-    const zrv_buffer& children = f.node(root)->as.module.children;
+    const zrv_buffer& children = f.node(root)->as.module->children;
     ASSERT_EQ(children.count, 3u);
 
     const zrv_ast_node* proc = f.node(*zrv_buffer_at<zrv_node_id>(&children, 0));
@@ -131,8 +131,8 @@ TEST(ParserDeclarations, RecordsAndSpans) {
 
     // Directive arguments are whole tokens; the comment is not one of them.
     const zrv_ast_node* directive = f.node(*zrv_buffer_at<zrv_node_id>(&children, 1));
-    EXPECT_EQ(directive->as.directive_decl.directive_kind, (uint32_t)ZRV_TOK_HASH_COMPILE);
-    ASSERT_EQ(directive->as.directive_decl.tokens.count, 1u);
+    EXPECT_EQ(directive->as.directive_decl->directive_kind, (uint32_t)ZRV_TOK_HASH_COMPILE);
+    ASSERT_EQ(directive->as.directive_decl->tokens.count, 1u);
     EXPECT_EQ(directive->span.end_column, 13u);
 
     const zrv_ast_node* var = f.node(*zrv_buffer_at<zrv_node_id>(&children, 2));

@@ -207,10 +207,10 @@ TEST(ParserStatements, SkippedDeclarationsKeepWholeTokens) {
     ASSERT_EQ(zrv_parser_parse_statement(f.parser(), &id), ZRV_STATUS_OK);
     const zrv_ast_node* node = f.node(id);
     ASSERT_EQ(node->kind, ZRV_AST_DIRECTIVE_DECL);
-    EXPECT_EQ(node->as.directive_decl.directive_kind, ZRV_TOK_KW_DIM);
+    EXPECT_EQ(node->as.directive_decl->directive_kind, ZRV_TOK_KW_DIM);
     // The statement ends before ELSE, which stays for an enclosing single-line IF.
-    ASSERT_EQ(node->as.directive_decl.tokens.count, 5u);
-    const zrv_token* length = zrv_buffer_at<zrv_token>(&node->as.directive_decl.tokens, 4);
+    ASSERT_EQ(node->as.directive_decl->tokens.count, 5u);
+    const zrv_token* length = zrv_buffer_at<zrv_token>(&node->as.directive_decl->tokens, 4);
     EXPECT_EQ(length->kind, ZRV_TOK_INTEGER_LITERAL);
     EXPECT_EQ(length->value.integer, 8u);
     EXPECT_EQ(node->span.end_column, 4u);  // the keyword only

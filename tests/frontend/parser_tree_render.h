@@ -85,11 +85,11 @@ inline std::string render_decl(const zrv_ast_module* module, const zrv_ast_node*
     const auto& p = node->as;
     switch (node->kind) {
     case ZRV_AST_DIRECTIVE_DECL:
-        return "directive" + std::to_string(p.directive_decl.directive_kind) + "[" +
-               render_tokens(&p.directive_decl.tokens) + "]";
+        return "directive" + std::to_string(p.directive_decl->directive_kind) + "[" +
+               render_tokens(&p.directive_decl->tokens) + "]";
     case ZRV_AST_CONST_DECL:
-        return "const " + text(p.const_decl.name) + " " + render_optional(module, p.const_decl.type) + " = " +
-               render_tree(module, p.const_decl.value);
+        return "const " + text(p.const_decl->name) + " " + render_optional(module, p.const_decl->type) + " = " +
+               render_tree(module, p.const_decl->value);
     case ZRV_AST_VAR_DECL: {
         const zrv_buffer* list = &p.var_decl->declarators;
         std::string out = "var" + std::to_string(p.var_decl->storage_class) + (p.var_decl->exported ? " export" : "");
@@ -124,7 +124,7 @@ inline std::string render_decl(const zrv_ast_module* module, const zrv_ast_node*
                "]";
     }
     case ZRV_AST_NAMESPACE_DECL:
-        return "namespace " + text(p.namespace_decl.name) + " {" + render_ids(module, &p.namespace_decl.children) +
+        return "namespace " + text(p.namespace_decl->name) + " {" + render_ids(module, &p.namespace_decl->children) +
                "}";
     default:
         return "";
@@ -268,7 +268,7 @@ inline parsed_module parse_module_text(const std::string& source) {
     result.status = zrv_parser_parse_module(f.parser(), &root);
     if (result.status == ZRV_STATUS_OK) {
         const zrv_ast_node* module = f.node(root);
-        result.children = render_ids(f.ast(), &module->as.module.children);
+        result.children = render_ids(f.ast(), &module->as.module->children);
     }
     result.order = node_order(f.ast());
     result.diagnostics = f.diagnostic_count();

@@ -114,7 +114,7 @@ struct analysed_program {
 
     // The n-th top-level item (namespaces not entered).
     const zrv_ast_node* item(size_t n) const {
-        const zrv_buffer& children = node(root)->as.module.children;
+        const zrv_buffer& children = node(root)->as.module->children;
         return n < children.count ? node(*zrv_buffer_at<zrv_node_id>(&children, n)) : nullptr;
     }
 

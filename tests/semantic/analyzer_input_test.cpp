@@ -113,7 +113,7 @@ TEST_F(hand_built, MalformedRootsAndIdsAreRejected) {
     EXPECT_EQ(zrv_analyze_module(&analyzer, ZRV_NODE_NONE), ZRV_STATUS_INVALID_ARGUMENT);
 
     zrv_node_id root = make(ZRV_AST_MODULE);
-    ASSERT_EQ(zrv_buffer_push(&at(root)->as.module.children, zrv_node_id{777}), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_buffer_push(&at(root)->as.module->children, zrv_node_id{777}), ZRV_STATUS_OK);
     EXPECT_EQ(zrv_analyze_declarations_pass(&analyzer, root), ZRV_STATUS_INVALID_ARGUMENT);
 
     uint32_t type = 0;

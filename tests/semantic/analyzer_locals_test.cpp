@@ -65,7 +65,7 @@ TEST(analyzer_locals, BoundsAndInitialisersGetTheirTypes) {
     ASSERT_EQ(program.status, ZRV_STATUS_OK);
     const zrv_ast_node* directive = program.statement(1);
     ASSERT_EQ(directive->kind, (uint32_t)ZRV_AST_DIRECTIVE_DECL);
-    const zrv_ast_node* decl = program.node(directive->as.directive_decl.side_root);
+    const zrv_ast_node* decl = program.node(directive->as.directive_decl->side_root);
     ASSERT_NE(decl, nullptr);
     const zrv_buffer& declarators = decl->as.var_decl->declarators;
     ASSERT_EQ(declarators.count, 2u);
