@@ -44,14 +44,26 @@ const zrv_token_entry* zrv_token_list_at(const zrv_token_list* list, size_t inde
     return zrv_buffer_at<zrv_token_entry>(&list->entries, index);
 }
 
-zrv_status zrv_token_list_push(zrv_token_list* list, uint32_t kind, uint32_t flags, uint32_t offset,
-                               uint32_t length) {
-    zrv_buffer* entries = &list->entries;
+namespace {
+
+zrv_status push_entry(zrv_buffer* entries, const zrv_token_entry& entry) {
     if (entries->count == entries->capacity)
         ZRV_TRY(zrv_buffer_reserve(entries, zrv_round_up_capacity(entries->capacity, entries->count + 1)));
-    *zrv_buffer_at<zrv_token_entry>(entries, entries->count) =
-        zrv_token_entry{offset, length, static_cast<uint8_t>(kind), static_cast<uint8_t>(flags), 0};
+    *zrv_buffer_at<zrv_token_entry>(entries, entries->count) = entry;
     ++entries->count;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status push_long_token(zrv_token_list* list, uint32_t kind, uint32_t flags, uint32_t offset, uint32_t length);
+
+}  // namespace
+
+zrv_status zrv_token_list_push(zrv_token_list* list, uint32_t kind, uint32_t flags, uint32_t offset,
+                               uint32_t length) {
+    if (length > ZRV_TOKEN_ENTRY_MAX_LENGTH)
+        return push_long_token(list, kind, flags, offset, length);
+    ZRV_TRY(push_entry(&list->entries, zrv_token_entry{offset, static_cast<uint16_t>(length),
+                                                        static_cast<uint8_t>(kind), static_cast<uint8_t>(flags)}));
     if (kind == ZRV_TOK_EOL)
         return zrv_buffer_push<uint32_t>(&list->line_starts, offset + length);
     return ZRV_STATUS_OK;
@@ -101,15 +113,18 @@ zrv_source_span zrv_token_list_span(const zrv_token_list* list, const zrv_token_
     return zrv_token_list_span_on_line(list, entry, line, entry->offset - (column - 1));
 }
 
-zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t line,
-                                            uint32_t line_start) {
+namespace {
+
+// The span of a text of the file that starts on the given line (from 1) at line_start.
+zrv_source_span span_in_file(const zrv_token_list* list, uint32_t kind, uint32_t offset, uint32_t length,
+                             uint32_t line, uint32_t line_start) {
     zrv_source_span span{};
     span.file_id = list->file_id;
     span.start_line = line;
-    span.start_column = entry->offset - line_start + 1;
-    span.start_offset = entry->offset;
-    span.end_offset = entry->offset + entry->length + (entry->kind == ZRV_TOK_LABEL_IDENTIFIER ? 1 : 0);
-    if (entry->kind == ZRV_TOK_EOL) {
+    span.start_column = offset - line_start + 1;
+    span.start_offset = offset;
+    span.end_offset = offset + length + (kind == ZRV_TOK_LABEL_IDENTIFIER ? 1 : 0);
+    if (kind == ZRV_TOK_EOL) {
         span.end_line = line + 1;
         span.end_column = 1;
     } else {
@@ -117,6 +132,13 @@ zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zr
         span.end_column = span.start_column + (span.end_offset - span.start_offset);
     }
     return span;
+}
+
+}  // namespace
+
+zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t line,
+                                            uint32_t line_start) {
+    return span_in_file(list, entry->kind, entry->offset, entry->length, line, line_start);
 }
 
 namespace {
@@ -138,6 +160,26 @@ zrv_status expand_at(const zrv_token_list* list, const zrv_token_entry* entry, u
     out->span = zrv_token_list_span(list, entry);
     out->text = zrv_token_list_text(list, entry);
     return zrv_token_decode_value(out->kind, out->text, &out->value);
+}
+
+// A token whose text is too long for an entry, kept aside whole. No line end is that long, so
+// the line it starts on is already recorded.
+zrv_status push_long_token(zrv_token_list* list, uint32_t kind, uint32_t flags, uint32_t offset, uint32_t length) {
+    if (list->aside.count >= UINT32_MAX || offset > list->text_length || length > list->text_length - offset)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    zrv_token token{};
+    token.kind = kind;
+    token.flags = flags;
+    token.text = zrv_sv(list->text + offset, length);
+    uint32_t line = 0;
+    uint32_t column = 0;
+    locate(list, offset, &line, &column);
+    token.span = span_in_file(list, kind, offset, length, line, offset - (column - 1));
+    ZRV_TRY(zrv_token_decode_value(kind, token.text, &token.value));
+    uint32_t index = static_cast<uint32_t>(list->aside.count);
+    ZRV_TRY(zrv_buffer_push(&list->aside, token));
+    return push_entry(&list->entries, zrv_token_entry{index, 0, static_cast<uint8_t>(kind),
+                                                       static_cast<uint8_t>(flags | ZRV_TOKEN_FLAG_ASIDE)});
 }
 
 }  // namespace
@@ -206,16 +248,16 @@ zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, 
         zrv_token_entry* entry = static_cast<zrv_token_entry*>(zrv_buffer_push_zero(&fresh));
         if (entry == nullptr)
             return ZRV_STATUS_OUT_OF_MEMORY;
-        if (lies_in_file(list, token)) {
-            *entry = zrv_token_entry{token.span.start_offset, static_cast<uint32_t>(token.text.length),
-                                     static_cast<uint8_t>(token.kind), static_cast<uint8_t>(token.flags), 0};
+        if (lies_in_file(list, token) && token.text.length <= ZRV_TOKEN_ENTRY_MAX_LENGTH) {
+            *entry = zrv_token_entry{token.span.start_offset, static_cast<uint16_t>(token.text.length),
+                                     static_cast<uint8_t>(token.kind), static_cast<uint8_t>(token.flags)};
             if (rebuilds(list, entry, token))
                 continue;
         }
         if (list->aside.count >= UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
         *entry = zrv_token_entry{static_cast<uint32_t>(list->aside.count), 0, static_cast<uint8_t>(token.kind),
-                                 static_cast<uint8_t>(token.flags | ZRV_TOKEN_FLAG_ASIDE), 0};
+                                 static_cast<uint8_t>(token.flags | ZRV_TOKEN_FLAG_ASIDE)};
         ZRV_TRY(zrv_buffer_push(&list->aside, token));
     }
     zrv_buffer_release(&list->entries);

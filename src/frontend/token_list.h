@@ -20,11 +20,13 @@ inline constexpr uint8_t ZRV_TOKEN_FLAG_ASIDE = 0x80;
 
 struct zrv_token_entry {
     uint32_t offset;  // of the text in the file; with ZRV_TOKEN_FLAG_ASIDE the aside index
-    uint32_t length;  // of the text (a label's span also holds its colon)
+    uint16_t length;  // of the text (a label's span also holds its colon); longer texts are kept aside
     uint8_t kind;     // zrv_token_kind
     uint8_t flags;    // ZRV_TOKEN_FLAG_*
-    uint16_t reserved;
 };
+
+// The longest text an entry of the file's text can hold; a longer token is kept aside.
+inline constexpr uint32_t ZRV_TOKEN_ENTRY_MAX_LENGTH = UINT16_MAX;
 
 struct zrv_token_list {
     zrv_buffer entries;      // zrv_token_entry, ending with the end-of-file token
@@ -44,6 +46,7 @@ size_t zrv_token_list_count(const zrv_token_list* list);
 const zrv_token_entry* zrv_token_list_at(const zrv_token_list* list, size_t index);
 
 // Appends an entry of the file's text; a line-end entry also records where the next line starts.
+// A text too long for an entry is kept aside whole (the lines before it must be recorded).
 zrv_status zrv_token_list_push(zrv_token_list* list, uint32_t kind, uint32_t flags, uint32_t offset, uint32_t length);
 // Replaces the entries by whole tokens (the preprocessor's output): each token that the list can
 // give back exactly from its text becomes a plain entry, any other is kept aside.

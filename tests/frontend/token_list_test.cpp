@@ -34,6 +34,26 @@ void expect_same_token(const zrv_token& listed, const zrv_token& scanned) {
     }
 }
 
+// The list of the source after zrv_token_list_assign of these tokens, expanded again.
+std::vector<zrv_token> assigned_back(source& src, const std::vector<zrv_token>& tokens) {
+    zrv_lexer lexer{};
+    zrv_token_list list{};
+    std::vector<zrv_token> result;
+    if (zrv_lexer_init(&lexer, src.options(), src.file(), nullptr) == ZRV_STATUS_OK &&
+        zrv_lexer_lex_all(&lexer, &list) == ZRV_STATUS_OK &&
+        zrv_token_list_assign(&list, tokens.data(), tokens.size()) == ZRV_STATUS_OK) {
+        for (size_t i = 0; i < zrv_token_list_count(&list); ++i) {
+            zrv_token token{};
+            if (zrv_token_list_expand(&list, zrv_token_list_at(&list, i), &token) != ZRV_STATUS_OK)
+                break;
+            result.push_back(token);
+        }
+    }
+    zrv_lexer_release(&lexer);
+    zrv_token_list_release(&list);
+    return result;
+}
+
 }  // namespace
 
 TEST(TokenList, GivesBackEveryTokenTheLexerScans) {
@@ -49,6 +69,10 @@ TEST(TokenList, GivesBackEveryTokenTheLexerScans) {
         "x AND= 1 OR=2 XOR= 3 MOD= 4 AND = 5\n\tlast_\v\f\x01\xEF\xBB\xBF \x80\n",
         "\n\r\n\r\rline\r\n\n",
         std::string("a\0b\n", 4),
+        // Texts longer than a list entry holds, around the limit, and lines after them.
+        "x = \"" + std::string(70000, 's') + "\" ' " + std::string(65535, 'c') + "\nREM " +
+            std::string(65533, 'r') + "\n" + std::string(65536, 'n') + " = 1\n" + std::string(65535, 'm') +
+            "% = 2\n\"" + std::string(66000, 'u') + "\ny = &H" + std::string(65540, 'F') + "\n",
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
@@ -60,6 +84,13 @@ TEST(TokenList, GivesBackEveryTokenTheLexerScans) {
             for (size_t i = 0; i < listed.size(); ++i) {
                 SCOPED_TRACE(i);
                 expect_same_token(listed[i], scanned[i]);
+            }
+            // The same tokens handed back as the preprocessor hands its output over.
+            std::vector<zrv_token> assigned = assigned_back(src, scanned);
+            ASSERT_EQ(assigned.size(), scanned.size());
+            for (size_t i = 0; i < assigned.size(); ++i) {
+                SCOPED_TRACE(i);
+                expect_same_token(assigned[i], scanned[i]);
             }
         }
     }
