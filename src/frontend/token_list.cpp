@@ -51,6 +51,7 @@ zrv_status push_entry(zrv_buffer* entries, const zrv_token_entry& entry) {
         ZRV_TRY(zrv_buffer_reserve(entries, zrv_round_up_capacity(entries->capacity, entries->count + 1)));
     *zrv_buffer_at<zrv_token_entry>(entries, entries->count) = entry;
     ++entries->count;
+    zrv_buffer_grew(entries, entries->count - 1);
     return ZRV_STATUS_OK;
 }
 

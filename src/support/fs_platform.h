@@ -1,7 +1,8 @@
-// The only place that talks to the host's file system and process start-up beyond standard
-// streams. Paths are UTF-8 on every host; the Windows side converts them for the wide-character
-// API, so names that are not ASCII work there too.
+// The only place that talks to the host's file system, process start-up and memory beyond the
+// standard library. Paths are UTF-8 on every host; the Windows side converts them for the
+// wide-character API, so names that are not ASCII work there too.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 // True when the NUL-terminated path names an existing directory.
@@ -18,3 +19,7 @@ void zrv_platform_remove_file(const char* path);
 // whatever the code page) and standard output and error byte streams (no CR added before LF), so
 // the tools print the same bytes on every host.
 void zrv_platform_prepare_process(int* argc, char*** argv);
+// Maps the whole pages inside [start, start + length) of memory the process owns and is about to
+// write, in one request instead of one page fault per page (a large array filled front to back
+// spends much of its time in those faults). Only a hint: a host without it does nothing.
+void zrv_platform_prefault(void* start, size_t length);

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <cstdint>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,3 +34,19 @@ void zrv_platform_remove_file(const char* path) { std::remove(path); }
 
 // Arguments and streams are bytes already.
 void zrv_platform_prepare_process(int*, char***) {}
+
+void zrv_platform_prefault(void* start, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (page == 0 || (page & (page - 1)) != 0)
+        return;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+    // Older kernels refuse the request; the pages are then mapped on first touch as usual.
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)length;
+#endif
+}

@@ -113,3 +113,6 @@ void zrv_platform_prepare_process(int* argc, char*** argv) {
     *argc = count;
     *argv = utf8;
 }
+
+// Committed pages are mapped on first touch; there is no cheaper way to ask for them in advance.
+void zrv_platform_prefault(void*, size_t) {}

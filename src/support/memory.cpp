@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/fs_platform.h"
+
 bool zrv_mul_overflow(size_t a, size_t b, size_t* out) {
     if (out == nullptr)
         return true;
@@ -77,16 +79,33 @@ static zrv_status buffer_make_room(zrv_buffer* buffer, size_t count) {
     return zrv_buffer_reserve(buffer, zrv_round_up_capacity(buffer->capacity, count));
 }
 
+void zrv_buffer_grew(const zrv_buffer* buffer, size_t old_count) {
+    constexpr size_t kStretch = ZRV_BUFFER_PREFAULT_STRETCH;
+    size_t capacity_bytes = buffer->capacity * buffer->element_size;
+    if (capacity_bytes < 2 * kStretch)
+        return;
+    size_t old_end = old_count * buffer->element_size;
+    size_t new_end = buffer->count * buffer->element_size;
+    if (old_end / kStretch == new_end / kStretch && old_end != 0)
+        return;
+    size_t until = (new_end / kStretch + 2) * kStretch;
+    if (until > capacity_bytes)
+        until = capacity_bytes;
+    if (until > new_end)
+        zrv_platform_prefault(static_cast<uint8_t*>(buffer->data) + new_end, until - new_end);
+}
+
 zrv_status zrv_buffer_resize(zrv_buffer* buffer, size_t count) {
     if (!buffer_usable(buffer))
         return ZRV_STATUS_INVALID_ARGUMENT;
     ZRV_TRY(buffer_make_room(buffer, count));
-    if (count > buffer->count) {
-        uint8_t* base = static_cast<uint8_t*>(buffer->data);
-        std::memset(base + buffer->count * buffer->element_size, 0,
-                    (count - buffer->count) * buffer->element_size);
-    }
+    size_t old_count = buffer->count;
     buffer->count = count;
+    if (count > old_count) {
+        uint8_t* base = static_cast<uint8_t*>(buffer->data);
+        zrv_buffer_grew(buffer, old_count);
+        std::memset(base + old_count * buffer->element_size, 0, (count - old_count) * buffer->element_size);
+    }
     return ZRV_STATUS_OK;
 }
 
@@ -101,9 +120,10 @@ zrv_status zrv_buffer_append(zrv_buffer* buffer, const void* source, size_t n) {
     if (n > SIZE_MAX - old_count)
         return ZRV_STATUS_LIMIT_EXCEEDED;
     ZRV_TRY(buffer_make_room(buffer, old_count + n));
+    buffer->count = old_count + n;
+    zrv_buffer_grew(buffer, old_count);
     std::memcpy(static_cast<uint8_t*>(buffer->data) + old_count * buffer->element_size, source,
                 n * buffer->element_size);
-    buffer->count = old_count + n;
     return ZRV_STATUS_OK;
 }
 

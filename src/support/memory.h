@@ -46,6 +46,12 @@ void* zrv_buffer_push_zero(zrv_buffer* buffer);
 // Gives back the room beyond the count (a list that is complete); only a hint: on failure the
 // buffer stays as it was.
 void zrv_buffer_shrink_to_fit(zrv_buffer* buffer);
+// Called after a buffer's count grew from old_count (resize and append do it themselves). When a
+// large buffer's end enters a new stretch of ZRV_BUFFER_PREFAULT_STRETCH bytes, the rest of that
+// stretch and the next are mapped in one request, so that filling a large array front to back
+// costs a few requests instead of a page fault per page, and at most one stretch of memory more.
+void zrv_buffer_grew(const zrv_buffer* buffer, size_t old_count);
+inline constexpr size_t ZRV_BUFFER_PREFAULT_STRETCH = size_t{1} << 18;
 
 zrv_status zrv_blob_init(zrv_blob* blob, size_t size);
 void zrv_blob_release(zrv_blob* blob);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/memory.h"
 
@@ -45,6 +46,51 @@ TEST(Buffer, GrowShrinkAndRegrowReadsZero) {
     zrv_buffer_release(&buffer);
     zrv_buffer_release(&buffer);  // twice is harmless
     EXPECT_EQ(buffer.data, nullptr);
+}
+
+// A large buffer maps the stretch ahead of its end as it fills; what it holds must not change,
+// and every element a resize adds still reads zero, whichever way the buffer grows.
+TEST(Buffer, LargeBufferKeepsItsContentsAcrossPrefaultStretches) {
+    zrv_buffer buffer{};
+    ASSERT_EQ(zrv_buffer_init(&buffer, sizeof(uint32_t), 0), ZRV_STATUS_OK);
+    const size_t per_stretch = ZRV_BUFFER_PREFAULT_STRETCH / sizeof(uint32_t);
+    const size_t total = 5 * per_stretch + 123;
+    std::vector<uint32_t> block(per_stretch / 3 + 7);
+    size_t written = 0;
+    for (int round = 0; written < total; ++round) {
+        SCOPED_TRACE(round);
+        size_t before = buffer.count;
+        switch (round % 3) {
+        case 0:  // append a block of values
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<uint32_t>(before + i) * 2654435761u | 1u;
+            ASSERT_EQ(zrv_buffer_append(&buffer, block.data(), block.size()), ZRV_STATUS_OK);
+            break;
+        case 1:  // grow by a resize: zeros
+            ASSERT_EQ(zrv_buffer_resize(&buffer, before + per_stretch / 2 + 1), ZRV_STATUS_OK);
+            break;
+        default:  // one element at a time
+            for (size_t i = 0; i < 1000; ++i) {
+                auto* slot = static_cast<uint32_t*>(zrv_buffer_push_zero(&buffer));
+                ASSERT_NE(slot, nullptr);
+                ASSERT_EQ(*slot, 0u);
+                *slot = static_cast<uint32_t>(before + i) * 2654435761u | 1u;
+            }
+            break;
+        }
+        written = buffer.count;
+    }
+    // Re-derive what each element must hold from the order of the rounds.
+    size_t index = 0;
+    for (int round = 0; index < buffer.count; ++round) {
+        SCOPED_TRACE(round);
+        size_t added = round % 3 == 0 ? block.size() : round % 3 == 1 ? per_stretch / 2 + 1 : 1000;
+        for (size_t i = 0; i < added && index < buffer.count; ++i, ++index) {
+            uint32_t expected = round % 3 == 1 ? 0u : static_cast<uint32_t>(index) * 2654435761u | 1u;
+            ASSERT_EQ(*zrv_buffer_at<uint32_t>(&buffer, index), expected) << index;
+        }
+    }
+    zrv_buffer_release(&buffer);
 }
 
 TEST(Buffer, RejectsBadArguments) {
