@@ -296,13 +296,33 @@ void zrv_file_remove(zrv_string_view path) {
     zrv_owned_string_release(&text);
 }
 
+// The length of a stream that can tell it (a regular file), or 0.
+static uint64_t stream_length(std::FILE* stream) {
+    if (std::fseek(stream, 0, SEEK_END) != 0)
+        return 0;
+    long length = std::ftell(stream);
+    if (std::fseek(stream, 0, SEEK_SET) != 0)
+        return 0;
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+// Reads straight into the blob, which is sized for the whole file (and its sentinel) up front
+// when the file tells its length, so a large source is neither copied nor grown on the way.
 static zrv_status read_stream(std::FILE* stream, zrv_blob* bytes) {
-    uint8_t chunk[16384];
+    constexpr size_t kMinimumRoom = 16384;
+    uint64_t length = stream_length(stream);
+    std::clearerr(stream);
+    if (length != 0 && length < SIZE_MAX - kMinimumRoom)
+        ZRV_TRY(zrv_blob_reserve(bytes, static_cast<size_t>(length) + 1));
     for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, stream);
-        ZRV_TRY(zrv_blob_append(bytes, chunk, got));
-        if (got < sizeof chunk)
-            break;
+        size_t free_room = bytes->capacity - bytes->size;
+        if (free_room == 0 || (length == 0 && free_room < kMinimumRoom))
+            ZRV_TRY(zrv_blob_reserve(bytes, bytes->size + kMinimumRoom));
+        size_t room = bytes->capacity - bytes->size;
+        size_t got = std::fread(bytes->data + bytes->size, 1, room, stream);
+        bytes->size += got;
+        if (got < room)
+            break;  // the end of the file, or an error
     }
     return std::ferror(stream) ? ZRV_STATUS_IO_ERROR : ZRV_STATUS_OK;
 }

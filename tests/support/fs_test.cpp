@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "support/fs.h"
 #include "common/test_support.h"
@@ -114,6 +120,52 @@ TEST(Fs, ReadLargeFileInChunks) {
     EXPECT_EQ(data.bytes.data[contents.size()], 0);
     zrv_file_data_release(&data);
 }
+
+TEST(Fs, ReadGivesBackEveryByteWhateverTheLength) {
+    zrv_test::temp_dir dir;
+    const size_t lengths[] = {0, 1, 16383, 16384, 16385, 65536 + 3, (size_t{1} << 20) + 7};
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        std::string contents(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            contents[i] = static_cast<char>((i * 131 + length) % 251);
+        const std::string target = dir.file("sized_" + std::to_string(length) + ".bin");
+        zrv_test::write_file(target, contents);
+        zrv_file_data data{};
+        ASSERT_EQ(zrv_file_read_all(zrv_sv(target.c_str()), &data), ZRV_STATUS_OK);
+        ASSERT_EQ(data.bytes.size, length);
+        EXPECT_TRUE(length == 0 || std::memcmp(data.bytes.data, contents.data(), length) == 0);
+        ASSERT_GT(data.bytes.capacity, data.bytes.size);
+        EXPECT_EQ(data.bytes.data[length], 0);
+        zrv_file_data_release(&data);
+    }
+}
+
+#ifndef _WIN32
+// A pipe cannot tell its length: the reader grows as the bytes come.
+TEST(Fs, ReadsAStreamThatCannotTellItsLength) {
+    zrv_test::temp_dir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string contents(100000, 'p');
+    contents[99999] = 'z';
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "wb");
+        if (out != nullptr) {
+            std::fwrite(contents.data(), 1, contents.size(), out);
+            std::fclose(out);
+        }
+    });
+    zrv_file_data data{};
+    zrv_status status = zrv_file_read_all(zrv_sv(fifo.c_str()), &data);
+    writer.join();
+    ASSERT_EQ(status, ZRV_STATUS_OK);
+    ASSERT_EQ(data.bytes.size, contents.size());
+    EXPECT_EQ(std::memcmp(data.bytes.data, contents.data(), contents.size()), 0);
+    EXPECT_EQ(data.bytes.data[contents.size()], 0);
+    zrv_file_data_release(&data);
+}
+#endif
 
 TEST(Fs, ReadMissingFileIsNotFoundAndLeavesRecord) {
     zrv_test::temp_dir dir;
