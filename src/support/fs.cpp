@@ -312,8 +312,11 @@ static zrv_status read_stream(std::FILE* stream, zrv_blob* bytes) {
     constexpr size_t kMinimumRoom = 16384;
     uint64_t length = stream_length(stream);
     std::clearerr(stream);
-    if (length != 0 && length < SIZE_MAX - kMinimumRoom)
-        ZRV_TRY(zrv_blob_reserve(bytes, static_cast<size_t>(length) + 1));
+    // The length is only a hint: a directory opens on some hosts and tells a length that no
+    // memory holds; reading it then fails as it always has.
+    if (length == 0 || length >= SIZE_MAX - kMinimumRoom ||
+        zrv_blob_reserve(bytes, static_cast<size_t>(length) + 1) != ZRV_STATUS_OK)
+        length = 0;
     for (;;) {
         size_t free_room = bytes->capacity - bytes->size;
         if (free_room == 0 || (length == 0 && free_room < kMinimumRoom))
