@@ -164,8 +164,9 @@ bool zrv_pp_needs_work(const zrv_preprocessor* pp, const zrv_token* tokens, size
 // without making a single whole token.
 static bool list_needs_work(const zrv_preprocessor* pp, const zrv_token_list* tokens) {
     size_t count = zrv_token_list_count(tokens);
+    const zrv_token_entry* entries = zrv_buffer_items<zrv_token_entry>(&tokens->entries);
     for (size_t i = 0; i < count; ++i) {
-        const zrv_token_entry* entry = zrv_token_list_at(tokens, i);
+        const zrv_token_entry* entry = &entries[i];
         if (is_directive(entry->kind))
             return true;
         if (entry->kind == ZRV_TOK_IDENTIFIER && zrv_pp_find_macro(pp, zrv_token_list_text(tokens, entry)) != nullptr)

@@ -38,12 +38,6 @@ size_t zrv_token_list_count(const zrv_token_list* list) {
     return zrv_token_list_usable(list) ? list->entries.count : 0;
 }
 
-const zrv_token_entry* zrv_token_list_at(const zrv_token_list* list, size_t index) {
-    if (index >= zrv_token_list_count(list))
-        return nullptr;
-    return zrv_buffer_at<zrv_token_entry>(&list->entries, index);
-}
-
 namespace {
 
 zrv_status push_entry(zrv_buffer* entries, const zrv_token_entry& entry) {

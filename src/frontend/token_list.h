@@ -43,7 +43,13 @@ void zrv_token_list_release(zrv_token_list* list);
 // Whether the list holds entries (it was initialised and filled).
 bool zrv_token_list_usable(const zrv_token_list* list);
 size_t zrv_token_list_count(const zrv_token_list* list);
-const zrv_token_entry* zrv_token_list_at(const zrv_token_list* list, size_t index);
+// The parser asks for tokens all the time, so this one is inline. A list that was never filled
+// has no entries.
+inline const zrv_token_entry* zrv_token_list_at(const zrv_token_list* list, size_t index) {
+    if (list == nullptr || index >= list->entries.count || list->entries.element_size != sizeof(zrv_token_entry))
+        return nullptr;
+    return static_cast<const zrv_token_entry*>(list->entries.data) + index;
+}
 
 // Appends an entry of the file's text; a line-end entry also records where the next line starts.
 // A text too long for an entry is kept aside whole (the lines before it must be recorded).
