@@ -79,20 +79,22 @@ static zrv_status buffer_make_room(zrv_buffer* buffer, size_t count) {
     return zrv_buffer_reserve(buffer, zrv_round_up_capacity(buffer->capacity, count));
 }
 
-void zrv_buffer_grew(const zrv_buffer* buffer, size_t old_count) {
+void zrv_prefault_ahead(void* data, size_t capacity, size_t old_end, size_t new_end) {
     constexpr size_t kStretch = ZRV_BUFFER_PREFAULT_STRETCH;
-    size_t capacity_bytes = buffer->capacity * buffer->element_size;
-    if (capacity_bytes < 2 * kStretch)
+    if (data == nullptr || capacity < 2 * kStretch)
         return;
-    size_t old_end = old_count * buffer->element_size;
-    size_t new_end = buffer->count * buffer->element_size;
     if (old_end / kStretch == new_end / kStretch && old_end != 0)
         return;
     size_t until = (new_end / kStretch + 2) * kStretch;
-    if (until > capacity_bytes)
-        until = capacity_bytes;
+    if (until > capacity)
+        until = capacity;
     if (until > new_end)
-        zrv_platform_prefault(static_cast<uint8_t*>(buffer->data) + new_end, until - new_end);
+        zrv_platform_prefault(static_cast<uint8_t*>(data) + new_end, until - new_end);
+}
+
+void zrv_buffer_grew(const zrv_buffer* buffer, size_t old_count) {
+    zrv_prefault_ahead(buffer->data, buffer->capacity * buffer->element_size, old_count * buffer->element_size,
+                       buffer->count * buffer->element_size);
 }
 
 zrv_status zrv_buffer_resize(zrv_buffer* buffer, size_t count) {

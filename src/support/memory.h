@@ -46,12 +46,15 @@ void* zrv_buffer_push_zero(zrv_buffer* buffer);
 // Gives back the room beyond the count (a list that is complete); only a hint: on failure the
 // buffer stays as it was.
 void zrv_buffer_shrink_to_fit(zrv_buffer* buffer);
-// Called after a buffer's count grew from old_count (resize and append do it themselves). When a
-// large buffer's end enters a new stretch of ZRV_BUFFER_PREFAULT_STRETCH bytes, the rest of that
-// stretch and the next are mapped in one request, so that filling a large array front to back
-// costs a few requests instead of a page fault per page, and at most one stretch of memory more.
-void zrv_buffer_grew(const zrv_buffer* buffer, size_t old_count);
+// For memory filled front to back (capacity bytes from data, filled from old_end to new_end):
+// when the end enters a new stretch of ZRV_BUFFER_PREFAULT_STRETCH bytes, the rest of that stretch
+// and the next are mapped in one request, so that filling a large array costs a few requests
+// instead of a page fault per page, and at most one stretch of memory more. Memory of less than
+// two stretches is left alone.
+void zrv_prefault_ahead(void* data, size_t capacity, size_t old_end, size_t new_end);
 inline constexpr size_t ZRV_BUFFER_PREFAULT_STRETCH = size_t{1} << 18;
+// Called after a buffer's count grew from old_count (resize and append do it themselves).
+void zrv_buffer_grew(const zrv_buffer* buffer, size_t old_count);
 
 zrv_status zrv_blob_init(zrv_blob* blob, size_t size);
 void zrv_blob_release(zrv_blob* blob);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/memory.h"
+
 zrv_status zrv_string_view_from_cstr(zrv_string_view* view, const char* text) {
     if (view == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -111,6 +113,8 @@ zrv_status zrv_string_builder_append(zrv_string_builder* builder, zrv_string_vie
         uint64_t doubled = builder->capacity <= SIZE_MAX / 4 ? builder->capacity * 2 : new_length;
         ZRV_TRY(text_grow(&builder->data, &builder->capacity, doubled > new_length ? doubled : new_length));
     }
+    zrv_prefault_ahead(builder->data, static_cast<size_t>(builder->capacity) + 1, static_cast<size_t>(builder->length),
+                       static_cast<size_t>(new_length));
     std::memmove(builder->data + builder->length, view.data, static_cast<size_t>(view.length));
     builder->length = new_length;
     builder->data[new_length] = '\0';
