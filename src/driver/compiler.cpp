@@ -234,9 +234,34 @@ static zrv_status preprocess_tokens(zrv_compiler* context) {
     return status;
 }
 
+namespace {
+
+// Where the pieces of a dump go; remembers whether writing them failed (and not the dump).
+struct dump_output {
+    zrv_file_writer writer;
+    bool write_failed;
+};
+
+zrv_status write_piece(void* context, zrv_string_view piece) {
+    auto* output = static_cast<dump_output*>(context);
+    zrv_status status = zrv_file_writer_write(&output->writer, piece.data, piece.length);
+    output->write_failed = status != ZRV_STATUS_OK;
+    return status;
+}
+
+}  // namespace
+
+// The token dump of a large program is many times the size of its source, so it goes to the
+// file in pieces instead of being assembled whole first. An incomplete dump is not left behind.
 static zrv_status write_token_dump(zrv_compiler* context) {
-    return write_dump(context,
-                      [&](zrv_owned_string* text) { return zrv_compiler_dump_tokens(&context->tokens, text); });
+    constexpr size_t kPieceSize = size_t{1} << 18;
+    dump_output output{};
+    ZRV_TRY(write_output(context, zrv_file_writer_open(&output.writer, context->options.output_path)));
+    zrv_status status = zrv_compiler_dump_tokens_in_pieces(&context->tokens, kPieceSize, write_piece, &output);
+    zrv_status closed = zrv_file_writer_close(&output.writer, status == ZRV_STATUS_OK);
+    if (status != ZRV_STATUS_OK)
+        return output.write_failed ? write_output(context, status) : status;
+    return write_output(context, closed);
 }
 
 // The type table with its built-in types, the symbol table, and the analysis of the module.

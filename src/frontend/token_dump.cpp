@@ -110,13 +110,31 @@ struct span_cursor {
 
 }  // namespace
 
+namespace {
+
+// The lines of the entries [first, end) appended to the text.
+zrv_status dump_entries(const zrv_token_list* tokens, span_cursor* cursor, size_t first, size_t end,
+                        zrv_string_builder* text) {
+    const zrv_token_entry* items = zrv_buffer_items<zrv_token_entry>(&tokens->entries);
+    for (size_t i = first; i < end; ++i) {
+        const zrv_token_entry* entry = &items[i];
+        ZRV_TRY(append_token_line(text, i, entry->kind, cursor->span_of(entry), zrv_token_list_text(tokens, entry)));
+    }
+    return ZRV_STATUS_OK;
+}
+
+span_cursor cursor_over(const zrv_token_list* tokens) {
+    return span_cursor{tokens, zrv_buffer_items<uint32_t>(&tokens->line_starts), tokens->line_starts.count};
+}
+
+}  // namespace
+
 zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_string* out) {
     if (tokens == nullptr || out == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (!zrv_token_list_usable(tokens))
         return ZRV_STATUS_INVALID_STATE;
     size_t count = tokens->entries.count;
-    const zrv_token_entry* items = zrv_buffer_items<zrv_token_entry>(&tokens->entries);
 
     // The builder grows exactly to each append, so size it for the whole dump up front.
     // Token texts are disjoint pieces of the file, so its length bounds their sum (tokens kept
@@ -127,11 +145,8 @@ zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_stri
     zrv_string_builder text{};
     auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&text); });
     ZRV_TRY(zrv_string_builder_init(&text, estimate));
-    span_cursor cursor{tokens, zrv_buffer_items<uint32_t>(&tokens->line_starts), tokens->line_starts.count};
-    for (size_t i = 0; i < count; ++i) {
-        const zrv_token_entry* entry = &items[i];
-        ZRV_TRY(append_token_line(&text, i, entry->kind, cursor.span_of(entry), zrv_token_list_text(tokens, entry)));
-    }
+    span_cursor cursor = cursor_over(tokens);
+    ZRV_TRY(dump_entries(tokens, &cursor, 0, count, &text));
     // Handed over whole rather than copied: a NUL byte in the source is a token of its own and
     // must not cut the dump short.
     zrv_owned_string_release(out);
@@ -139,5 +154,29 @@ zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_stri
     out->length = text.length;
     out->capacity = text.capacity;
     cleanup.dismiss();
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_compiler_dump_tokens_in_pieces(const zrv_token_list* tokens, size_t piece_size,
+                                              zrv_text_sink sink, void* context) {
+    if (tokens == nullptr || sink == nullptr || piece_size == 0)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (!zrv_token_list_usable(tokens))
+        return ZRV_STATUS_INVALID_STATE;
+    constexpr size_t kEntriesPerStep = 256;
+    size_t count = tokens->entries.count;
+    zrv_string_builder piece{};
+    auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&piece); });
+    ZRV_TRY(zrv_string_builder_init(&piece, piece_size + kEntriesPerStep * kLineOverhead));
+    span_cursor cursor = cursor_over(tokens);
+    for (size_t first = 0; first < count;) {
+        size_t end = count - first < kEntriesPerStep ? count : first + kEntriesPerStep;
+        ZRV_TRY(dump_entries(tokens, &cursor, first, end, &piece));
+        first = end;
+        if (piece.length >= piece_size || first == count) {
+            ZRV_TRY(sink(context, zrv_sv(piece.data, piece.length)));
+            piece.length = 0;
+        }
+    }
     return ZRV_STATUS_OK;
 }

@@ -351,31 +351,61 @@ zrv_status zrv_file_read_all(zrv_string_view path, zrv_file_data* out) {
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_file_write_all(zrv_string_view path, const void* data, uint64_t size) {
-    if ((data == nullptr && size != 0) || (path.data == nullptr && path.length != 0))
+zrv_status zrv_file_writer_open(zrv_file_writer* writer, zrv_string_view path) {
+    if (writer == nullptr || (path.data == nullptr && path.length != 0))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_owned_string normalized{};
-    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&normalized); });
-    ZRV_TRY(zrv_path_normalize(path, &normalized));
-    if (normalized.data == nullptr)
+    *writer = zrv_file_writer{};
+    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&writer->path); });
+    ZRV_TRY(zrv_path_normalize(path, &writer->path));
+    if (writer->path.data == nullptr)
         return ZRV_STATUS_NOT_FOUND;
-    ZRV_TRY(zrv_fs_ensure_parent_directories(zrv_sv(normalized)));
+    ZRV_TRY(zrv_fs_ensure_parent_directories(zrv_sv(writer->path)));
     errno = 0;
-    std::FILE* stream = zrv_platform_open_file(normalized.data, "wb");
-    if (stream == nullptr)
+    writer->stream = zrv_platform_open_file(writer->path.data, "wb");
+    if (writer->stream == nullptr)
         return zrv_fs_status_from_errno(errno);
+    cleanup.dismiss();
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_file_writer_write(zrv_file_writer* writer, const void* data, uint64_t size) {
+    if (writer == nullptr || (data == nullptr && size != 0))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (writer->stream == nullptr)
+        return ZRV_STATUS_INVALID_STATE;
+    if (writer->status != ZRV_STATUS_OK)
+        return writer->status;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     uint64_t written = 0;
-    zrv_status status = ZRV_STATUS_OK;
     while (written < size) {
-        size_t put = std::fwrite(bytes + written, 1, static_cast<size_t>(size - written), stream);
+        size_t put = std::fwrite(bytes + written, 1, static_cast<size_t>(size - written), writer->stream);
         if (put == 0) {
-            status = ZRV_STATUS_IO_ERROR;
-            break;
+            writer->status = ZRV_STATUS_IO_ERROR;
+            return writer->status;
         }
         written += put;
     }
-    if (std::fclose(stream) != 0 && status == ZRV_STATUS_OK)
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_file_writer_close(zrv_file_writer* writer, bool keep) {
+    if (writer == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_status status = writer->status;
+    if (writer->stream != nullptr && std::fclose(writer->stream) != 0 && status == ZRV_STATUS_OK)
         status = ZRV_STATUS_IO_ERROR;
+    if (writer->stream != nullptr && !keep)
+        zrv_platform_remove_file(writer->path.data);
+    zrv_owned_string_release(&writer->path);
+    *writer = zrv_file_writer{};
     return status;
+}
+
+zrv_status zrv_file_write_all(zrv_string_view path, const void* data, uint64_t size) {
+    if ((data == nullptr && size != 0) || (path.data == nullptr && path.length != 0))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_file_writer writer{};
+    ZRV_TRY(zrv_file_writer_open(&writer, path));
+    zrv_file_writer_write(&writer, data, size);
+    return zrv_file_writer_close(&writer, true);
 }

@@ -18,6 +18,19 @@ zrv_string_view zrv_path_directory(zrv_string_view path);
 zrv_status zrv_file_read_all(zrv_string_view path, zrv_file_data* out);
 zrv_status zrv_file_write_all(zrv_string_view path, const void* data, uint64_t size);
 void zrv_file_data_release(zrv_file_data* data);
+
+// A file written in pieces, for outputs too large to assemble in memory first. Open makes the
+// parent directories and the file; each write appends a piece; close reports the first failure
+// of the writes or of the final flush, and with keep false (the output is incomplete) removes
+// the file. A zero-filled writer is closed.
+struct zrv_file_writer {
+    std::FILE* stream;
+    zrv_status status;         // the first failure of a write
+    zrv_owned_string path;     // normalised
+};
+zrv_status zrv_file_writer_open(zrv_file_writer* writer, zrv_string_view path);
+zrv_status zrv_file_writer_write(zrv_file_writer* writer, const void* data, uint64_t size);
+zrv_status zrv_file_writer_close(zrv_file_writer* writer, bool keep);
 // fopen of a path given as a view (UTF-8 on every host); null with errno set when it fails.
 std::FILE* zrv_file_open(zrv_string_view path, const char* mode);
 // Removes a file if it exists (outputs of a failed run).

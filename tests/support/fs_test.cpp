@@ -167,6 +167,43 @@ TEST(Fs, ReadsAStreamThatCannotTellItsLength) {
 }
 #endif
 
+TEST(Fs, WriterWritesPiecesAndRemovesWhatIsNotKept) {
+    zrv_test::temp_dir dir;
+    const struct {
+        const char* name;
+        bool keep;
+    } cases[] = {{"kept/out.txt", true}, {"dropped/out.txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir.file(c.name);
+        zrv_file_writer writer{};
+        ASSERT_EQ(zrv_file_writer_open(&writer, zrv_sv(target.c_str())), ZRV_STATUS_OK);
+        std::string expected;
+        for (int i = 0; i < 50; ++i) {
+            std::string piece(static_cast<size_t>(i * 997 % 5000), static_cast<char>('a' + i % 26));
+            expected += piece;
+            ASSERT_EQ(zrv_file_writer_write(&writer, piece.data(), piece.size()), ZRV_STATUS_OK);
+        }
+        ASSERT_EQ(zrv_file_writer_close(&writer, c.keep), ZRV_STATUS_OK);
+        EXPECT_EQ(writer.stream, nullptr);
+        zrv_file_data data{};
+        zrv_status read = zrv_file_read_all(zrv_sv(target.c_str()), &data);
+        if (c.keep) {
+            ASSERT_EQ(read, ZRV_STATUS_OK);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(data.bytes.data), data.bytes.size), expected);
+        } else {
+            EXPECT_EQ(read, ZRV_STATUS_NOT_FOUND);
+        }
+        zrv_file_data_release(&data);
+    }
+    // A directory in the way fails at the opening; a closed writer takes no writes.
+    zrv_file_writer writer{};
+    EXPECT_EQ(zrv_file_writer_open(&writer, zrv_sv(dir.file("kept").c_str())), ZRV_STATUS_IO_ERROR);
+    EXPECT_EQ(writer.stream, nullptr);
+    EXPECT_EQ(zrv_file_writer_write(&writer, "x", 1), ZRV_STATUS_INVALID_STATE);
+    EXPECT_EQ(zrv_file_writer_close(&writer, true), ZRV_STATUS_OK);
+}
+
 TEST(Fs, ReadMissingFileIsNotFoundAndLeavesRecord) {
     zrv_test::temp_dir dir;
     zrv_file_data data{};
