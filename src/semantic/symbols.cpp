@@ -30,8 +30,76 @@ zrv_status push_scope(zrv_symbol_table* table, uint32_t parent, uint32_t owner, 
     return status;
 }
 
+// ---- the index --------------------------------------------------------------------
+
+uint32_t name_hash(uint32_t scope_id, zrv_string_view name) {
+    uint32_t hash = 2166136261u ^ scope_id;
+    for (uint64_t i = 0; i < name.length; ++i) {
+        unsigned char c = static_cast<unsigned char>(name.data[i]);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');  // the folding of zrv_string_view_iequals
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash ^ (hash >> 15);
+}
+
+bool index_usable(const zrv_symbol_table* table) {
+    return zrv_buffer_holds<uint32_t>(&table->index) && table->index.count != 0;
+}
+
+// The slot that holds the symbol of that name in the scope, or the free slot where it would go.
+uint32_t* index_slot(const zrv_symbol_table* table, uint32_t scope_id, zrv_string_view name) {
+    size_t mask = table->index.count - 1;
+    uint32_t* slots = zrv_buffer_items<uint32_t>(&table->index);
+    for (size_t at = name_hash(scope_id, name) & mask;; at = (at + 1) & mask) {
+        if (slots[at] == 0)
+            return &slots[at];
+        const zrv_symbol* symbol = zrv_symbol_table_get(table, slots[at]);
+        if (symbol != nullptr && symbol->scope_id == scope_id && zrv_string_view_iequals(symbol->name, name))
+            return &slots[at];
+    }
+}
+
+// Enters the symbol (already in the symbol list) into the index, which keeps at least half of
+// its slots free.
+zrv_status index_add(zrv_symbol_table* table, uint32_t symbol_id) {
+    size_t needed = table->symbols.count * 2;
+    if (!index_usable(table) || table->index.count < needed) {
+        size_t slots = index_usable(table) ? table->index.count : 64;
+        while (slots < needed)
+            slots *= 2;
+        zrv_buffer grown{};
+        ZRV_TRY(zrv_buffer_init_for<uint32_t>(&grown, slots));
+        zrv_status status = zrv_buffer_resize(&grown, slots);
+        if (status != ZRV_STATUS_OK) {
+            zrv_buffer_release(&grown);
+            return status;
+        }
+        zrv_buffer old = table->index;
+        table->index = grown;
+        zrv_buffer_release(&old);
+        // Every symbol but the new one goes back in.
+        for (uint32_t id = 1; id < symbol_id; ++id) {
+            const zrv_symbol* symbol = zrv_symbol_table_get(table, id);
+            *index_slot(table, symbol->scope_id, symbol->name) = id;
+        }
+    }
+    const zrv_symbol* symbol = zrv_symbol_table_get(table, symbol_id);
+    *index_slot(table, symbol->scope_id, symbol->name) = symbol_id;
+    return ZRV_STATUS_OK;
+}
+
 uint32_t find_in_scope(const zrv_symbol_table* table, const zrv_scope* scope, zrv_string_view name,
                        bool case_insensitive) {
+    if (index_usable(table)) {
+        // Names are unique in a scope without regard to case, so the one found is the only
+        // candidate for a lookup with regard to case too.
+        uint32_t id = *index_slot(table, scope->id, name);
+        const zrv_symbol* symbol = zrv_symbol_table_get(table, id);
+        if (symbol == nullptr || !zrv_symbol_name_matches(symbol->name, name, case_insensitive))
+            return ZRV_SYMBOL_NONE;
+        return id;
+    }
     if (!zrv_buffer_holds<uint32_t>(&scope->symbol_ids))
         return ZRV_SYMBOL_NONE;
     for (size_t i = 0; i < scope->symbol_ids.count; ++i) {
@@ -97,7 +165,13 @@ zrv_status zrv_symbol_table_insert(zrv_symbol_table* table, uint32_t scope_id, c
     ZRV_TRY(zrv_buffer_push(&table->symbols, symbol));
     // The scope pointer is taken after the push: scopes and symbols are separate buffers, but
     // fetching late keeps this correct should that ever change.
-    zrv_status status = zrv_buffer_push(&scope_at(table, scope_id)->symbol_ids, symbol.id);
+    zrv_scope* scope = scope_at(table, scope_id);
+    zrv_status status = zrv_buffer_push(&scope->symbol_ids, symbol.id);
+    if (status == ZRV_STATUS_OK) {
+        status = index_add(table, symbol.id);
+        if (status != ZRV_STATUS_OK)
+            --scope->symbol_ids.count;
+    }
     if (status != ZRV_STATUS_OK) {
         --table->symbols.count;
         std::memset(zrv_buffer_at<zrv_symbol>(&table->symbols, table->symbols.count), 0, sizeof(zrv_symbol));
@@ -173,6 +247,7 @@ void zrv_symbol_table_release(zrv_symbol_table* table) {
     }
     zrv_buffer_release(&table->scopes);
     zrv_buffer_release(&table->symbols);
+    zrv_buffer_release(&table->index);
     zrv_arena_release(&table->names);
     *table = zrv_symbol_table{};
     table->global_scope = ZRV_SCOPE_NONE;

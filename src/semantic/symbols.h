@@ -55,6 +55,10 @@ struct zrv_symbol_table {
     uint32_t next_scope_id;
     uint32_t next_symbol_id;
     zrv_arena names;  // names made by the analyser (such as Enum.Member)
+    // u32 symbol ids by scope and name without regard to case, open addressing (0 is a free
+    // slot), so that a lookup does not walk a scope of thousands of globals. Made by the first
+    // insert; a table without it is searched scope by scope.
+    zrv_buffer index;
 };
 
 zrv_status zrv_symbol_table_init(zrv_symbol_table* table);

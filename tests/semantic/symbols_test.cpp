@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "semantic/symbols.h"
 
@@ -54,6 +55,65 @@ TEST_F(symbol_table_fixture, InsertAssignsIdsAndRejectsDuplicatesInTheSameScopeO
     EXPECT_EQ(zrv_symbol_table_lookup(&table, proc, zrv_sv("MsgBox"), false), ZRV_SYMBOL_NONE);
     EXPECT_EQ(zrv_symbol_table_lookup(&table, proc, zrv_sv(""), true), ZRV_SYMBOL_NONE);
     EXPECT_EQ(zrv_symbol_table_lookup(nullptr, 0, zrv_sv("g"), true), ZRV_SYMBOL_NONE);
+}
+
+// Scopes of thousands of names, inserted while inner scopes shadow some of them: every lookup
+// finds the innermost symbol of the name from the scope asked, with or without regard to case,
+// as the table grows.
+TEST_F(symbol_table_fixture, LookupsAmongThousandsOfNamesFindTheInnermost) {
+    constexpr int kGlobals = 5000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kGlobals; ++i)
+        names.push_back("Global_" + std::to_string(i * 7919 % 100003));
+    uint32_t proc = 0;
+    uint32_t inner = 0;
+    ASSERT_EQ(zrv_symbol_table_open_scope(&table, 0, ZRV_SCOPE_NONE, &proc), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_symbol_table_open_scope(&table, proc, ZRV_SCOPE_NONE, &inner), ZRV_STATUS_OK);
+    std::vector<uint32_t> global_ids(kGlobals), proc_ids(kGlobals, ZRV_SYMBOL_NONE), inner_ids(kGlobals, ZRV_SYMBOL_NONE);
+    for (int i = 0; i < kGlobals; ++i) {
+        global_ids[i] = insert(0, names[i].c_str(), ZRV_SYMBOL_VARIABLE);
+        if (i % 3 == 0)
+            proc_ids[i] = insert(proc, names[i].c_str(), ZRV_SYMBOL_VARIABLE);
+        if (i % 5 == 0)
+            inner_ids[i] = insert(inner, names[i].c_str(), ZRV_SYMBOL_PARAMETER);
+        if (i % 11 == 0)
+            insert(0, names[i].c_str(), ZRV_SYMBOL_VARIABLE, ZRV_STATUS_ALREADY_EXISTS);
+    }
+    for (int i = 0; i < kGlobals; ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string upper = names[i];
+        for (char& c : upper)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        uint32_t from_proc = proc_ids[i] != ZRV_SYMBOL_NONE ? proc_ids[i] : global_ids[i];
+        uint32_t from_inner = inner_ids[i] != ZRV_SYMBOL_NONE ? inner_ids[i] : from_proc;
+        const struct {
+            uint32_t scope;
+            const std::string& name;
+            bool case_insensitive;
+            uint32_t expected;
+        } lookups[] = {
+            {0, names[i], true, global_ids[i]},
+            {0, upper, true, global_ids[i]},
+            {0, upper, false, ZRV_SYMBOL_NONE},
+            {proc, upper, true, from_proc},
+            {inner, names[i], false, from_inner},
+            {inner, upper, true, from_inner},
+        };
+        for (const auto& l : lookups)
+            ASSERT_EQ(zrv_symbol_table_lookup(&table, l.scope, zrv_sv(l.name.c_str()), l.case_insensitive), l.expected)
+                << l.scope << " " << l.name;
+        EXPECT_EQ(zrv_symbol_table_lookup_local(&table, proc, zrv_sv(upper.c_str()), true), proc_ids[i]);
+    }
+    EXPECT_EQ(zrv_symbol_table_lookup(&table, inner, zrv_sv("Global_"), true), ZRV_SYMBOL_NONE);
+    EXPECT_EQ(zrv_symbol_table_lookup(&table, inner, zrv_sv("Global_x"), true), ZRV_SYMBOL_NONE);
+    // A symbol renamed to another spelling of its name (a program's procedure taking over a
+    // built-in's symbol) is still found under both.
+    zrv_symbol* renamed = zrv_symbol_table_get_symbol_mutable(&table, global_ids[1]);
+    static const std::string kRespelled = "GLOBAL_7919";
+    ASSERT_EQ(names[1], "Global_7919");
+    renamed->name = zrv_sv(kRespelled.c_str());
+    EXPECT_EQ(zrv_symbol_table_lookup(&table, 0, zrv_sv("global_7919"), true), global_ids[1]);
+    EXPECT_EQ(zrv_symbol_table_lookup(&table, 0, zrv_sv("GLOBAL_7919"), false), global_ids[1]);
 }
 
 TEST_F(symbol_table_fixture, BadScopesAndIdsAreRejected) {
