@@ -24,14 +24,41 @@ struct jump_walk {
     zrv_analyzer* analyzer;
     zrv_string_view procedure;
     zrv_buffer labels;  // zrv_string_view, in source order
+    // u32: 1 + the index of a label, by the hash of its name (open addressing, 0 is free), so
+    // that a procedure of thousands of labels and jumps is checked in linear time.
+    zrv_buffer slots;
 };
 
-bool has_label(const jump_walk& walk, zrv_string_view name) {
-    for (size_t i = 0; i < walk.labels.count; ++i) {
-        if (zrv_symbol_name_matches(*zrv_buffer_at<zrv_string_view>(&walk.labels, i), name, true))
-            return true;
+// The slot of the label of that name, or the free slot where it would go.
+uint32_t* label_slot(const jump_walk& walk, zrv_string_view name) {
+    size_t mask = walk.slots.count - 1;
+    uint32_t* slots = zrv_buffer_items<uint32_t>(&walk.slots);
+    for (size_t at = zrv_string_view_ihash(name) & mask;; at = (at + 1) & mask) {
+        if (slots[at] == 0 ||
+            zrv_symbol_name_matches(*zrv_buffer_at<zrv_string_view>(&walk.labels, slots[at] - 1), name, true))
+            return &slots[at];
     }
-    return false;
+}
+
+bool has_label(const jump_walk& walk, zrv_string_view name) {
+    return walk.slots.count != 0 && *label_slot(walk, name) != 0;
+}
+
+// Adds the name to the labels; the slots keep at least half of their entries free.
+zrv_status add_label(jump_walk* walk, zrv_string_view name) {
+    ZRV_TRY(zrv_buffer_push(&walk->labels, name));
+    size_t needed = walk->labels.count * 2;
+    if (walk->slots.count < needed) {
+        size_t count = walk->slots.count == 0 ? 16 : walk->slots.count;
+        while (count < needed)
+            count *= 2;
+        walk->slots.count = 0;
+        ZRV_TRY(zrv_buffer_resize(&walk->slots, count));
+        for (size_t i = 0; i + 1 < walk->labels.count; ++i)
+            *label_slot(*walk, *zrv_buffer_at<zrv_string_view>(&walk->labels, i)) = static_cast<uint32_t>(i + 1);
+    }
+    *label_slot(*walk, name) = static_cast<uint32_t>(walk->labels.count);
+    return ZRV_STATUS_OK;
 }
 
 // Calls step on the statement and on every statement nested in it (branches, loop bodies, case
@@ -62,7 +89,7 @@ zrv_status collect_label(jump_walk* walk, const zrv_ast_node* node) {
         return zrv_analyzer_error(walk->analyzer, node->id, ZRV_SEM_ERR_DUPLICATE_LABEL,
                                   "duplicate label '%.*s' in '%.*s'", length_of(name), name.data,
                                   length_of(walk->procedure), walk->procedure.data);
-    return zrv_buffer_push(&walk->labels, name);
+    return add_label(walk, name);
 }
 
 zrv_status require_label(jump_walk* walk, zrv_node_id at, zrv_string_view name) {
@@ -177,9 +204,13 @@ zrv_status zrv_analyzer_check_jumps(zrv_analyzer* analyzer, zrv_node_id procedur
     const zrv_ast_node* node = zrv_analyzer_node(analyzer, procedure);
     if (node == nullptr || node->kind != ZRV_AST_PROC_DECL)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    jump_walk walk{analyzer, node->as.proc_decl->name, {}};
+    jump_walk walk{analyzer, node->as.proc_decl->name, {}, {}};
+    auto release = zrv_scope_guard([&] {
+        zrv_buffer_release(&walk.labels);
+        zrv_buffer_release(&walk.slots);
+    });
     ZRV_TRY(zrv_buffer_init_for<zrv_string_view>(&walk.labels, 8));
-    auto release = zrv_scope_guard([&] { zrv_buffer_release(&walk.labels); });
+    ZRV_TRY(zrv_buffer_init_for<uint32_t>(&walk.slots, 0));
     // The walks create no nodes, so the procedure's record stays in place.
     auto collect = [&](const zrv_ast_node* statement, const loop_depths&) {
         return statement->kind == ZRV_AST_LABEL_STMT ? collect_label(&walk, statement) : ZRV_STATUS_OK;

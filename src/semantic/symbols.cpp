@@ -33,14 +33,7 @@ zrv_status push_scope(zrv_symbol_table* table, uint32_t parent, uint32_t owner, 
 // ---- the index --------------------------------------------------------------------
 
 uint32_t name_hash(uint32_t scope_id, zrv_string_view name) {
-    uint32_t hash = 2166136261u ^ scope_id;
-    for (uint64_t i = 0; i < name.length; ++i) {
-        unsigned char c = static_cast<unsigned char>(name.data[i]);
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');  // the folding of zrv_string_view_iequals
-        hash = (hash ^ c) * 16777619u;
-    }
-    return hash ^ (hash >> 15);
+    return zrv_string_view_ihash(name) ^ (scope_id * 2654435761u);
 }
 
 bool index_usable(const zrv_symbol_table* table) {

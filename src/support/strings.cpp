@@ -39,6 +39,13 @@ bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b) { return same_
 
 bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b) { return same_text(a, b, true); }
 
+uint32_t zrv_string_view_ihash(zrv_string_view text) {
+    uint32_t hash = 2166136261u;
+    for (uint64_t i = 0; i < text.length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(ascii_lower(text.data[i]))) * 16777619u;
+    return hash ^ (hash >> 15);
+}
+
 // Shared by owned strings and builders, which have the same layout.
 static zrv_status text_init(char** data, uint64_t* length, uint64_t* capacity, uint64_t wanted) {
     *data = nullptr;

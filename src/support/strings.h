@@ -40,6 +40,9 @@ struct zrv_string_builder {
 zrv_status zrv_string_view_from_cstr(zrv_string_view* view, const char* text);
 bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b);
 bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b);
+// A hash of the text that folds case as zrv_string_view_iequals does: texts equal without regard
+// to case hash alike.
+uint32_t zrv_string_view_ihash(zrv_string_view text);
 
 zrv_status zrv_owned_string_init(zrv_owned_string* string, uint64_t capacity);
 zrv_status zrv_owned_string_assign(zrv_owned_string* string, zrv_string_view view);

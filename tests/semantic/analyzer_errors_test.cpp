@@ -124,6 +124,31 @@ TEST(AnalyzerErrors, EachErrorIsReportedWhereItStands) {
     }
 }
 
+// Among thousands of labels every jump still finds its own (in any case), and only the label
+// written twice and the jump to a name that is nowhere are reported.
+TEST(AnalyzerErrors, ThousandsOfLabelsAreCheckedOneByOne) {
+    constexpr int kLabels = 3000;
+    std::string source = "SUB s\n";
+    uint32_t line = 2;
+    for (int i = 0; i < kLabels; ++i) {
+        source += "Step" + std::to_string(i) + ":\n  GOTO STEP" + std::to_string((i * 37) % kLabels) + "\n";
+        line += 2;
+    }
+    const uint32_t duplicate_line = line;
+    source += "step1234:\n";
+    const uint32_t unknown_line = line + 1;
+    source += "  GOTO Step" + std::to_string(kLabels) + "\nEND SUB\n";
+    analysed_program program(source.c_str());
+    ASSERT_EQ(program.parse_status, ZRV_STATUS_OK);
+    std::vector<zrv_test::reported> errors = program.diagnostics();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].code, ZRV_SEM_ERR_DUPLICATE_LABEL);
+    EXPECT_EQ(errors[0].line, duplicate_line);
+    EXPECT_EQ(errors[1].code, ZRV_SEM_ERR_UNKNOWN_LABEL);
+    EXPECT_EQ(errors[1].line, unknown_line);
+    EXPECT_NE(errors[1].message.find("label 'Step3000'"), std::string::npos) << errors[1].message;
+}
+
 // The analysis goes on after an error, so one run reports every mistake.
 TEST(AnalyzerErrors, EveryErrorOfARunIsReported) {
     analysed_program program(

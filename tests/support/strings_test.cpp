@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 #include "support/status.h"
@@ -23,6 +25,23 @@ TEST(StringView, Comparisons) {
     ASSERT_EQ(zrv_string_view_from_cstr(&view, nullptr), ZRV_STATUS_OK);
     EXPECT_EQ(view.data, nullptr);
     EXPECT_EQ(view.length, 0u);
+}
+
+// Texts equal without regard to case hash alike; case folding is ASCII only, as in the comparison.
+TEST(StringView, CaseFoldedHashFollowsTheComparison) {
+    const struct {
+        const char* a;
+        const char* b;
+    } pairs[] = {{"Print", "PRINT"}, {"step_12", "STEP_12"}, {"", ""}, {"a\xC4z", "A\xC4Z"}, {"x", "y"},
+                 {"\xE4", "\xC4"}, {"ab", "ba"}, {"[", "{"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.a) + " / " + p.b);
+        bool equal = zrv_string_view_iequals(zrv_sv(p.a), zrv_sv(p.b));
+        if (equal)
+            EXPECT_EQ(zrv_string_view_ihash(zrv_sv(p.a)), zrv_string_view_ihash(zrv_sv(p.b)));
+        else
+            EXPECT_NE(zrv_string_view_ihash(zrv_sv(p.a)), zrv_string_view_ihash(zrv_sv(p.b)));
+    }
 }
 
 TEST(OwnedString, AssignCopiesTheText) {
