@@ -101,12 +101,7 @@ zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string*
     ZRV_TRY(zrv_string_builder_init(&builder, 1024));
     ZRV_TRY(zrv_string_builder_append_cstr(&builder, "ZIVA32 AST dump\n"));
     ZRV_TRY(zrv_ast_dump_node(module, module->root, &builder, 0));
-    // Handed over whole rather than copied (the length counts, not a NUL: a literal's text may
-    // hold a NUL byte).
-    zrv_owned_string_release(out);
-    out->data = builder.data;
-    out->length = builder.length;
-    out->capacity = builder.capacity;
-    cleanup.dismiss();
+    // Handed over whole rather than copied (a literal's text may hold a NUL byte).
+    zrv_string_builder_hand_over(&builder, out);
     return ZRV_STATUS_OK;
 }

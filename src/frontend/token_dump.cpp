@@ -149,11 +149,7 @@ zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_stri
     ZRV_TRY(dump_entries(tokens, &cursor, 0, count, &text));
     // Handed over whole rather than copied: a NUL byte in the source is a token of its own and
     // must not cut the dump short.
-    zrv_owned_string_release(out);
-    out->data = text.data;
-    out->length = text.length;
-    out->capacity = text.capacity;
-    cleanup.dismiss();
+    zrv_string_builder_hand_over(&text, out);
     return ZRV_STATUS_OK;
 }
 

@@ -164,6 +164,14 @@ zrv_status zrv_string_builder_build(const zrv_string_builder* builder, zrv_owned
     return zrv_owned_string_assign(out, text);
 }
 
+void zrv_string_builder_hand_over(zrv_string_builder* builder, zrv_owned_string* out) {
+    zrv_owned_string_release(out);
+    out->data = builder->data;
+    out->length = builder->length;
+    out->capacity = builder->capacity;
+    *builder = zrv_string_builder{};
+}
+
 void zrv_string_builder_release(zrv_string_builder* builder) {
     if (builder == nullptr)
         return;

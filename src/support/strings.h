@@ -53,6 +53,9 @@ zrv_status zrv_string_builder_append(zrv_string_builder* builder, zrv_string_vie
 zrv_status zrv_string_builder_append_cstr(zrv_string_builder* builder, const char* text);
 zrv_status zrv_string_builder_build(const zrv_string_builder* builder, zrv_owned_string* out);
 void zrv_string_builder_release(zrv_string_builder* builder);
+// Moves the builder's text into out (whose old text is released) without copying it; the builder
+// is left empty. The length counts, not a NUL: the text may hold NUL bytes.
+void zrv_string_builder_hand_over(zrv_string_builder* builder, zrv_owned_string* out);
 
 // printf-style append; the formatted text is appended exactly.
 zrv_status zrv_string_builder_appendf(zrv_string_builder* builder, const char* format, ...)
