@@ -313,8 +313,10 @@ static zrv_status read_stream(std::FILE* stream, zrv_blob* bytes) {
     uint64_t length = stream_length(stream);
     std::clearerr(stream);
     // The length is only a hint: a directory opens on some hosts and tells a length that no
-    // memory holds; reading it then fails as it always has.
-    if (length == 0 || length >= SIZE_MAX - kMinimumRoom ||
+    // memory holds (asking for that much may abort the process rather than fail); reading it then
+    // fails as it always has. No file the tools read comes near 4 GiB.
+    constexpr uint64_t kLargestTrusted = UINT32_MAX;
+    if (length == 0 || length > kLargestTrusted ||
         zrv_blob_reserve(bytes, static_cast<size_t>(length) + 1) != ZRV_STATUS_OK)
         length = 0;
     for (;;) {

@@ -136,8 +136,9 @@ TEST(LowerModule, HandsEachProcedureOutOnceFinalWithEveryProcedureDeclaredFirst)
         lowered_program streamed(r.source, &recorder.sink, &recorder.module);
         ASSERT_EQ(streamed.status, ZRV_STATUS_OK);
         EXPECT_EQ(recorder.counts, r.counts);
-        if (!r.counts.empty())
+        if (!r.counts.empty()) {
             EXPECT_EQ(recorder.declared, whole.module.functions.count);
+        }
         EXPECT_EQ(recorder.taken, r.taken);
         EXPECT_EQ(dump_of(&streamed.module), dump_of(&whole.module));
     }
