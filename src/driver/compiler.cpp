@@ -302,12 +302,6 @@ zrv_status zrv_compiler_lower(zrv_compiler* context, const zrv_lowering_sink* si
     zrv_status status = zrv_ir_lower_module(&lowering, context->ast.root);
     zrv_ir_builder_release(&builder);
     ZRV_TRY(status);
-    // With a sink, each function is checked when it is taken.
-    zrv_ir_verify_report report{};
-    if (sink == nullptr && zrv_ir_verify_module(&context->ir, &report) != ZRV_STATUS_OK) {
-        zrv_compiler_report_ir_fault(context, &report);
-        return ZRV_STATUS_INTERNAL_ERROR;
-    }
     // Nothing after lowering reads the tree, and on a large program it is the biggest thing in
     // memory besides the IR. Its interned strings stay: the IR and the symbols hold views of them.
     zrv_ast_module_release_nodes(&context->ast);

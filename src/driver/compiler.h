@@ -37,8 +37,8 @@ zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* opt
 zrv_status zrv_compiler_run(zrv_compiler* context);
 
 // Lowers the analysed program into the context's IR (the sink, which may be null, takes each
-// function as soon as it is final; without one the whole module is checked at the end) and then
-// releases the tree's nodes.
+// function as soon as it is final) and then releases the tree's nodes. Whoever takes a function
+// checks it (zrv_ir_verify_function) before reading it.
 zrv_status zrv_compiler_lower(zrv_compiler* context, const zrv_lowering_sink* sink);
 // "the lowered program failed the IR check (...)".
 void zrv_compiler_report_ir_fault(zrv_compiler* context, const zrv_ir_verify_report* report);
