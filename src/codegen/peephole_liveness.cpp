@@ -131,6 +131,21 @@ zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr) {
     return result;
 }
 
+zrv_regset zrv_pp_modified_regs(const zrv_machine_instr* instr) {
+    zrv_use_def ud = zrv_pp_use_def(instr);
+    if (ud.uses == kRegAll)
+        return kRegAll;
+    zrv_regset modified = ud.defs;
+    const zrv_machine_operand* first = &instr->operands[0];
+    if (instr->operand_count >= 1 && zrv_pp_writes_operand0(instr->opcode) && first->kind == ZRV_OPND_REG) {
+        // AH..DH are the second bytes of EAX..EDX.
+        uint32_t reg = first->reg >= ZRV_REG_AH && first->reg <= ZRV_REG_DH ? first->reg - ZRV_REG_AH + ZRV_REG_EAX
+                                                                              : first->reg;
+        modified |= zrv_reg_bit(reg);
+    }
+    return modified;
+}
+
 namespace {
 
 std::string_view name_of_string(const zrv_owned_string* name) {

@@ -75,7 +75,7 @@ bool fold_one(zrv_pp_view* view, size_t i) {
         if ((ud.uses | ud.defs) & zrv_reg_bit(reg))
             break;
         if (between->opcode == ZRV_MOP_LABEL || zrv_pp_is_jump(between->opcode) || between->opcode == ZRV_MOP_CALL ||
-            (ud.defs & address_regs) || ud.uses == kRegAll)
+            (zrv_pp_modified_regs(between) & address_regs) || ud.uses == kRegAll)
             return false;
     }
     if (at >= view->items.size() || view->items[at].block != view->items[i].block)
@@ -185,7 +185,7 @@ bool forward_one(zrv_pp_view* view, size_t i) {
         zrv_use_def effects = zrv_pp_use_def(instr);
         if (instr->opcode != ZRV_MOP_NONE && effects.uses == kRegAll)
             break;  // not an instruction whose effects are known
-        if (from_reg && (effects.defs & zrv_reg_bit(source->reg)))
+        if (from_reg && (zrv_pp_modified_regs(instr) & zrv_reg_bit(source->reg)))
             reg_valid = false;
         if (origin_valid && stores_to(instr, &origin))
             origin_valid = false;
@@ -230,12 +230,16 @@ bool propagate_one(zrv_pp_view* view, size_t i) {
     return true;
 }
 
-// mov/lea of a register nobody reads before it is written again.
+// mov/lea of a register nobody reads before it is written again, and a move of a register to
+// itself.
 bool dead_write(const zrv_pp_view* view, size_t i) {
     const zrv_machine_instr* instr = view->items[i].instr;
     if ((instr->opcode != ZRV_MOP_MOV && instr->opcode != ZRV_MOP_LEA) || instr->operands[0].kind != ZRV_OPND_REG)
         return false;
     uint32_t reg = instr->operands[0].reg;
+    if (instr->opcode == ZRV_MOP_MOV && zrv_pp_is_reg(&instr->operands[0], reg) &&
+        zrv_pp_is_reg(&instr->operands[1], reg) && instr->operands[0].width == 32)
+        return true;
     return is_scratch(reg) && (instr->operands[0].width == 32) && !(view->live_out[i] & zrv_reg_bit(reg));
 }
 
