@@ -1,6 +1,7 @@
 // Per-function translation context: where every IR value lives while one function is
 // translated, stack slot allocation and temporary labels.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "codegen/machine.h"
@@ -10,6 +11,7 @@
 
 struct zrv_codegen;
 struct zrv_ir_function;
+struct zrv_ir_block;
 
 enum zrv_location_kind : uint32_t {
     ZRV_LOC_NONE = 0,         // not produced yet
@@ -46,6 +48,12 @@ struct zrv_cg_function_ctx {
     // depth (zeroed at entry) and the stack pointer saved around indirect calls.
     uint32_t gosub_depth_offset;
     uint32_t saved_esp_offset;
+    // Uses of each value among the function's operands (indexed like locations, counting up to
+    // 2), owned by whoever selects the function; null when not counted.
+    const uint8_t* use_counts;
+    // The IR block being selected and the position in it of the instruction being selected.
+    const zrv_ir_block* current_block;
+    size_t current_index;
 };
 
 // The IR module's type table and next value id are passed in by the caller, which owns the IR.

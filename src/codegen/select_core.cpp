@@ -177,12 +177,18 @@ zrv_status select_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block, co
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 
+// The two targets of a conditional branch: the true block in the low half of the immediate.
+void branch_targets(const zrv_ir_instruction* instr, uint32_t* true_block, uint32_t* false_block) {
+    *true_block = static_cast<uint32_t>(static_cast<uint64_t>(instr->immediate) & 0xFFFFFFFFu);
+    *false_block = static_cast<uint32_t>(static_cast<uint64_t>(instr->immediate) >> 32);
+}
+
 zrv_status select_cond_br(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
     if (zrv_cg_operand_count(instr) < 1)
         return zrv_cg_fail(ctx->codegen, "a conditional branch has no condition");
     uint32_t function_id = ctx->machine_function->id;
-    uint32_t true_block = static_cast<uint32_t>(static_cast<uint64_t>(instr->immediate) & 0xFFFFFFFFu);
-    uint32_t false_block = static_cast<uint32_t>(static_cast<uint64_t>(instr->immediate) >> 32);
+    uint32_t true_block = 0, false_block = 0;
+    branch_targets(instr, &true_block, &false_block);
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_TEST, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_reg32(ZRV_REG_EAX)));
     ZRV_TRY(zrv_cg_emit_branch_to_block(block, function_id, false_block, ZRV_MOP_JE));
@@ -223,6 +229,28 @@ zrv_status select_runtime_pair(zrv_cg_function_ctx* ctx, zrv_machine_block* bloc
 }
 
 }  // namespace
+
+bool zrv_cg_is_fusable_compare(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* compare,
+                               const zrv_ir_instruction* branch) {
+    return zrv_cg_cmp_false_jump(compare->opcode) != ZRV_MOP_NONE && branch->opcode == ZRV_IR_OP_COND_BR &&
+           zrv_cg_operand_count(compare) >= 2 && zrv_cg_operand_count(branch) >= 1 && !any_float(ctx, compare) &&
+           compare->result != 0 && zrv_cg_operand(branch, 0)->value == compare->result;
+}
+
+// cmp, then the jump to the false block taken when the condition fails, then the jump to the
+// true block: the truth value is never built.
+zrv_status zrv_cg_select_compare_branch(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                        const zrv_ir_instruction* compare, const zrv_ir_instruction* branch) {
+    ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(compare, 0)->value, ZRV_REG_EDX, 32));
+    zrv_machine_operand right{};
+    ZRV_TRY(second_operand(ctx, block, zrv_cg_operand(compare, 1)->value, true, &right));
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_CMP, zrv_cg_reg32(ZRV_REG_EDX), right));
+    uint32_t true_block = 0, false_block = 0;
+    branch_targets(branch, &true_block, &false_block);
+    uint32_t function_id = ctx->machine_function->id;
+    ZRV_TRY(zrv_cg_emit_branch_to_block(block, function_id, false_block, zrv_cg_cmp_false_jump(compare->opcode)));
+    return zrv_cg_emit_branch_to_block(block, function_id, true_block, ZRV_MOP_JMP);
+}
 
 zrv_status zrv_cg_need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count) {
     if (zrv_cg_operand_count(instr) >= count)

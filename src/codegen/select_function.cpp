@@ -1,6 +1,9 @@
 // The per-function driver of instruction selection: one machine block per IR block, the
 // parameters seeded first, each IR instruction translated in order.
+#include <vector>
+
 #include "codegen/machine_types.h"
+#include "codegen/select_forward.h"
 #include "codegen/select_internal.h"
 #include "ir/ir_opcodes.h"
 
@@ -56,6 +59,7 @@ zrv_status start_gosub_depth(zrv_cg_function_ctx* ctx, zrv_machine_block* block)
     return zrv_cg_emit2(block, ZRV_MOP_MOV, slot, zrv_cg_imm32(0));
 }
 
+
 zrv_status translate_block(zrv_cg_function_ctx* ctx, const zrv_ir_block* ir_block, bool first,
                            zrv_machine_block* block) {
     if (ir_block->instructions.count != 0 && !zrv_buffer_holds<zrv_ir_instruction>(&ir_block->instructions))
@@ -65,8 +69,41 @@ zrv_status translate_block(zrv_cg_function_ctx* ctx, const zrv_ir_block* ir_bloc
     ZRV_TRY(zrv_buffer_init_for<zrv_machine_instr>(&block->instructions, ir_block->instructions.count + 2));
     if (first)
         ZRV_TRY(start_gosub_depth(ctx, block));
-    for (size_t i = 0; i < ir_block->instructions.count; ++i)
-        ZRV_TRY(zrv_cg_emit_instruction(ctx, block, zrv_buffer_at<zrv_ir_instruction>(&ir_block->instructions, i)));
+    // A result waits for its consumer across instructions that make no code (constants,
+    // addresses of locals): they leave EAX as it is.
+    zrv_cg_forwarded_result pending{};
+    size_t count = ir_block->instructions.count;
+    for (size_t i = 0; i < count; ++i) {
+        const zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(&ir_block->instructions, i);
+        ctx->current_block = ir_block;
+        ctx->current_index = i;
+        size_t start = block->instructions.count;
+        const zrv_ir_instruction* next =
+            i + 1 < count ? zrv_buffer_at<zrv_ir_instruction>(&ir_block->instructions, i + 1) : nullptr;
+        if (next != nullptr && zrv_cg_used_once(ctx, instr->result) && zrv_cg_is_fusable_compare(ctx, instr, next)) {
+            ZRV_TRY(zrv_cg_select_compare_branch(ctx, block, instr, next));
+            if (pending.active && zrv_cg_reads_value(instr, pending.value))
+                zrv_cg_forward_result(ctx, block, instr, &pending, start);
+            pending = zrv_cg_forwarded_result{};
+            ++i;
+            continue;
+        }
+        ZRV_TRY(zrv_cg_emit_instruction(ctx, block, instr));
+        if (pending.active) {
+            bool emitted = start != block->instructions.count;
+            bool reads = zrv_cg_reads_value(instr, pending.value);
+            // A consumer that makes no code takes the value's slot over as its own (a cast): the
+            // store into it stays.
+            if (emitted && reads)
+                zrv_cg_forward_result(ctx, block, instr, &pending, start);
+            if (emitted || reads)
+                pending = zrv_cg_forwarded_result{};
+        }
+        // Only a producer that made code stored its result: a result without code of its own
+        // lives where something else put it (a variable, another value).
+        if (!pending.active && i + 1 < count && start != block->instructions.count)
+            zrv_cg_note_forwardable_result(ctx, block, instr, &pending);
+    }
     return ZRV_STATUS_OK;
 }
 
@@ -124,13 +161,36 @@ value_range values_of(const zrv_ir_function* function) {
     return range;
 }
 
+// How often each value of the range is read, counting up to 2 (once is all forwarding asks).
+std::vector<uint8_t> count_uses(const zrv_ir_function* function, value_range range) {
+    std::vector<uint8_t> counts(range.high - range.low + 1, 0);
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
+        if (!zrv_buffer_holds<zrv_ir_instruction>(&block->instructions))
+            continue;
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            const zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i);
+            if (!zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
+                continue;
+            for (size_t o = 0; o < instr->operands.count; ++o) {
+                uint32_t value = zrv_buffer_at<zrv_ir_operand>(&instr->operands, o)->value;
+                if (value >= range.low && value <= range.high && counts[value - range.low] < 2)
+                    ++counts[value - range.low];
+            }
+        }
+    }
+    return counts;
+}
+
 zrv_status lower_body(zrv_codegen* codegen, const zrv_ir_function* function, zrv_machine_function* out) {
     if (function->blocks.count != 0 && !zrv_buffer_holds<zrv_ir_block>(&function->blocks))
         return ZRV_STATUS_INVALID_STATE;
     value_range range = values_of(function);
+    std::vector<uint8_t> use_counts = count_uses(function, range);
     zrv_cg_function_ctx ctx{};
     ZRV_TRY(zrv_cg_init_function_ctx(&ctx, codegen, function, out, &codegen->ir->types, range.high - range.low + 1));
     ctx.base_value = range.low;
+    ctx.use_counts = use_counts.data();
     zrv_status status = zrv_cg_seed_parameters(&ctx);
     if (status == ZRV_STATUS_OK)
         status = translate_blocks(&ctx);

@@ -116,6 +116,12 @@ zrv_status zrv_cg_emit_flags_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block*
                                     const char* label_prefix);
 // The jump taken when an integer comparison is false; ZRV_MOP_NONE for other opcodes.
 uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode);
+// An integer comparison whose value is the condition of the branch.
+bool zrv_cg_is_fusable_compare(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* compare,
+                               const zrv_ir_instruction* branch);
+// Selects both at once: the comparison's flags decide the branch directly.
+zrv_status zrv_cg_select_compare_branch(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
+                                        const zrv_ir_instruction* compare, const zrv_ir_instruction* branch);
 // The module's procedure a call names (by its IR spelling, or its import symbol), or null.
 const zrv_cg_callee* zrv_cg_find_callee(const zrv_codegen* codegen, zrv_string_view symbol);
 // The callee record of the IR function at this position, when it is the function of that id.

@@ -1,5 +1,6 @@
 // Memory access: loads and stores through a pointer in EAX, stack areas, address arithmetic.
 #include "codegen/machine_types.h"
+#include "codegen/select_forward.h"
 #include "codegen/select_internal.h"
 #include "ir/ir_opcodes.h"
 
@@ -27,16 +28,49 @@ zrv_status pointer_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, co
     return zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), symbol);
 }
 
+// The memory an access goes to, width bits wide: a variable or area of the frame is addressed
+// directly ([EBP + d], no pointer in a register: most accesses are to locals); any other
+// pointer is loaded into EAX first and the access goes through it.
+zrv_status access_operand(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr,
+                          size_t address_index, uint32_t width, zrv_machine_operand* out) {
+    if (zrv_cg_operand_count(instr) > address_index) {
+        const zrv_value_location* location = zrv_cg_loc(ctx, zrv_cg_operand(instr, address_index)->value);
+        if (location != nullptr && location->kind == ZRV_LOC_STACK_ADDR) {
+            *out = zrv_cg_mem_for_loc(location, width);
+            if (out->kind != ZRV_OPND_NONE)
+                return ZRV_STATUS_OK;
+        }
+    }
+    ZRV_TRY(pointer_to_eax(ctx, block, instr, address_index));
+    *out = zrv_cg_op_mem(ZRV_REG_EAX, 0, width);
+    return ZRV_STATUS_OK;
+}
+
 zrv_status select_load(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
-    ZRV_TRY(pointer_to_eax(ctx, block, instr, 0));
+    zrv_machine_operand source{};
     if (zrv_cg_is_float(ctx, instr->type)) {
         uint32_t width = zrv_cg_effective_width_bits(ctx->types, instr->type);
-        ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_FLD, zrv_cg_op_mem(ZRV_REG_EAX, 0, width)));
+        ZRV_TRY(access_operand(ctx, block, instr, 0, width, &source));
+        ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_FLD, source));
         return zrv_cg_store_result_from_st0(ctx, block, instr->result, instr->type);
     }
-    if (zrv_cg_effective_width_bits(ctx->types, instr->type) > 32)
+    uint32_t width = zrv_cg_effective_width_bits(ctx->types, instr->type);
+    if (width > 32)
         return zrv_cg_fail(ctx->codegen, "64-bit values are not supported yet");
-    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_op_mem(ZRV_REG_EAX, 0, 32)));
+    if (width == 32 && zrv_cg_operand_count(instr) >= 1) {
+        const zrv_value_location* variable = zrv_cg_loc(ctx, zrv_cg_operand(instr, 0)->value);
+        if (variable != nullptr && variable->kind == ZRV_LOC_STACK_ADDR && zrv_cg_load_may_stay_in_place(ctx, instr)) {
+            // Its one user reads the variable itself: no copy.
+            ZRV_TRY(zrv_cg_alias_loc(ctx, instr->result, variable, instr->type));
+            zrv_value_location* location = zrv_cg_loc_mut(ctx, instr->result);
+            location->kind = ZRV_LOC_STACK;
+            location->width = 32;
+            location->size = 4;
+            return ZRV_STATUS_OK;
+        }
+    }
+    ZRV_TRY(access_operand(ctx, block, instr, 0, 32, &source));
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), source));
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 
@@ -50,23 +84,27 @@ zrv_status select_store(zrv_cg_function_ctx* ctx, zrv_machine_block* block, cons
         const zrv_value_location* location = zrv_cg_loc(ctx, value->value);
         if (!in_frame_memory(location))
             return zrv_cg_fail(ctx->codegen, "floating-point values must live in memory");
-        ZRV_TRY(pointer_to_eax(ctx, block, instr, 1));
+        zrv_machine_operand target{};
+        ZRV_TRY(access_operand(ctx, block, instr, 1, location->width, &target));
         location = zrv_cg_loc(ctx, value->value);
         ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_FLD, zrv_cg_mem_for_loc(location, location->width)));
-        return zrv_cg_emit1(block, ZRV_MOP_FSTP, zrv_cg_op_mem(ZRV_REG_EAX, 0, location->width));
+        return zrv_cg_emit1(block, ZRV_MOP_FSTP, target);
     }
     if (zrv_cg_effective_width_bits(ctx->types, value->type) > 32)
         return zrv_cg_fail(ctx->codegen, "64-bit values are not supported yet");
-    ZRV_TRY(pointer_to_eax(ctx, block, instr, 1));
+    zrv_machine_operand target{};
+    ZRV_TRY(access_operand(ctx, block, instr, 1, 32, &target));
     zrv_machine_operand source{};
     zrv_status status = zrv_cg_get_scalar_operand(ctx, value->value, 32, &source);
     if (status != ZRV_STATUS_OK && status != ZRV_STATUS_FALSE)
         return status;
     if (status == ZRV_STATUS_FALSE || source.kind == ZRV_OPND_MEM) {
-        ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, value->value, ZRV_REG_ECX, 32));
-        source = zrv_cg_reg32(ZRV_REG_ECX);
+        // EAX unless it holds the pointer: a value just computed is usually still there.
+        uint32_t reg = target.base == ZRV_REG_EAX ? ZRV_REG_ECX : ZRV_REG_EAX;
+        ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, value->value, reg, 32));
+        source = zrv_cg_reg32(reg);
     }
-    return zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_op_mem(ZRV_REG_EAX, 0, 32), source);
+    return zrv_cg_emit2(block, ZRV_MOP_MOV, target, source);
 }
 
 zrv_status select_alloca(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr) {

@@ -183,8 +183,8 @@ TEST(InlineAsm, ProgramUsingParametersLocalsAndEbxRuns) {
     const auto* function = zrv_cg_test::find_function(p.machine, "AddAsm");
     ASSERT_NE(function, nullptr);
     std::string code = zrv_cg_test::render_function(*function);
-    EXPECT_NE(code.find("sub esp,16\n  push ebx\n  push esi\n  push edi\n"), std::string::npos) << code;
-    EXPECT_NE(code.find("lea esp,[ebp-28]\n  pop edi\n  pop esi\n  pop ebx\n  mov esp,ebp"), std::string::npos) << code;
+    EXPECT_NE(code.find("sub esp,12\n  push ebx\n  push esi\n  push edi\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("lea esp,[ebp-24]\n  pop edi\n  pop esi\n  pop ebx\n  mov esp,ebp"), std::string::npos) << code;
 }
 
 // The x87 forms run with the meaning they are written with: the popping subtractions and

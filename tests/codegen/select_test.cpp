@@ -30,58 +30,58 @@ struct sequence_case {
     const char* expected;
 };
 
-// In each case x is a slot at [ebp-4] holding 7, and the instruction's result is stored to
-// the next slot.
+// In each case x is a variable at [ebp-4] holding 7; the value loaded from it is used once, right
+// away, so its user reads the variable itself. The instruction's result goes to the next slot.
 uint32_t slot_value(program& p) {
     uint32_t x = p.local("x");
     p.store(x, p.constant(7));
     return p.load(x);
 }
-constexpr const char* kSlotPrefix = "lea eax,[ebp-4]; mov [eax],7; lea eax,[ebp-4]; mov eax,[eax]; mov [ebp-8],eax";
+constexpr const char* kSlotPrefix = "mov [ebp-4],7";
 
 const sequence_case kSequences[] = {
     {"add takes an immediate", [](program& p) { p.binary(ZRV_IR_OP_ADD, slot_value(p), p.constant(5)); },
-     "mov eax,[ebp-8]; add eax,5; mov [ebp-12],eax"},
+     "mov eax,[ebp-4]; add eax,5; mov [ebp-8],eax"},
     {"mul moves the immediate to ecx", [](program& p) { p.binary(ZRV_IR_OP_MUL, slot_value(p), p.constant(5)); },
-     "mov eax,[ebp-8]; mov ecx,5; imul eax,ecx; mov [ebp-12],eax"},
+     "mov eax,[ebp-4]; mov ecx,5; imul eax,ecx; mov [ebp-8],eax"},
     {"a shift count in a slot goes through cl",
      [](program& p) {
          uint32_t v = slot_value(p);
          p.binary(ZRV_IR_OP_SHL, p.constant(1), v);
      },
-     "mov ecx,[ebp-8]; mov eax,1; shl eax,cl; mov [ebp-12],eax"},
+     "mov ecx,[ebp-4]; mov eax,1; shl eax,cl; mov [ebp-8],eax"},
     {"compare", [](program& p) { p.binary(ZRV_IR_OP_ICMP_LT, slot_value(p), p.constant(3)); },
-     "mov edx,[ebp-8]; cmp edx,3; mov eax,0; jge __ziva32_cmp_done_1_0_0; mov eax,1; "
-     "label __ziva32_cmp_done_1_0_0; mov [ebp-12],eax"},
+     "mov edx,[ebp-4]; cmp edx,3; mov eax,0; jge __ziva32_cmp_done_1_0_0; mov eax,1; "
+     "label __ziva32_cmp_done_1_0_0; mov [ebp-8],eax"},
     {"runtime entry: pushed right to left, removed by the caller",
      [](program& p) { p.call("__ziva32_max", {i32(slot_value(p)), i32(p.constant(3))}, true); },
-     "push 3; push [ebp-8]; call __ziva32_max; add esp,8; mov [ebp-12],eax"},
+     "push 3; push [ebp-4]; call __ziva32_max; add esp,8; mov [ebp-8],eax"},
     {"a name ending in @4 removes its own argument",
-     [](program& p) { p.call("Beep@4", {i32(slot_value(p))}); }, "push [ebp-8]; call Beep@4"},
+     [](program& p) { p.call("Beep@4", {i32(slot_value(p))}); }, "push [ebp-4]; call Beep@4"},
     {"indirect call keeps the stack pointer whatever the callee removes",
      [](program& p) {
          uint32_t v = slot_value(p);
          p.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_I32, true, {i32(v), i32(p.constant(1)), i32(p.constant(2))});
      },
-     "mov [ebp-12],esp; push 2; push 1; mov eax,[ebp-8]; call eax; mov esp,[ebp-12]; mov [ebp-16],eax"},
-    {"a one-operand gep chain on a local is folded into the final address",
+     "mov [ebp-8],esp; push 2; push 1; mov eax,[ebp-4]; call eax; mov esp,[ebp-8]; mov [ebp-12],eax"},
+    {"a one-operand gep chain on a local is folded into the access",
      [](program& p) {
          uint32_t area = p.local("area", 16);
          uint32_t a = p.emit(ZRV_IR_OP_GEP, ZRV_IR_TYPE_PTR, true, {ptr(area)}, "", 4);
          uint32_t b = p.emit(ZRV_IR_OP_GEP, ZRV_IR_TYPE_PTR, true, {ptr(a)}, "", 8);
          p.load(b);
      },
-     "lea eax,[ebp-4]; mov eax,[eax]; mov [ebp-20],eax"},
-    {"widening and narrowing within 32 bits emit nothing",
+     "mov eax,[ebp-4]; mov [ebp-20],eax"},
+    {"widening and narrowing within 32 bits emit nothing and keep the value's slot",
      [](program& p) {
          uint32_t v = slot_value(p);
          uint32_t narrow = p.emit(ZRV_IR_OP_TRUNC, ZRV_IR_TYPE_I8, true, {i32(v)});
          p.emit(ZRV_IR_OP_ZEXT, ZRV_IR_TYPE_I32, true, {{narrow, ZRV_IR_TYPE_I8}});
      },
-     ""},
+     "mov eax,[ebp-4]; mov [ebp-8],eax"},
     {"bit test masks the bit number to five bits",
      [](program& p) { p.emit(ZRV_IR_OP_BIT, ZRV_IR_TYPE_I32, true, {i32(slot_value(p)), i32(p.constant(36))}); },
-     "mov ecx,36; and ecx,31; mov eax,[ebp-8]; shr eax,cl; and eax,1; mov [ebp-12],eax"},
+     "mov ecx,36; and ecx,31; mov eax,[ebp-4]; shr eax,cl; and eax,1; mov [ebp-8],eax"},
     {"a string literal is read as its symbol's address",
      [](program& p) {
          uint32_t text = 0;
@@ -94,8 +94,8 @@ const sequence_case kSequences[] = {
          p.emit(ZRV_IR_OP_SLEEP, ZRV_IR_TYPE_VOID, false, {i32(p.constant(10))});
          p.emit(ZRV_IR_OP_MSGBOX, ZRV_IR_TYPE_VOID, false, {i32(slot_value(p))});
      },
-     "push 10; call __imp__kernel32:Sleep; lea eax,[ebp-4]; mov [eax],7; lea eax,[ebp-4]; mov eax,[eax]; "
-     "mov [ebp-8],eax; mov eax,0; push eax; push eax; mov eax,[ebp-8]; push eax; mov eax,0; push eax; "
+     "push 10; call __imp__kernel32:Sleep; mov [ebp-4],7; mov eax,0; push eax; push eax; mov eax,[ebp-4]; "
+     "push eax; mov eax,0; push eax; "
      "call __imp__user32:MessageBoxA"},
     {"addresses and sizes known at compile time emit nothing until used",
      [](program& p) {
@@ -108,7 +108,7 @@ const sequence_case kSequences[] = {
      "add esp,16"},
     {"MAKDWD joins two low words",
      [](program& p) { p.emit(ZRV_IR_OP_MAKDWD, ZRV_IR_TYPE_I32, true, {i32(slot_value(p)), i32(p.constant(2))}); },
-     "mov eax,[ebp-8]; and eax,65535; mov ecx,2; and ecx,65535; shl ecx,16; or eax,ecx; mov [ebp-12],eax"},
+     "mov eax,[ebp-4]; and eax,65535; mov ecx,2; and ecx,65535; shl ecx,16; or eax,ecx; mov [ebp-8],eax"},
     {"GOSUB counts its depth and pushes the way back",
      [](program& p) {
          uint32_t sub = p.block("sub");
@@ -133,6 +133,95 @@ const sequence_case kSequences[] = {
      "mov eax,__ziva32_resume_label; mov eax,[eax]; test eax,eax; je __ziva32_resume_none_1_0_0; jmp eax; "
      "label __ziva32_resume_none_1_0_0; push 20; call __ziva32_error; add esp,4"},
 };
+
+// A value used once, by the next instruction that makes code, reaches it in EAX, and a value
+// loaded from a variable and used once nearby is read from the variable; any other value goes
+// through its slot. A comparison that only decides a branch sets the flags for it.
+uint32_t computed_value(program& p) { return p.binary(ZRV_IR_OP_ADD, slot_value(p), p.constant(1)); }
+constexpr const char* kComputedPrefix = "mov [ebp-4],7; mov eax,[ebp-4]; add eax,1; ";
+
+TEST(Select, ValuesGoStraightToTheirOnlyUse) {
+    const sequence_case cases[] = {
+        {"a value used twice keeps its slot",
+         [](program& p) {
+             uint32_t v = computed_value(p);
+             p.print_number(p.binary(ZRV_IR_OP_ADD, v, v));
+         },
+         "mov [ebp-8],eax; mov eax,[ebp-8]; add eax,[ebp-8]; push eax; call __ziva32_print_i32; add esp,4; "
+         "call __ziva32_print_crlf"},
+        {"the use writes EAX before it reads the value",
+         [](program& p) { p.print_number(p.binary(ZRV_IR_OP_SUB, p.constant(1), computed_value(p))); },
+         "mov [ebp-8],eax; mov eax,1; sub eax,[ebp-8]; push eax; call __ziva32_print_i32; add esp,4; "
+         "call __ziva32_print_crlf"},
+        {"code of another instruction in between",
+         [](program& p) {
+             uint32_t v = computed_value(p);
+             p.call("__ziva32_print_crlf", {});
+             p.print_number(v);
+         },
+         "mov [ebp-8],eax; call __ziva32_print_crlf; push [ebp-8]; call __ziva32_print_i32; add esp,4; "
+         "call __ziva32_print_crlf"},
+        {"a comparison that decides a branch",
+         [](program& p) {
+             uint32_t yes = p.block("yes"), no = p.block("no");
+             p.cond_br(p.binary(ZRV_IR_OP_ICMP_LT, computed_value(p), p.constant(3)), yes, no);
+         },
+         "mov edx,eax; cmp edx,3; jge __ziva32_b_1_3; jmp __ziva32_b_1_2"},
+        {"a comparison whose value is used again is built",
+         [](program& p) {
+             uint32_t yes = p.block("yes"), no = p.block("no");
+             uint32_t less = p.binary(ZRV_IR_OP_ICMP_LT, computed_value(p), p.constant(3));
+             p.cond_br(less, yes, no);
+             p.activate(yes);
+             p.print_number(less);
+         },
+         "mov edx,eax; cmp edx,3; mov eax,0; jge __ziva32_cmp_done_1_0_0; mov eax,1; label __ziva32_cmp_done_1_0_0; "
+         "mov [ebp-12],eax; mov eax,[ebp-12]; test eax,eax; je __ziva32_b_1_3; jmp __ziva32_b_1_2"},
+    };
+    for (const sequence_case& row : cases) {
+        SCOPED_TRACE(row.name);
+        program p;
+        p.function("F", ZRV_IR_TYPE_VOID);
+        row.build(p);
+        std::string code = selected_entry(p);
+        ASSERT_EQ(code.rfind(kComputedPrefix, 0), 0u) << code;
+        EXPECT_EQ(code.substr(std::string(kComputedPrefix).size()), row.expected);
+    }
+}
+
+// A loaded value stays in its variable only while nothing can change the variable before its use.
+TEST(Select, LoadsReadTheVariableOnlyWhileItHoldsTheValue) {
+    const sequence_case cases[] = {
+        {"used nearby", [](program& p) { p.print_number(p.binary(ZRV_IR_OP_ADD, slot_value(p), p.constant(1))); },
+         "mov [ebp-4],7; mov eax,[ebp-4]; add eax,1; push eax; call __ziva32_print_i32; add esp,4; "
+         "call __ziva32_print_crlf"},
+        {"the variable is written before the use",
+         [](program& p) {
+             uint32_t x = p.local("x");
+             uint32_t v = p.load(x);
+             p.store(x, p.constant(5));
+             p.print_number(v);
+         },
+         "mov eax,[ebp-4]; mov [ebp-8],eax; mov [ebp-4],5; push [ebp-8]; call __ziva32_print_i32; add esp,4; "
+         "call __ziva32_print_crlf"},
+        {"a call before the use may write it",
+         [](program& p) {
+             uint32_t x = p.local("x");
+             uint32_t v = p.load(x);
+             p.call("__ziva32_print_crlf", {});
+             p.print_number(v);
+         },
+         "mov eax,[ebp-4]; mov [ebp-8],eax; call __ziva32_print_crlf; push [ebp-8]; call __ziva32_print_i32; "
+         "add esp,4; call __ziva32_print_crlf"},
+    };
+    for (const sequence_case& row : cases) {
+        SCOPED_TRACE(row.name);
+        program p;
+        p.function("F", ZRV_IR_TYPE_VOID);
+        row.build(p);
+        EXPECT_EQ(selected_entry(p), row.expected);
+    }
+}
 
 TEST(Select, MachineSequences) {
     for (const sequence_case& row : kSequences) {
