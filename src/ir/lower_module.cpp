@@ -262,23 +262,31 @@ bool passes_procedures(const zrv_ast_node* node) {
 // compiled, as they return like stdcall procedures: the arguments of CODEPTR and the procedures
 // named (alone or called) among the arguments of THREAD, DIALOG, CONTROL and GRAPHIC statements
 // (a superset of those that become callbacks, which is harmless: caller and callee agree on the
-// convention).
-zrv_status find_taken_addresses(zrv_lowering* ctx, zrv_node_id id) {
-    const zrv_ast_node* node = lower_node(ctx, id);
-    if (node == nullptr)
-        return ZRV_STATUS_OK;
-    if (is_codeptr_call(ctx, node) && node->as.call_expr.args.count != 0)
-        mark_if_procedure(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_expr.args, 0));
-    if (passes_procedures(node) && node->as.call_stmt != nullptr)
-        for (size_t i = 0; i < node->as.call_stmt->args.count; ++i) {
-            // A procedure is named alone, or with its parameter (THREAD CREATE Proc(x)).
-            zrv_node_id arg = *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt->args, i);
-            const zrv_ast_node* call = lower_node(ctx, arg);
-            mark_if_procedure(ctx, call != nullptr && call->kind == ZRV_AST_CALL_EXPR ? call->as.call_expr.callee : arg);
+// convention). Every node of both pools is looked at in turn, not the tree walked: a node outside
+// a procedure only makes the superset larger, and a pass over the pools costs a few instructions
+// a node.
+void find_taken_addresses(zrv_lowering* ctx) {
+    for (const zrv_buffer* pool : {&ctx->ast->nodes, &ctx->ast->side_nodes}) {
+        if (pool->count == 0 || !zrv_buffer_holds<zrv_ast_node>(pool))
+            continue;
+        const zrv_ast_node* nodes = zrv_buffer_items<zrv_ast_node>(pool);
+        for (size_t n = 0; n < pool->count; ++n) {
+            const zrv_ast_node* node = &nodes[n];
+            if (is_codeptr_call(ctx, node) && node->as.call_expr.args.count != 0 &&
+                zrv_buffer_holds<zrv_node_id>(&node->as.call_expr.args))
+                mark_if_procedure(ctx, *zrv_buffer_at<zrv_node_id>(&node->as.call_expr.args, 0));
+            if (!passes_procedures(node) || node->as.call_stmt == nullptr ||
+                !zrv_buffer_holds<zrv_node_id>(&node->as.call_stmt->args))
+                continue;
+            for (size_t i = 0; i < node->as.call_stmt->args.count; ++i) {
+                // A procedure is named alone, or with its parameter (THREAD CREATE Proc(x)).
+                zrv_node_id arg = *zrv_buffer_at<zrv_node_id>(&node->as.call_stmt->args, i);
+                const zrv_ast_node* call = lower_node(ctx, arg);
+                mark_if_procedure(ctx,
+                                  call != nullptr && call->kind == ZRV_AST_CALL_EXPR ? call->as.call_expr.callee : arg);
+            }
         }
-    return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role) {
-        return find_taken_addresses(ctx, child);
-    });
+    }
 }
 
 zrv_status lower_procedures(zrv_lowering* ctx) {
@@ -356,9 +364,7 @@ zrv_status zrv_ir_lower_module(zrv_lowering* ctx, zrv_node_id root) {
     zrv_scope_guard detach([&] { ctx->state = nullptr; });
     ZRV_TRY(collect(ctx, root));
     ZRV_TRY(declare_procedures(ctx));
-    ZRV_TRY(for_each_item(ctx, root, [&](zrv_node_id id, const zrv_ast_node* node) {
-        return node->kind == ZRV_AST_PROC_DECL ? find_taken_addresses(ctx, id) : ZRV_STATUS_OK;
-    }));
+    find_taken_addresses(ctx);
     ZRV_TRY(lower_procedures(ctx));
     ZRV_TRY(lower_dll_entry(ctx));
     return start_floating_point(ctx);
