@@ -20,14 +20,17 @@ bool note_read(const zrv_machine_operand* operand, std::vector<uint8_t>* read) {
     if (operand->index != ZRV_REG_NONE)
         return false;
     int64_t size = operand->width == 0 ? 4 : (operand->width + 7) / 8;
-    for (int64_t byte = operand->displacement; byte < operand->displacement + size; ++byte) {
-        if (byte >= 0)
-            continue;
-        size_t unit = static_cast<size_t>((-byte + 3) / 4);
-        if (unit >= read->size())
-            read->resize(unit + 1, 0);
+    int64_t first = operand->displacement, last = operand->displacement + size - 1;  // bytes read
+    if (first >= 0)
+        return true;
+    if (last >= 0)
+        last = -1;
+    // Byte b below EBP lies in unit (-b + 3) / 4: the units from the last byte's to the first's.
+    size_t low = static_cast<size_t>((-last + 3) / 4), high = static_cast<size_t>((-first + 3) / 4);
+    if (high >= read->size())
+        read->resize(high + 1, 0);
+    for (size_t unit = low; unit <= high; ++unit)
         (*read)[unit] = 1;
-    }
     return true;
 }
 
@@ -40,7 +43,7 @@ bool is_plain_store(const zrv_machine_instr* instr) {
 bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function) {
     if (function->value_slots.count == 0)
         return false;
-    std::vector<uint8_t> read;
+    std::vector<uint8_t> read(function->value_slots.count + 1, 0);
     for (size_t b = 0; b < function->blocks.count; ++b) {
         const zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
         for (size_t i = 0; i < block->instructions.count; ++i) {

@@ -61,9 +61,40 @@ view_state needed_by(view_rewrite rewrite) {
     return rewrite == zrv_pp_forward_stores ? VIEW_SEQUENCE : VIEW_FULL;
 }
 
+bool any_instruction(const zrv_machine_function* function, bool (*wanted)(const zrv_machine_instr*)) {
+    for (size_t b = 0; b < function->blocks.count; ++b) {
+        const zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        const zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
+        for (size_t i = 0; i < block->instructions.count; ++i)
+            if (wanted(&items[i]))
+                return true;
+    }
+    return false;
+}
+
+bool is_lea(const zrv_machine_instr* instr) { return instr->opcode == ZRV_MOP_LEA; }
+
+bool is_register_copy(const zrv_machine_instr* instr) {
+    return instr->opcode == ZRV_MOP_MOV && instr->operands[0].kind == ZRV_OPND_REG &&
+           instr->operands[1].kind == ZRV_OPND_REG;
+}
+
+// Whether the rewrite can find anything at all: folding needs an lea and passing copies on a
+// register copy, and selection leaves few of either. Looking costs far less than the view the
+// rewrite would need.
+bool may_apply(const zrv_machine_function* function, view_rewrite rewrite) {
+    if (rewrite == zrv_pp_fold_addresses)
+        return any_instruction(function, is_lea);
+    if (rewrite == zrv_pp_propagate_copies)
+        return any_instruction(function, is_register_copy);
+    return true;
+}
+
 // A rewrite that changed nothing leaves the function as the view describes it, so the next
 // rewrite reuses the view: building it is the most expensive part of a round.
 bool run_on_view(zrv_machine_function* function, zrv_pp_view* view, view_state* state, view_rewrite rewrite) {
+    if (!may_apply(function, rewrite))
+        return false;
     view_state needed = needed_by(rewrite);
     if (*state < needed) {
         if (needed == VIEW_SEQUENCE)
