@@ -42,6 +42,15 @@ void zrv_platform_prefault(void* start, size_t length) {
         return;
     uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+#ifdef MADV_HUGEPAGE
+    // Only large buffers come here: large pages map them in a fraction of the requests (and on
+    // virtual machines in a fraction of the time). The whole 2 MB stretches around the range are
+    // marked; a part outside the mapping is refused and changes nothing.
+    constexpr uintptr_t kLarge = uintptr_t{1} << 21;
+    uintptr_t large_first = reinterpret_cast<uintptr_t>(start) & ~(kLarge - 1);
+    uintptr_t large_end = (reinterpret_cast<uintptr_t>(start) + length + kLarge - 1) & ~(kLarge - 1);
+    madvise(reinterpret_cast<void*>(large_first), large_end - large_first, MADV_HUGEPAGE);
+#endif
     // Older kernels refuse the request; the pages are then mapped on first touch as usual.
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
