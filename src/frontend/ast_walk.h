@@ -68,9 +68,35 @@ using zrv_ast_child_visitor = zrv_status (*)(void* context, zrv_node_id child, z
 zrv_status zrv_ast_visit_children(const zrv_buffer* nodes, zrv_node_id id, zrv_ast_child_visitor visit,
                                   void* context);
 
-// The same with any callable (child, role) → zrv_status, such as a capturing lambda.
+// The same with any callable (child, role) → zrv_status, such as a capturing lambda. The kinds
+// that make up most of a tree (names, literals, operators, assignments) are answered here, with
+// the callable called directly; the others go through the table. Both give the children in the
+// same order and skip the same absent parts.
 template <typename F>
 zrv_status zrv_ast_for_each_child(const zrv_buffer* nodes, zrv_node_id id, F&& visit) {
+    if (const zrv_ast_node* node = zrv_ast_node_const_ptr(nodes, id)) {
+        auto pair = [&](zrv_node_id first, zrv_node_id second) -> zrv_status {
+            if (first != ZRV_NODE_NONE) {
+                zrv_status status = visit(first, ZRV_AST_CHILD_EXPRESSION);
+                if (status != ZRV_STATUS_OK)
+                    return status;
+            }
+            return second == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(second, ZRV_AST_CHILD_EXPRESSION);
+        };
+        switch (node->kind) {
+        case ZRV_AST_IDENTIFIER_EXPR:
+        case ZRV_AST_LITERAL_EXPR:
+            return ZRV_STATUS_OK;
+        case ZRV_AST_UNARY_EXPR:
+            return pair(node->as.unary_expr.operand, ZRV_NODE_NONE);
+        case ZRV_AST_BINARY_EXPR:
+            return pair(node->as.binary_expr.left, node->as.binary_expr.right);
+        case ZRV_AST_ASSIGN_STMT:
+            return pair(node->as.assign_stmt.target, node->as.assign_stmt.value);
+        default:
+            break;
+        }
+    }
     using visitor_type = std::remove_reference_t<F>;
     return zrv_ast_visit_children(
         nodes, id,
