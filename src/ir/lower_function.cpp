@@ -12,6 +12,7 @@ namespace {
 // Names a procedure uses without declaring them, found before its body is lowered.
 struct name_scan {
     std::vector<zrv_string_view> used;        // read or assigned outside a FOR that owns them
+    std::vector<uint32_t> used_hashes;        // case-blind hash of each used name, in step
     std::vector<zrv_string_view> suppressed;  // counters of the FOR statements being scanned
     std::vector<zrv_string_view> claimed;     // counters whose first FOR creates them
     std::vector<zrv_node_id> declarations;    // side roots of the declarations in the body
@@ -47,13 +48,20 @@ bool is_result_name(const zrv_lowering* ctx, zrv_string_view name) {
 void note_use(zrv_lowering* ctx, name_scan* scan, zrv_string_view name) {
     if (name.length == 0 || std::memchr(name.data, '.', name.length) != nullptr)
         return;
+    // Most names are seen many times: the hashes answer for all but the first sighting without
+    // a text comparison each.
+    uint32_t hash = zrv_string_view_ihash(name);
+    for (size_t i = 0; i < scan->used_hashes.size(); ++i)
+        if (scan->used_hashes[i] == hash && lower_names_equal(scan->used[i], name))
+            return;
     if (is_result_name(ctx, name)) {
         scan->reads_result = true;
         return;
     }
-    if (contains(scan->suppressed, name) || contains(scan->used, name))
+    if (contains(scan->suppressed, name))
         return;
     scan->used.push_back(name);
+    scan->used_hashes.push_back(hash);
 }
 
 zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id);
