@@ -152,7 +152,16 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
     constexpr view_rewrite kRewrites[] = {zrv_pp_fold_addresses, zrv_pp_forward_stores, zrv_pp_propagate_copies,
                                           zrv_pp_drop_dead_register_writes, zrv_pp_fuse_compare_branches};
     // Each round can only shorten the code, so this ends; the bound keeps odd shapes cheap.
+    // A round that removed nothing only passed values on; another one rarely finds more, and
+    // stopping early leaves correct code in any case.
+    size_t last_count = SIZE_MAX;
     for (int round = 0; round < 8; ++round) {
+        size_t count = 0;
+        for (size_t b = 0; b < function->blocks.count; ++b)
+            count += zrv_buffer_at<zrv_machine_block>(&function->blocks, b)->instructions.count;
+        if (count == last_count)
+            break;
+        last_count = count;
         changed = false;
         for (view_rewrite rewrite : kRewrites) {
             if (run_on_view(function, &view, &state, rewrite))
