@@ -50,10 +50,24 @@ zrv_status zrv_ast_module_init(zrv_ast_module* module) {
 
 namespace {
 
+// Kinds whose payload is inline and holds node ids only: nothing of theirs is on the heap. They
+// are most of a tree, and the pool goes as a whole.
+bool owns_nothing(uint32_t kind) {
+    switch (kind) {
+    case ZRV_AST_IDENTIFIER_EXPR: case ZRV_AST_LITERAL_EXPR: case ZRV_AST_UNARY_EXPR: case ZRV_AST_BINARY_EXPR:
+    case ZRV_AST_ASSIGN_STMT: case ZRV_AST_MEMBER_EXPR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void release_pool(zrv_buffer* nodes) {
     if (zrv_buffer_holds<zrv_ast_node>(nodes)) {
+        zrv_ast_node* items = zrv_buffer_items<zrv_ast_node>(nodes);
         for (size_t i = 0; i < nodes->count; ++i)
-            zrv_ast_node_release_contents(zrv_buffer_at<zrv_ast_node>(nodes, i));
+            if (!owns_nothing(items[i].kind))
+                zrv_ast_node_release_contents(&items[i]);
     }
     zrv_buffer_release(nodes);
 }
