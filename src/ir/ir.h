@@ -81,6 +81,9 @@ struct zrv_ir_instruction {
     uint32_t result;  // value id; 0 when the instruction defines no value
     uint32_t opcode;  // zrv_ir_opcode
     uint32_t type;    // type of the result, or the type the operation works in
+    // 1: the operand list lives in its function's operand arena and goes with it, not on its own
+    // (an operand added beyond it moves the list to the heap first).
+    uint32_t operands_in_arena;
     zrv_buffer operands;  // zrv_ir_operand, created on the first operand
     // Callee, variable or global name, string-literal name, assembly text. Referenced, not
     // copied: it must outlive the module (AST text, constants, or the module's own text storage).
@@ -120,6 +123,9 @@ struct zrv_ir_function {
     // Its address is handed out (CODEPTR, THREAD CREATE, a window's callback), so it returns as
     // stdcall procedures do; known before any body is lowered.
     uint8_t address_taken;
+    // The operand lists of its instructions, in one allocation per many instructions; released
+    // with its blocks.
+    zrv_arena operand_arena;
 };
 
 // Where a line of inline assembly was written and how the parser cut it (the flags of the ASM

@@ -1,5 +1,7 @@
 #include "ir/ir_builder.h"
 
+#include <cstring>
+
 namespace {
 
 bool module_usable(const zrv_ir_builder* builder) {
@@ -210,6 +212,26 @@ uint32_t zrv_ir_alloc_value_id(zrv_ir_builder* builder) {
     return builder->module->next_value_id++;
 }
 
+namespace {
+
+// The operands copied into the function's operand arena; false when the arena gives no room.
+bool place_in_arena(zrv_ir_function* function, std::initializer_list<zrv_ir_operand> operands, zrv_buffer* out) {
+    constexpr size_t kArenaBlock = size_t{1} << 16;
+    if (function == nullptr)
+        return false;
+    zrv_arena* arena = &function->operand_arena;
+    if (!zrv_buffer_holds<zrv_arena_block>(&arena->blocks) && zrv_arena_init(arena, kArenaBlock) != ZRV_STATUS_OK)
+        return false;
+    void* room = zrv_arena_alloc(arena, operands.size() * sizeof(zrv_ir_operand), alignof(zrv_ir_operand));
+    if (room == nullptr)
+        return false;
+    std::memcpy(room, operands.begin(), operands.size() * sizeof(zrv_ir_operand));
+    *out = zrv_buffer{room, operands.size(), operands.size(), sizeof(zrv_ir_operand)};
+    return true;
+}
+
+}  // namespace
+
 zrv_ir_instruction* zrv_ir_emit_instr(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, bool has_result) {
     if (!module_usable(builder) || builder->block == nullptr)
         return nullptr;
@@ -244,11 +266,14 @@ zrv_status zrv_ir_emit(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, 
         return ZRV_STATUS_OUT_OF_MEMORY;
     instruction->symbol = fields.symbol;
     instruction->immediate = fields.immediate;
-    // Sized for the operands it gets: most instructions take one or two, and there are many.
-    if (operands.size() != 0 && instruction->operands.element_size == 0)
-        ZRV_TRY(zrv_buffer_init_for<zrv_ir_operand>(&instruction->operands, operands.size()));
-    for (const zrv_ir_operand& operand : operands)
-        ZRV_TRY(zrv_ir_instruction_add_operand(instruction, operand.value, operand.type));
+    // Sized for the operands it gets, in the function's arena: most instructions take one or two,
+    // and there are many.
+    if (operands.size() != 0 && instruction->operands.element_size == 0 &&
+        place_in_arena(builder->function, operands, &instruction->operands))
+        instruction->operands_in_arena = 1;
+    else
+        for (const zrv_ir_operand& operand : operands)
+            ZRV_TRY(zrv_ir_instruction_add_operand(instruction, operand.value, operand.type));
     if (out_result != nullptr)
         *out_result = instruction->result;
     return ZRV_STATUS_OK;

@@ -86,7 +86,8 @@ void zrv_ir_release_global(zrv_ir_global* global) {
 void zrv_ir_release_instruction(zrv_ir_instruction* instruction) {
     if (instruction == nullptr)
         return;
-    zrv_buffer_release(&instruction->operands);
+    if (!instruction->operands_in_arena)
+        zrv_buffer_release(&instruction->operands);
     *instruction = zrv_ir_instruction{};
 }
 
@@ -104,12 +105,15 @@ void zrv_ir_release_function(zrv_ir_function* function) {
         return;
     zrv_buffer_release(&function->param_types);
     release_items<zrv_ir_block>(&function->blocks, zrv_ir_release_block);
+    zrv_arena_release(&function->operand_arena);
     *function = zrv_ir_function{};
 }
 
 void zrv_ir_release_function_blocks(zrv_ir_function* function) {
-    if (function != nullptr)
-        release_items<zrv_ir_block>(&function->blocks, zrv_ir_release_block);
+    if (function == nullptr)
+        return;
+    release_items<zrv_ir_block>(&function->blocks, zrv_ir_release_block);
+    zrv_arena_release(&function->operand_arena);
 }
 
 void zrv_ir_module_release(zrv_ir_module* module) {
@@ -243,6 +247,18 @@ zrv_ir_block* zrv_ir_function_block(const zrv_ir_function* function, uint32_t id
 zrv_status zrv_ir_instruction_add_operand(zrv_ir_instruction* instruction, uint32_t value, uint32_t type) {
     if (instruction == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
+    if (instruction->operands_in_arena && instruction->operands.count >= instruction->operands.capacity) {
+        // Full: the list moves to the heap, where it can grow.
+        zrv_buffer grown{};
+        ZRV_TRY(zrv_buffer_init_for<zrv_ir_operand>(&grown, instruction->operands.count * 2 + 2));
+        zrv_status status = zrv_buffer_append(&grown, instruction->operands.data, instruction->operands.count);
+        if (status != ZRV_STATUS_OK) {
+            zrv_buffer_release(&grown);
+            return status;
+        }
+        instruction->operands = grown;
+        instruction->operands_in_arena = 0;
+    }
     if (instruction->operands.element_size == 0)
         ZRV_TRY(zrv_buffer_init_for<zrv_ir_operand>(&instruction->operands, 4));
     return zrv_buffer_push(&instruction->operands, zrv_ir_operand{value, type});

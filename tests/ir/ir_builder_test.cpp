@@ -82,6 +82,29 @@ TEST(IrBuilder, ActiveBlockSurvivesGrowthOfTheBlockList) {
     EXPECT_EQ(f.builder.block, last);
 }
 
+// Operands given at emission and operands added afterwards (a call's arguments one by one) end
+// up in one list in order, however many instructions the function holds.
+TEST(IrBuilder, OperandsAddedAfterEmissionJoinTheList) {
+    module_fixture f;
+    f.function("F");
+    uint32_t a = f.constant(1), b = f.constant(2);
+    for (int i = 0; i < 3000; ++i)
+        f.emit(ZRV_IR_OP_ADD, ZRV_IR_TYPE_I32, true, {{a, ZRV_IR_TYPE_I32}, {b, ZRV_IR_TYPE_I32}});
+    uint32_t call = f.emit(ZRV_IR_OP_CALL, ZRV_IR_TYPE_I32, true, {{a, ZRV_IR_TYPE_I32}}, "G");
+    zrv_ir_block* block = f.builder.block;
+    zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, block->instructions.count - 1);
+    ASSERT_EQ(instr->result, call);
+    for (uint32_t extra = 10; extra < 15; ++extra)
+        ASSERT_EQ(zrv_ir_instruction_add_operand(instr, extra, ZRV_IR_TYPE_I32), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_ir_instruction_operand_count(instr), 6u);
+    EXPECT_EQ(zrv_ir_instruction_operand(instr, 0)->value, a);
+    for (uint32_t i = 1; i < 6; ++i)
+        EXPECT_EQ(zrv_ir_instruction_operand(instr, i)->value, 9 + i);
+    const zrv_ir_instruction* first = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, 2);
+    ASSERT_EQ(zrv_ir_instruction_operand_count(first), 2u);
+    EXPECT_EQ(zrv_ir_instruction_operand(first, 1)->value, b);
+}
+
 TEST(IrBuilder, EmittingWithoutAnActiveBlockFails) {
     module_fixture f;
     EXPECT_EQ(zrv_ir_emit_instr(&f.builder, ZRV_IR_OP_NOP, 0, false), nullptr);
