@@ -111,7 +111,9 @@ ratio "ziva32c -c" "clang -O0 -c"
 # Both programs print the same checksum; run them when the tools are there (not timed).
 if [ -f "$work/big.exe" ] && [ -f "$work/big_tcc" ] && [ -x "$root/scripts/wine-run.sh" ]; then
   expected=$("$work/big_tcc")
-  got=$(cd "$work" && "$root/scripts/wine-run.sh" big.exe | tr -d '\r' | tr -d ' ')
+  # Standard error goes nowhere: a Wine server started by this run outlives it, and holding the
+  # script's error stream open would keep a pipeline reading the script's output waiting.
+  got=$(cd "$work" && "$root/scripts/wine-run.sh" big.exe 2>/dev/null </dev/null | tr -d '\r' | tr -d ' ')
   if [ "$got" = "$expected" ]; then
     echo "check: both programs print $expected"
   else
