@@ -103,6 +103,8 @@ void zrv_linker_discard_results(zrv_linker* linker) {
     release_each<zrv_output_section>(&linker->sections, release_output_section);
     linker->contributions.count = 0;
     release_each<zrv_linked_symbol>(&linker->symbols, release_symbol);
+    zrv_buffer_release(&linker->symbol_slots);
+    linker->symbols_indexed = 0;
     release_each<zrv_import_binding>(&linker->bindings, zrv_import_binding_release);
     linker->base_relocs.count = 0;
     zrv_export_entries_clear(&linker->exports);

@@ -123,6 +123,10 @@ struct zrv_linker {
     zrv_buffer sections;               // zrv_output_section
     zrv_buffer contributions;          // zrv_contribution
     zrv_buffer symbols;                // zrv_linked_symbol
+    // uint32_t: 1 + the index of a symbol in `symbols`, 0 for an empty slot; open addressing by
+    // the name's hash over the first `symbols_indexed` symbols.
+    zrv_buffer symbol_slots;
+    size_t symbols_indexed;
     zrv_buffer bindings;               // zrv_import_binding
     zrv_buffer base_relocs;            // zrv_base_reloc
     zrv_buffer requested_exports;      // zrv_export_entry given by the caller (DLL mode)

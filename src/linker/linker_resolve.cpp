@@ -6,6 +6,18 @@
 
 namespace {
 
+// Names are compared exactly, so hashed as they are.
+size_t symbol_name_hash(zrv_string_view name) {
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < name.length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(name.data[i])) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+}  // namespace
+
+namespace {
+
 const zrv_object_file* object_at(const zrv_linker* linker, size_t index) {
     return zrv_buffer_at<zrv_link_object_ref>(&linker->objects, index)->object;
 }
@@ -72,6 +84,32 @@ zrv_status add_contribution(zrv_linker* linker, uint32_t object_index, uint32_t 
     return ZRV_STATUS_OK;
 }
 
+// Puts every symbol not yet indexed into the index, growing it to keep it at most half full.
+zrv_status index_new_symbols(zrv_linker* linker) {
+    size_t count = linker->symbols.count;
+    zrv_buffer* slots = &linker->symbol_slots;
+    if (slots->count < count * 2) {
+        size_t wanted = 64;
+        while (wanted < count * 4)
+            wanted *= 2;
+        zrv_buffer_release(slots);
+        ZRV_TRY(zrv_buffer_init_for<uint32_t>(slots, wanted));
+        ZRV_TRY(zrv_buffer_resize(slots, wanted));
+        linker->symbols_indexed = 0;
+    }
+    uint32_t* items = zrv_buffer_items<uint32_t>(slots);
+    size_t mask = slots->count - 1;
+    for (size_t s = linker->symbols_indexed; s < count; ++s) {
+        auto* symbol = zrv_buffer_at<zrv_linked_symbol>(&linker->symbols, s);
+        size_t i = symbol_name_hash(zrv_sv(symbol->name)) & mask;
+        while (items[i] != 0)
+            i = (i + 1) & mask;
+        items[i] = static_cast<uint32_t>(s + 1);
+    }
+    linker->symbols_indexed = count;
+    return ZRV_STATUS_OK;
+}
+
 // Enters a definition (defined set) or an import reference (defined clear) under name.
 zrv_status add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_symbol& symbol, zrv_string_view name) {
     zrv_linked_symbol* existing = zrv_find_global_symbol_exact(linker, name);
@@ -87,9 +125,11 @@ zrv_status add_or_update_global_symbol(zrv_linker* linker, const zrv_linked_symb
     entry.name = zrv_owned_string{};
     ZRV_TRY(zrv_owned_string_assign(&entry.name, name));
     zrv_status status = zrv_buffer_push(&linker->symbols, entry);
-    if (status != ZRV_STATUS_OK)
+    if (status != ZRV_STATUS_OK) {
         zrv_owned_string_release(&entry.name);
-    return status;
+        return status;
+    }
+    return index_new_symbols(linker);
 }
 
 zrv_status resolve_import(zrv_linker* linker, zrv_string_view name, bool* out_found) {
@@ -230,7 +270,19 @@ zrv_status zrv_get_or_add_output_section(zrv_linker* linker, zrv_string_view nam
 }
 
 zrv_linked_symbol* zrv_find_global_symbol_exact(const zrv_linker* linker, zrv_string_view name) {
-    for (size_t i = 0; i < linker->symbols.count; ++i) {
+    size_t slot_count = linker->symbol_slots.count;
+    if (slot_count != 0) {
+        const uint32_t* slots = zrv_buffer_items<uint32_t>(&linker->symbol_slots);
+        for (size_t i = symbol_name_hash(name) & (slot_count - 1);; i = (i + 1) & (slot_count - 1)) {
+            if (slots[i] == 0)
+                break;
+            auto* symbol = zrv_buffer_at<zrv_linked_symbol>(&linker->symbols, slots[i] - 1);
+            if (zrv_string_view_equals(zrv_sv(symbol->name), name))
+                return symbol;
+        }
+    }
+    // Symbols not in the index yet, if any.
+    for (size_t i = linker->symbols_indexed; i < linker->symbols.count; ++i) {
         auto* symbol = zrv_buffer_at<zrv_linked_symbol>(&linker->symbols, i);
         if (zrv_string_view_equals(zrv_sv(symbol->name), name))
             return symbol;

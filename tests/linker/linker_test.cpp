@@ -39,6 +39,37 @@ TEST(LinkerResolve, DuplicateDefinitionsButStaticsDoNotConflict) {
     expect_link_error(f, {&a, &c}, "duplicate external symbol definition");
 }
 
+// Enough globals for the symbol index to grow several times: every reference finds its own
+// definition, and a second definition of any of them is still caught.
+TEST(LinkerResolve, ManyGlobalsEachFindTheirDefinition) {
+    constexpr uint32_t kCount = 700;
+    std::vector<std::string> names(kCount);  // objects refer to their symbols' names
+    for (uint32_t i = 0; i < kCount; ++i)
+        names[i] = "_f" + std::to_string(i);
+    memory_object a, b, c;
+    a.text(zeros(kCount * 4));
+    a.symbol("_ZRMAIN", 0, 1);
+    for (uint32_t i = 0; i < kCount; ++i)
+        a.symbol(names[i].c_str(), i * 4, 1);
+    uint32_t text = b.text(zeros(kCount * 4));
+    for (uint32_t i = 0; i < kCount; ++i)
+        b.reloc(text, i * 4, b.symbol(names[i].c_str(), 0, 0), ZRV_COFF_REL_DIR32);
+    {
+        link_fixture f;
+        ASSERT_EQ(f.layout({&a, &b}), ZRV_STATUS_OK);
+        const zrv_output_section* out = f.output(".text");
+        ASSERT_NE(out, nullptr);
+        for (uint32_t i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(patched(out, kCount * 4 + i * 4), 0x401000u + i * 4);
+        }
+    }
+    c.text({0xC3});
+    c.symbol("_f650", 0, 1);
+    link_fixture f;
+    expect_link_error(f, {&a, &b, &c}, "duplicate external symbol definition");
+}
+
 TEST(LinkerResolve, UnresolvedSymbolIsNamed) {
     memory_object a;
     uint32_t text = a.text({0xE8, 0, 0, 0, 0, 0xC3});
