@@ -216,12 +216,15 @@ namespace {
 
 // The operands copied into the function's operand arena; false when the arena gives no room.
 bool place_in_arena(zrv_ir_function* function, std::initializer_list<zrv_ir_operand> operands, zrv_buffer* out) {
-    constexpr size_t kArenaBlock = size_t{1} << 16;
+    // Blocks start small and double: most procedures are short, a few are long.
+    constexpr size_t kFirstBlock = size_t{1} << 10, kLargestBlock = size_t{1} << 16;
     if (function == nullptr)
         return false;
     zrv_arena* arena = &function->operand_arena;
-    if (!zrv_buffer_holds<zrv_arena_block>(&arena->blocks) && zrv_arena_init(arena, kArenaBlock) != ZRV_STATUS_OK)
+    if (!zrv_buffer_holds<zrv_arena_block>(&arena->blocks) && zrv_arena_init(arena, kFirstBlock) != ZRV_STATUS_OK)
         return false;
+    size_t blocks = arena->blocks.count < 6 ? arena->blocks.count : 6;
+    arena->block_size = kFirstBlock << blocks < kLargestBlock ? kFirstBlock << blocks : kLargestBlock;
     void* room = zrv_arena_alloc(arena, operands.size() * sizeof(zrv_ir_operand), alignof(zrv_ir_operand));
     if (room == nullptr)
         return false;

@@ -116,6 +116,14 @@ struct lower_on_error_state {
     std::vector<uint32_t> statement_lines;
 };
 
+// Positions of the entries of a list that only grows, by the case-blind hash of their names:
+// a lookup costs the same however long the list is. Entries are indexed as lookups find them
+// missing.
+struct lower_name_index {
+    std::unordered_multimap<uint32_t, uint32_t> positions;
+    size_t indexed = 0;
+};
+
 struct zrv_lowering_state {
     std::vector<uint8_t> value_types;  // IR type of every value id lowering made
     std::unordered_map<std::string, zrv_string_view> real_constants;  // bytes -> read-only global
@@ -123,6 +131,9 @@ struct zrv_lowering_state {
     uint32_t constant_depth;  // constants being computed through other constants
     std::vector<lower_var> module_vars;
     std::vector<lower_proc> procs;
+    lower_name_index module_var_index;
+    lower_name_index proc_index;        // by name
+    lower_name_index proc_plain_index;  // by name without its type suffix
     std::vector<lower_data_label> data_labels;
     std::vector<zrv_node_id> data_statements;  // in source order
     zrv_string_view entry_name;

@@ -110,26 +110,40 @@ zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_
     return ZRV_STATUS_OK;
 }
 
+namespace {
+
+// The first entry of the list whose key equals key, as a walk from the front would find it.
+template <typename T, typename KeyOf>
+const T* find_first(lower_name_index* index, const std::vector<T>& list, zrv_string_view key, KeyOf key_of) {
+    for (; index->indexed < list.size(); ++index->indexed)
+        index->positions.emplace(zrv_string_view_ihash(key_of(list[index->indexed])),
+                                 static_cast<uint32_t>(index->indexed));
+    size_t first = SIZE_MAX;
+    auto range = index->positions.equal_range(zrv_string_view_ihash(key));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second < first && lower_names_equal(key_of(list[it->second]), key))
+            first = it->second;
+    return first == SIZE_MAX ? nullptr : &list[first];
+}
+
+}  // namespace
+
 const lower_var* lower_find_var(const zrv_lowering* ctx, zrv_string_view name) {
-    const zrv_lowering_state* state = ctx->state;
+    zrv_lowering_state* state = ctx->state;
     for (size_t i = state->locals.size(); i-- > 0;)
         if (lower_names_equal(state->locals[i].name, name))
             return &state->locals[i];
-    for (const lower_var& var : state->module_vars)
-        if (lower_names_equal(var.name, name))
-            return &var;
-    return nullptr;
+    return find_first(&state->module_var_index, state->module_vars, name,
+                      [](const lower_var& var) { return var.name; });
 }
 
 const lower_proc* lower_find_proc(const zrv_lowering* ctx, zrv_string_view name) {
-    for (const lower_proc& proc : ctx->state->procs)
-        if (lower_names_equal(proc.name, name))
-            return &proc;
-    zrv_string_view plain = lower_name_without_suffix(name);
-    for (const lower_proc& proc : ctx->state->procs)
-        if (lower_names_equal(lower_name_without_suffix(proc.name), plain))
-            return &proc;
-    return nullptr;
+    zrv_lowering_state* state = ctx->state;
+    if (const lower_proc* proc =
+            find_first(&state->proc_index, state->procs, name, [](const lower_proc& proc) { return proc.name; }))
+        return proc;
+    return find_first(&state->proc_plain_index, state->procs, lower_name_without_suffix(name),
+                      [](const lower_proc& proc) { return lower_name_without_suffix(proc.name); });
 }
 
 const zrv_symbol* lower_find_constant(const zrv_lowering* ctx, zrv_string_view name) {
