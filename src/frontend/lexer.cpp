@@ -5,164 +5,46 @@
 #include "support/options.h"
 #include "frontend/lexer_internal.h"
 
-// ---- byte helpers ------------------------------------------------------------------
+namespace {
 
-void zrv_lexer_skip_horizontal_space(zrv_lexer* lexer) {
-    while (zrv_lexer_is_hspace(zrv_lexer_peek_char(lexer, 0)))
-        zrv_lexer_advance_char(lexer);
-}
-
-void zrv_lexer_consume_newline(zrv_lexer* lexer) {
-    int c = zrv_lexer_peek_char(lexer, 0);
-    if (c == '\r' && zrv_lexer_peek_char(lexer, 1) == '\n')
-        lexer->position += 2;
-    else if (zrv_lexer_is_line_end(c))
-        lexer->position += 1;
-    else
-        return;
-    ++lexer->line;
-    lexer->column = 1;
-}
-
-void zrv_lexer_skip_to_line_end(zrv_lexer* lexer) {
-    for (int c = zrv_lexer_peek_char(lexer, 0); c != -1 && !zrv_lexer_is_line_end(c); c = zrv_lexer_peek_char(lexer, 0))
-        zrv_lexer_advance_char(lexer);
-}
-
-bool zrv_lexer_type_suffixes_allowed(const zrv_lexer* lexer) {
+bool type_suffixes_allowed(const zrv_lexer* lexer) {
     // Without options the default applies, and suffixes are on by default.
     return lexer->options == nullptr || lexer->options->allow_type_suffixes != 0;
 }
 
-// ---- token creation ----------------------------------------------------------------
-
-zrv_lexer_checkpoint zrv_lexer_mark(const zrv_lexer* lexer) {
-    return zrv_lexer_checkpoint{lexer->position, lexer->line, lexer->column, lexer->at_line_start};
+// Moves the lexer's line and column to an offset on the same line as its position.
+void move_on_line(zrv_lexer* lexer, uint32_t offset) {
+    lexer->column += offset - lexer->position;
+    lexer->position = offset;
 }
 
-zrv_source_span zrv_lexer_span_from_mark(const zrv_lexer* lexer, const zrv_lexer_checkpoint& mark) {
-    return zrv_source_span{lexer->file->id, mark.line,    mark.column,     mark.position,
-                           lexer->line,     lexer->column, lexer->position};
-}
-
-bool zrv_lexer_is_case_folded_kind(uint32_t kind) {
-    return (kind >= ZRV_TOK_IDENTIFIER && kind <= ZRV_TOK_LABEL_IDENTIFIER) ||
-           (kind >= ZRV_TOK_HASH_COMPILE && kind <= ZRV_TOK_HASH_PRAGMA) ||
-           (kind >= ZRV_TOK_KW_ALIAS && kind <= ZRV_TOK_KW_XOR);
-}
-
-void zrv_lexer_set_token(zrv_lexer* lexer, const zrv_lexer_checkpoint& mark, uint32_t kind, uint32_t flags,
-                         zrv_token* out) {
-    *out = zrv_token{};
-    out->index = lexer->next_index++;
-    out->kind = kind;
-    out->flags = flags;
-    if (mark.at_line_start)
-        out->flags |= ZRV_TOKEN_FLAG_LINE_START;
-    if (zrv_lexer_is_case_folded_kind(kind))
-        out->flags |= ZRV_TOKEN_FLAG_CASE_FOLDED;
-    out->span = zrv_lexer_span_from_mark(lexer, mark);
-    out->text = zrv_sv(zrv_lexer_source_text(lexer) + mark.position, lexer->position - mark.position);
-    zrv_lexer_commit_token(lexer, out);
-}
-
-void zrv_lexer_commit_token(zrv_lexer* lexer, const zrv_token* token) {
-    switch (token->kind) {
-    case ZRV_TOK_EOF:
+// Takes the cursor's state after a token back into the lexer; its line and column follow the
+// token, which holds a line end only when it is one.
+void take_cursor(zrv_lexer* lexer, const zrv_lexer_cursor& cursor, uint32_t kind) {
+    if (kind == ZRV_TOK_EOL) {
+        lexer->position = cursor.position;
+        ++lexer->line;
+        lexer->column = 1;
+    } else {
+        move_on_line(lexer, cursor.position);
+    }
+    lexer->at_line_start = cursor.at_line_start;
+    lexer->last_kind = cursor.last_kind;
+    if (kind == ZRV_TOK_EOF)
         lexer->at_eof = 1;
-        break;
-    case ZRV_TOK_EOL:
-        lexer->at_line_start = 1;
-        lexer->last_kind = ZRV_TOK_EOL;
-        break;
-    default:
-        lexer->at_line_start = 0;
-        if (token->kind != ZRV_TOK_COMMENT)
-            lexer->last_kind = token->kind;
-        break;
-    }
-}
-
-// ---- small scanners ------------------------------------------------------------------
-
-zrv_status zrv_lexer_scan_string(zrv_lexer* lexer, zrv_token* out) {
-    zrv_lexer_checkpoint start = zrv_lexer_mark(lexer);
-    uint32_t kind = ZRV_TOK_STRING_LITERAL;
-    if (zrv_lexer_peek_char(lexer, 0) != '"') {
-        kind = ZRV_TOK_WSTRING_LITERAL;
-        zrv_lexer_advance_char(lexer);  // the W
-    }
-    zrv_lexer_advance_char(lexer);  // the opening quote
-    for (;;) {
-        int c = zrv_lexer_peek_char(lexer, 0);
-        if (c == -1 || zrv_lexer_is_line_end(c)) {
-            // Cut off by the line end: the parser reports it.
-            zrv_lexer_set_token(lexer, start, ZRV_TOK_UNKNOWN, 0, out);
-            return ZRV_STATUS_OK;
-        }
-        if (c == '"' && zrv_lexer_peek_char(lexer, 1) == '"') {
-            zrv_lexer_advance_n(lexer, 2);  // a doubled quote stays in the value undecoded
-            continue;
-        }
-        if (c == '"')
-            break;
-        zrv_lexer_advance_char(lexer);
-    }
-    zrv_lexer_advance_char(lexer);  // the closing quote
-    zrv_lexer_set_token(lexer, start, kind, 0, out);
-    return ZRV_STATUS_OK;
-}
-
-zrv_status zrv_lexer_scan_comment(zrv_lexer* lexer, const zrv_lexer_checkpoint& mark, zrv_token* out) {
-    zrv_lexer_skip_to_line_end(lexer);
-    zrv_lexer_set_token(lexer, mark, ZRV_TOK_COMMENT, ZRV_TOKEN_FLAG_TRIVIA, out);
-    return ZRV_STATUS_OK;
-}
-
-namespace {
-
-struct punctuation {
-    const char* text;
-    uint32_t kind;
-};
-
-// Longest match first within each leading byte.
-constexpr punctuation kPunctuation[] = {
-    {"&", ZRV_TOK_AMPERSAND},   {"(", ZRV_TOK_LPAREN},           {")", ZRV_TOK_RPAREN},
-    {"*=", ZRV_TOK_STAR_ASSIGN}, {"*", ZRV_TOK_STAR},             {"+=", ZRV_TOK_PLUS_ASSIGN},
-    {"+", ZRV_TOK_PLUS},         {",", ZRV_TOK_COMMA},            {"-=", ZRV_TOK_MINUS_ASSIGN},
-    {"-", ZRV_TOK_MINUS},        {"..", ZRV_TOK_DOT_DOT},         {".", ZRV_TOK_DOT},
-    {"/=", ZRV_TOK_SLASH_ASSIGN}, {"/", ZRV_TOK_SLASH},           {":", ZRV_TOK_COLON},
-    {";", ZRV_TOK_SEMICOLON},    {"<=", ZRV_TOK_LE},              {"<>", ZRV_TOK_NE},
-    {"<", ZRV_TOK_LT},           {"=", ZRV_TOK_ASSIGN},           {">=", ZRV_TOK_GE},
-    {">", ZRV_TOK_GT},           {"[", ZRV_TOK_LBRACKET},         {"\\=", ZRV_TOK_BACKSLASH_ASSIGN},
-    {"\\", ZRV_TOK_BACKSLASH},   {"]", ZRV_TOK_RBRACKET},         {"^", ZRV_TOK_CARET},
-    {"{", ZRV_TOK_LBRACE},       {"}", ZRV_TOK_RBRACE},
-};
-
-bool matches_at(const zrv_lexer* lexer, const char* text) {
-    for (uint32_t i = 0; text[i] != '\0'; ++i) {
-        if (zrv_lexer_peek_char(lexer, i) != static_cast<unsigned char>(text[i]))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
 
-zrv_status zrv_lexer_scan_simple_token(zrv_lexer* lexer, zrv_token* out) {
-    zrv_lexer_checkpoint start = zrv_lexer_mark(lexer);
-    for (const punctuation& entry : kPunctuation) {
-        if (matches_at(lexer, entry.text)) {
-            zrv_lexer_advance_n(lexer, static_cast<uint32_t>(std::strlen(entry.text)));
-            zrv_lexer_set_token(lexer, start, entry.kind, 0, out);
-            return ZRV_STATUS_OK;
-        }
-    }
-    // Any byte the dialect has no use for, including NUL and bytes of 128 and above.
-    zrv_lexer_advance_char(lexer);
-    zrv_lexer_set_token(lexer, start, ZRV_TOK_UNKNOWN, 0, out);
-    return ZRV_STATUS_OK;
+zrv_lexer_cursor zrv_lexer_cursor_of(const zrv_lexer* lexer) {
+    zrv_lexer_cursor cursor{};
+    cursor.text = lexer->file->text.data;
+    cursor.length = static_cast<uint32_t>(lexer->file->text.size);
+    cursor.position = lexer->position;
+    cursor.last_kind = lexer->last_kind;
+    cursor.at_line_start = lexer->at_line_start;
+    cursor.suffixes = type_suffixes_allowed(lexer) ? 1 : 0;
+    return cursor;
 }
 
 // ---- dispatcher ------------------------------------------------------------------------
@@ -170,35 +52,24 @@ zrv_status zrv_lexer_scan_simple_token(zrv_lexer* lexer, zrv_token* out) {
 zrv_status zrv_lexer_scan_token(zrv_lexer* lexer, zrv_token* out) {
     if (lexer == nullptr || out == nullptr || lexer->file == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_lexer_skip_horizontal_space(lexer);
-    zrv_lexer_checkpoint start = zrv_lexer_mark(lexer);
-    int c = zrv_lexer_peek_char(lexer, 0);
-    int next = zrv_lexer_peek_char(lexer, 1);
-    if (c == -1) {
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_EOF, 0, out);
-        return ZRV_STATUS_OK;
-    }
-    if (zrv_lexer_is_line_end(c)) {
-        zrv_lexer_consume_newline(lexer);
-        zrv_lexer_set_token(lexer, start, ZRV_TOK_EOL, ZRV_TOKEN_FLAG_TRIVIA, out);
-        return ZRV_STATUS_OK;
-    }
-    if (c == '\'')
-        return zrv_lexer_scan_comment(lexer, start, out);
-    if (((c == 'W' || c == 'w') && next == '"') || c == '"')
-        return zrv_lexer_scan_string(lexer, out);
-    if (c == '&') {
-        int prefix = zrv_lexer_ascii_upper(next);
-        if (zrv_lexer_is_digit(next) || prefix == 'B' || prefix == 'H' || prefix == 'O' || prefix == 'Q')
-            return zrv_lexer_scan_prefixed_integer(lexer, out);
-    }
-    if (zrv_lexer_is_digit(c) || (c == '.' && zrv_lexer_is_digit(next)))
-        return zrv_lexer_scan_number(lexer, out);
-    if (zrv_lexer_is_identifier_start(c))
-        return zrv_lexer_scan_identifier(lexer, out);
-    if (c == '#')
-        return zrv_lexer_scan_directive_or_date(lexer, out);
-    return zrv_lexer_scan_simple_token(lexer, out);
+    zrv_lexer_cursor cursor = zrv_lexer_cursor_of(lexer);
+    zrv_lexer_scanned scanned{};
+    zrv_lexer_scan_next(&cursor, &scanned);
+    move_on_line(lexer, scanned.start);  // the horizontal space before the token
+    *out = zrv_token{};
+    out->index = lexer->next_index++;
+    out->kind = scanned.kind;
+    out->flags = scanned.flags;
+    out->span.file_id = lexer->file->id;
+    out->span.start_line = lexer->line;
+    out->span.start_column = lexer->column;
+    out->span.start_offset = scanned.start;
+    take_cursor(lexer, cursor, scanned.kind);
+    out->span.end_line = lexer->line;
+    out->span.end_column = lexer->column;
+    out->span.end_offset = lexer->position;
+    out->text = zrv_sv(reinterpret_cast<const char*>(cursor.text) + scanned.start, scanned.text_length);
+    return ZRV_STATUS_OK;
 }
 
 // ---- lexer record ------------------------------------------------------------------------
@@ -255,8 +126,106 @@ void zrv_lexer_recover_line(zrv_lexer* lexer) {
         return;
     lexer->has_peeked = 0;
     lexer->peeked = zrv_token{};
-    zrv_lexer_skip_to_line_end(lexer);
+    zrv_lexer_cursor cursor = zrv_lexer_cursor_of(lexer);
+    move_on_line(lexer, zrv_lexer_line_end_from(&cursor, lexer->position));
 }
+
+namespace {
+
+// The entries of the list as the filling loop keeps them: the count lives here until the end,
+// and the buffer is touched only to grow.
+struct entry_writer {
+    zrv_token_list* list;
+    zrv_token_entry* data;
+    size_t count;
+    size_t capacity;
+    size_t next_prefault;  // the count at which the entries enter a fresh stretch of memory
+};
+
+constexpr size_t kEntriesPerStretch = ZRV_BUFFER_PREFAULT_STRETCH / sizeof(zrv_token_entry);
+
+void writer_load(entry_writer* writer) {
+    zrv_buffer* entries = &writer->list->entries;
+    writer->data = static_cast<zrv_token_entry*>(entries->data);
+    writer->count = entries->count;
+    writer->capacity = entries->capacity;
+    writer->next_prefault = (writer->count / kEntriesPerStretch + 1) * kEntriesPerStretch;
+}
+
+void writer_store(entry_writer* writer) { writer->list->entries.count = writer->count; }
+
+zrv_status writer_grow(entry_writer* writer) {
+    writer_store(writer);
+    zrv_buffer* entries = &writer->list->entries;
+    ZRV_TRY(zrv_buffer_reserve(entries, zrv_round_up_capacity(entries->capacity, entries->count + 1)));
+    writer_load(writer);
+    return ZRV_STATUS_OK;
+}
+
+// Maps the stretch the entries have just entered and the next one in one request.
+void writer_prefault(entry_writer* writer) {
+    zrv_buffer* entries = &writer->list->entries;
+    zrv_prefault_ahead(entries->data, writer->capacity * sizeof(zrv_token_entry),
+                       (writer->count - 1) * sizeof(zrv_token_entry), writer->count * sizeof(zrv_token_entry));
+    writer->next_prefault += kEntriesPerStretch;
+}
+
+// One scanned token into the list: a plain entry, or through the list's own push when its text
+// is too long for an entry.
+inline zrv_status write_entry(entry_writer* writer, const zrv_lexer_scanned& token, uint32_t span_end) {
+    if (token.text_length > ZRV_TOKEN_ENTRY_MAX_LENGTH) {
+        writer_store(writer);
+        ZRV_TRY(zrv_token_list_push(writer->list, token.kind, token.flags, token.start, token.text_length));
+        writer_load(writer);
+        return ZRV_STATUS_OK;
+    }
+    if (writer->count == writer->capacity)
+        ZRV_TRY(writer_grow(writer));
+    writer->data[writer->count++] = zrv_token_entry{token.start, static_cast<uint16_t>(token.text_length),
+                                                    static_cast<uint8_t>(token.kind),
+                                                    static_cast<uint8_t>(token.flags)};
+    if (writer->count == writer->next_prefault)
+        writer_prefault(writer);
+    if (token.kind == ZRV_TOK_EOL)
+        return zrv_buffer_push<uint32_t>(&writer->list->line_starts, span_end);
+    return ZRV_STATUS_OK;
+}
+
+// Scans from the cursor to the end of the file into the list; the lexer then stands after the
+// end-of-file token, on the line and column where the file ends.
+zrv_status fill_list(zrv_lexer* lexer, zrv_token_list* tokens) {
+    zrv_lexer_cursor cursor = zrv_lexer_cursor_of(lexer);
+    uint32_t lines = 0;
+    uint32_t line_start = 0;
+    entry_writer writer{};
+    writer.list = tokens;
+    writer_load(&writer);
+    size_t before = writer.count;
+    zrv_lexer_scanned token{};
+    do {
+        zrv_lexer_scan_next(&cursor, &token);
+        zrv_status status = write_entry(&writer, token, cursor.position);
+        if (status != ZRV_STATUS_OK) {
+            writer_store(&writer);
+            return status;
+        }
+        if (token.kind == ZRV_TOK_EOL) {
+            ++lines;
+            line_start = cursor.position;
+        }
+    } while (token.kind != ZRV_TOK_EOF);
+    writer_store(&writer);
+    lexer->next_index += static_cast<uint32_t>(writer.count - before);
+    if (lines != 0) {
+        lexer->line += lines;
+        lexer->column = 1;
+        lexer->position = line_start;
+    }
+    take_cursor(lexer, cursor, ZRV_TOK_EOF);
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
 
 zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_token_list* tokens) {
     if (lexer == nullptr || tokens == nullptr || lexer->file == nullptr)
@@ -264,20 +233,15 @@ zrv_status zrv_lexer_lex_all(zrv_lexer* lexer, zrv_token_list* tokens) {
     ZRV_TRY(zrv_token_list_init(tokens, lexer->file));
     // Values are not decoded here: the list keeps where each text is, and whoever needs a
     // literal's value decodes it from there.
-    zrv_token token{};
     if (lexer->has_peeked) {
-        token = lexer->peeked;
+        const zrv_token& token = lexer->peeked;
         lexer->has_peeked = 0;
-    } else {
-        ZRV_TRY(zrv_lexer_scan_token(lexer, &token));
-    }
-    for (;;) {
-        uint32_t length = static_cast<uint32_t>(token.text.length);
-        ZRV_TRY(zrv_token_list_push(tokens, token.kind, token.flags, token.span.start_offset, length));
+        ZRV_TRY(zrv_token_list_push(tokens, token.kind, token.flags, token.span.start_offset,
+                                    static_cast<uint32_t>(token.text.length)));
         if (token.kind == ZRV_TOK_EOF)
             return ZRV_STATUS_OK;
-        ZRV_TRY(zrv_lexer_scan_token(lexer, &token));
     }
+    return fill_list(lexer, tokens);
 }
 
 zrv_status zrv_lexer_lex_tokens(zrv_lexer* lexer, zrv_buffer* tokens) {

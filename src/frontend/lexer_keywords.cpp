@@ -118,45 +118,79 @@ constexpr keyword ZRV_KEYWORDS[] = {
 static_assert(sizeof ZRV_KEYWORDS / sizeof ZRV_KEYWORDS[0] == ZRV_TOK_LAST_KEYWORD - ZRV_TOK_FIRST_KEYWORD + 1,
               "every keyword kind needs exactly one spelling");
 
-// The table is alphabetical, so the entries of one initial letter are contiguous; the search
-// only walks that run.
-struct letter_range {
-    uint8_t first;
-    uint8_t end;
-};
+// Keywords are found through a small open-addressed hash table built at compile time: a word is
+// hashed from its length and three of its letters, and at most a few entries are compared. The
+// letters are folded with & 0xDF, which maps a-z to A-Z and no other byte of a word onto a letter,
+// so a folded comparison with the upper-case texts is the case-insensitive one.
+constexpr size_t kKeywordCount = sizeof ZRV_KEYWORDS / sizeof ZRV_KEYWORDS[0];
+constexpr size_t kShortestKeyword = 2;
+constexpr size_t kLongestKeyword = 9;
+constexpr size_t kSlots = 256;
 
-constexpr std::array<letter_range, 26> make_letter_ranges() {
-    std::array<letter_range, 26> ranges{};
-    constexpr size_t count = sizeof ZRV_KEYWORDS / sizeof ZRV_KEYWORDS[0];
-    for (size_t i = count; i-- > 0;) {
-        letter_range& range = ranges[static_cast<size_t>(ZRV_KEYWORDS[i].text[0] - 'A')];
-        if (range.end == 0)
-            range.end = static_cast<uint8_t>(i + 1);
-        range.first = static_cast<uint8_t>(i);
-    }
-    return ranges;
+constexpr uint32_t fold(unsigned char c) { return c & 0xDFu; }
+
+constexpr uint32_t keyword_hash(const char* text, size_t length) {
+    uint32_t h = static_cast<uint32_t>(length) * 127u + fold(static_cast<unsigned char>(text[0])) * 35u +
+                 fold(static_cast<unsigned char>(text[1])) * 29u + fold(static_cast<unsigned char>(text[length - 1]));
+    return h % kSlots;
 }
 
-constexpr std::array<letter_range, 26> kLetterRanges = make_letter_ranges();
+struct keyword_slots {
+    std::array<uint8_t, kSlots> entry{};  // index + 1 into ZRV_KEYWORDS; 0 is an empty slot
+    size_t longest_probe = 0;
+};
+
+constexpr keyword_slots make_keyword_slots() {
+    keyword_slots slots{};
+    for (size_t k = 0; k < kKeywordCount; ++k) {
+        const std::string_view text = ZRV_KEYWORDS[k].text;
+        size_t slot = keyword_hash(text.data(), text.size());
+        size_t probe = 1;
+        while (slots.entry[slot] != 0) {
+            slot = (slot + 1) % kSlots;
+            ++probe;
+        }
+        slots.entry[slot] = static_cast<uint8_t>(k + 1);
+        if (probe > slots.longest_probe)
+            slots.longest_probe = probe;
+    }
+    return slots;
+}
+
+constexpr keyword_slots kKeywordSlots = make_keyword_slots();
+
+constexpr bool keyword_lengths_known() {
+    for (const keyword& entry : ZRV_KEYWORDS) {
+        if (entry.text.size() < kShortestKeyword || entry.text.size() > kLongestKeyword)
+            return false;
+    }
+    return true;
+}
+
+static_assert(keyword_lengths_known(), "the lookup rejects words outside the keyword lengths at once");
+static_assert(kKeywordSlots.longest_probe <= 2, "keyword hash clusters: pick other factors");
+
+bool same_word(const keyword& entry, const char* text, size_t length) {
+    if (entry.text.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (fold(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(entry.text[i]))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 uint32_t zrv_lexer_lookup_keyword(zrv_string_view text) {
-    if (text.length == 0)
+    if (text.length < kShortestKeyword || text.length > kLongestKeyword)
         return ZRV_TOK_UNKNOWN;
-    int initial = zrv_lexer_ascii_upper(static_cast<unsigned char>(text.data[0]));
-    if (initial < 'A' || initial > 'Z')
-        return ZRV_TOK_UNKNOWN;
-    const letter_range range = kLetterRanges[static_cast<size_t>(initial - 'A')];
-    for (size_t k = range.first; k < range.end; ++k) {
-        const keyword& entry = ZRV_KEYWORDS[k];
-        if (entry.text.size() != text.length)
-            continue;
-        size_t i = 1;
-        while (i < text.length && zrv_lexer_ascii_upper(static_cast<unsigned char>(text.data[i])) == entry.text[i])
-            ++i;
-        if (i == text.length)
+    size_t slot = keyword_hash(text.data, text.length);
+    for (uint8_t index = kKeywordSlots.entry[slot]; index != 0; index = kKeywordSlots.entry[slot]) {
+        const keyword& entry = ZRV_KEYWORDS[index - 1];
+        if (same_word(entry, text.data, text.length))
             return entry.kind;
+        slot = (slot + 1) % kSlots;
     }
     return ZRV_TOK_UNKNOWN;
 }
