@@ -83,14 +83,26 @@ size_t zrv_parser_skip_comments_index(const zrv_parser* parser, size_t index);
 // The n-th non-comment token from position (0 = current); line ends are not counted either when
 // skip_eol is true. Null past the end.
 const zrv_token_entry* zrv_parser_peek_token(const zrv_parser* parser, uint32_t n, bool skip_eol);
-// The current token (peek 0, line ends counted); null at the end.
-const zrv_token_entry* zrv_parser_current(const zrv_parser* parser);
+// The current token (peek 0, line ends counted); null at the end. The parser asks for it all
+// the time, and the position normally stands on it already, so that case is inline.
+const zrv_token_entry* zrv_parser_current_after_comments(const zrv_parser* parser);
+inline const zrv_token_entry* zrv_parser_current(const zrv_parser* parser) {
+    if (parser == nullptr)
+        return nullptr;
+    const zrv_token_entry* token = zrv_token_list_at(parser->tokens, parser->position);
+    if (token == nullptr || token->kind != ZRV_TOK_COMMENT)
+        return token;
+    return zrv_parser_current_after_comments(parser);
+}
 const zrv_token_entry* zrv_parser_previous_token(const zrv_parser* parser);
 // The last token consumed, skipping comments (for spans that end at it); null at the start.
 const zrv_token_entry* zrv_parser_last_consumed_token(const zrv_parser* parser);
 // The current token; moves past it and the comments after it. Null at the end.
 const zrv_token_entry* zrv_parser_consume(zrv_parser* parser);
-bool zrv_parser_check(const zrv_parser* parser, uint32_t kind);
+inline bool zrv_parser_check(const zrv_parser* parser, uint32_t kind) {
+    const zrv_token_entry* token = zrv_parser_current(parser);
+    return token != nullptr && token->kind == kind;
+}
 bool zrv_parser_match(zrv_parser* parser, uint32_t kind);
 bool zrv_parser_check_sequence(const zrv_parser* parser, uint32_t first, uint32_t second);
 bool zrv_parser_matches_any_terminator(const zrv_parser* parser, const zrv_terminator_pair* pairs, size_t count);

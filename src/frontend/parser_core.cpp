@@ -75,7 +75,9 @@ const zrv_token_entry* zrv_parser_peek_token(const zrv_parser* parser, uint32_t 
     }
 }
 
-const zrv_token_entry* zrv_parser_current(const zrv_parser* parser) { return zrv_parser_peek_token(parser, 0, false); }
+const zrv_token_entry* zrv_parser_current_after_comments(const zrv_parser* parser) {
+    return zrv_parser_peek_token(parser, 0, false);
+}
 
 const zrv_token_entry* zrv_parser_previous_token(const zrv_parser* parser) {
     if (parser == nullptr || parser->position == 0)
@@ -95,19 +97,17 @@ const zrv_token_entry* zrv_parser_last_consumed_token(const zrv_parser* parser) 
 }
 
 const zrv_token_entry* zrv_parser_consume(zrv_parser* parser) {
-    if (parser == nullptr)
-        return nullptr;
-    size_t index = zrv_parser_skip_comments_index(parser, parser->position);
-    const zrv_token_entry* token = zrv_parser_token_at(parser, index);
+    const zrv_token_entry* token = zrv_parser_current(parser);
     if (token == nullptr)
         return nullptr;
-    parser->position = static_cast<uint32_t>(zrv_parser_skip_comments_index(parser, index + 1));
+    // The entries are contiguous: the comments after the token are skipped in place.
+    const zrv_token_entry* first = zrv_buffer_items<zrv_token_entry>(&parser->tokens->entries);
+    const zrv_token_entry* end = first + parser->tokens->entries.count;
+    const zrv_token_entry* next = token + 1;
+    while (next != end && next->kind == ZRV_TOK_COMMENT)
+        ++next;
+    parser->position = static_cast<uint32_t>(next - first);
     return token;
-}
-
-bool zrv_parser_check(const zrv_parser* parser, uint32_t kind) {
-    const zrv_token_entry* token = zrv_parser_current(parser);
-    return token != nullptr && token->kind == kind;
 }
 
 bool zrv_parser_match(zrv_parser* parser, uint32_t kind) {

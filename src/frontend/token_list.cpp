@@ -74,13 +74,24 @@ const zrv_token* aside_token(const zrv_token_list* list, const zrv_token_entry* 
     return zrv_buffer_at<zrv_token>(&list->aside, entry->offset);
 }
 
-// Line and column of an offset from the table of line starts.
+// Line and column of an offset from the table of line starts: the recent line or the one after
+// it when the offset lies there, else a binary search.
 void locate(const zrv_token_list* list, uint32_t offset, uint32_t* line, uint32_t* column) {
     const uint32_t* starts = zrv_buffer_items<uint32_t>(&list->line_starts);
-    const uint32_t* end = starts + list->line_starts.count;
-    const uint32_t* after = std::upper_bound(starts, end, offset);  // the first start is 0
-    *line = static_cast<uint32_t>(after - starts);
-    *column = offset - after[-1] + 1;
+    size_t count = list->line_starts.count;
+    size_t index = list->recent_line;
+    auto holds = [&](size_t k) { return starts[k] <= offset && (k + 1 == count || offset < starts[k + 1]); };
+    if (index >= count || !holds(index)) {
+        if (index + 1 < count && holds(index + 1)) {
+            ++index;
+        } else {
+            const uint32_t* after = std::upper_bound(starts, starts + count, offset);  // the first start is 0
+            index = static_cast<size_t>(after - starts) - 1;
+        }
+        list->recent_line = static_cast<uint32_t>(index);
+    }
+    *line = static_cast<uint32_t>(index + 1);
+    *column = offset - starts[index] + 1;
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ struct zrv_token_list {
     const char* text;        // the file's text; owned by the source manager
     uint32_t text_length;
     uint32_t file_id;
+    // The line (index into line_starts) of the last offset located: tokens are asked for mostly
+    // in order, so the next one is nearly always on that line or the next. Only a hint.
+    mutable uint32_t recent_line;
 };
 
 // An empty list over the file's text (its previous contents released).

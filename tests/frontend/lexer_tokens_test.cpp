@@ -206,6 +206,48 @@ TEST(LexerTokens, KeywordTableCoversEveryKeywordKind) {
     }
 }
 
+// Words that differ from a keyword by a byte (longer, shorter, a letter changed, a digit or '_'
+// in place of a letter) are names, unless they are keywords themselves.
+TEST(LexerTokens, WordsCloseToKeywordsAreNames) {
+    std::vector<std::string> keywords;
+    for (uint32_t kind = ZRV_TOK_FIRST_KEYWORD; kind < ZRV_TOK_KW_PRINT; ++kind)
+        keywords.push_back(std::string(zrv_token_kind_name(kind)).substr(11));  // after "ZRV_TOK_KW_"
+    const char* more[] = {"PRINT", "SLEEP", "MSGBOX", "GLOBALMEM", "INTERFACE", "DEFSTR", "EXPLICIT", "ON", "TCP"};
+    keywords.insert(keywords.end(), std::begin(more), std::end(more));
+    auto kind_of = [](const std::string& word) {
+        source src("x " + word, false);
+        std::vector<zrv_token> tokens = src.tokens();
+        return tokens.size() == 3 ? tokens[1].kind : ZRV_TOK_UNKNOWN;
+    };
+    auto is_keyword = [&](std::string word) {
+        for (char& c : word)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& keyword : keywords) {
+            if (keyword == word)
+                return true;
+        }
+        return false;
+    };
+    for (const std::string& keyword : keywords) {
+        SCOPED_TRACE(keyword);
+        std::vector<std::string> near = {keyword + "X", keyword + "1", keyword + "_", "Q" + keyword,
+                                         keyword.substr(0, keyword.size() - 1), keyword.substr(1)};
+        for (size_t i = 0; i < keyword.size(); ++i) {
+            for (char replacement : {'_', '0', '1', static_cast<char>(keyword[i] == 'Z' ? 'A' : keyword[i] + 1)}) {
+                std::string changed = keyword;
+                changed[i] = replacement;
+                near.push_back(changed);
+            }
+        }
+        for (const std::string& word : near) {
+            if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) || is_keyword(word))
+                continue;
+            SCOPED_TRACE(word);
+            EXPECT_EQ(kind_of(word), ZRV_TOK_IDENTIFIER);
+        }
+    }
+}
+
 TEST(LexerTokens, KindNames) {
     const struct {
         uint32_t kind;

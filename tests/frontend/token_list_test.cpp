@@ -128,3 +128,42 @@ TEST(TokenList, KeepsAsideWhatItCannotGiveBack) {
     }
     zrv_token_list_release(&list);
 }
+
+// The list finds a token's line from where it found the last one; asking in any order (backwards,
+// jumping about, going back to the first line) gives the same spans as asking in order.
+TEST(TokenList, SpansDoNotDependOnTheOrderOfQuestions) {
+    const std::string inputs[] = {
+        "x = 1\ny = 2\n\n\nz = x + y ' sum\r\n\r\rREM end\nEND",
+        "\n\n\n\na\n\n\nb\r\r\nc\n",
+        "a = 1 : b = 2 : c = 3\r\n" + std::string(70000, 'v') + " = 4\n' " + std::string(66000, 'c') + "\nd\n",
+        "one line without an end",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 40));
+        source src(input);
+        std::vector<zrv_token> scanned = src.scanned();
+        zrv_lexer lexer{};
+        zrv_token_list list{};
+        ASSERT_EQ(zrv_lexer_init(&lexer, src.options(), src.file(), nullptr), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_lexer_lex_all(&lexer, &list), ZRV_STATUS_OK);
+        size_t count = zrv_token_list_count(&list);
+        ASSERT_EQ(count, scanned.size());
+        std::vector<size_t> orders[4];
+        for (size_t i = 0; i < count; ++i) {
+            orders[0].push_back(count - 1 - i);                           // backwards
+            orders[1].push_back((i * 7) % count);                         // jumping about
+            orders[2].push_back(i % 2 == 0 ? i / 2 : count - 1 - i / 2);  // first and last in turn
+            orders[3].push_back(i % 3 == 0 ? 0 : i);                      // back to the start again and again
+        }
+        for (size_t o = 0; o < 4; ++o) {
+            SCOPED_TRACE(o);
+            for (size_t index : orders[o]) {
+                SCOPED_TRACE(index);
+                zrv_source_span span = zrv_token_list_span(&list, zrv_token_list_at(&list, index));
+                EXPECT_EQ(0, std::memcmp(&span, &scanned[index].span, sizeof span));
+            }
+        }
+        zrv_lexer_release(&lexer);
+        zrv_token_list_release(&list);
+    }
+}
