@@ -53,8 +53,8 @@ inline bool repeats(const zrv_lexer_cursor* cursor, uint32_t offset, int c, uint
     return true;
 }
 
-// Length of an identifier's type suffix at an offset (0 when none): "???"; "&&", two at signs,
-// "??"; one of ! # $ % & ? @.
+// Length of an identifier's type suffix at an offset where a suffix byte stands: "???"; "&&",
+// two at signs, "??"; else the one byte (! # $ % & ? @).
 uint32_t identifier_suffix_length(const zrv_lexer_cursor* cursor, uint32_t offset) {
     if (repeats(cursor, offset, '?', 3))
         return 3;
