@@ -137,25 +137,38 @@ struct value_range {
     }
 };
 
-// The ids the function's parameters, results and operands use, so that its location table
-// covers only them.
-value_range values_of(const zrv_ir_function* function) {
-    value_range range;
-    for (size_t i = 0; function->first_param_value != 0 && i < function->param_types.count; ++i)
-        range.note(function->first_param_value + static_cast<uint32_t>(i));
+// Every instruction of the function, in order.
+template <typename F>
+void for_each_instruction(const zrv_ir_function* function, F&& visit) {
     for (size_t b = 0; b < function->blocks.count; ++b) {
         const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
         if (!zrv_buffer_holds<zrv_ir_instruction>(&block->instructions))
             continue;
         for (size_t i = 0; i < block->instructions.count; ++i) {
             const zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i);
-            range.note(instr->result);
-            if (!zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
-                continue;
-            for (size_t o = 0; o < instr->operands.count; ++o)
-                range.note(zrv_buffer_at<zrv_ir_operand>(&instr->operands, o)->value);
+            visit(instr);
         }
     }
+}
+
+template <typename F>
+void for_each_operand_value(const zrv_ir_instruction* instr, F&& visit) {
+    if (!zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
+        return;
+    for (size_t o = 0; o < instr->operands.count; ++o)
+        visit(zrv_buffer_at<zrv_ir_operand>(&instr->operands, o)->value);
+}
+
+// The ids the function's parameters, results and operands use, so that its location table
+// covers only them.
+value_range values_of(const zrv_ir_function* function) {
+    value_range range;
+    for (size_t i = 0; function->first_param_value != 0 && i < function->param_types.count; ++i)
+        range.note(function->first_param_value + static_cast<uint32_t>(i));
+    for_each_instruction(function, [&](const zrv_ir_instruction* instr) {
+        range.note(instr->result);
+        for_each_operand_value(instr, [&](uint32_t value) { range.note(value); });
+    });
     if (range.low > range.high)
         range = value_range{1, 1};
     return range;
@@ -164,21 +177,12 @@ value_range values_of(const zrv_ir_function* function) {
 // How often each value of the range is read, counting up to 2 (once is all forwarding asks).
 std::vector<uint8_t> count_uses(const zrv_ir_function* function, value_range range) {
     std::vector<uint8_t> counts(range.high - range.low + 1, 0);
-    for (size_t b = 0; b < function->blocks.count; ++b) {
-        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
-        if (!zrv_buffer_holds<zrv_ir_instruction>(&block->instructions))
-            continue;
-        for (size_t i = 0; i < block->instructions.count; ++i) {
-            const zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i);
-            if (!zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
-                continue;
-            for (size_t o = 0; o < instr->operands.count; ++o) {
-                uint32_t value = zrv_buffer_at<zrv_ir_operand>(&instr->operands, o)->value;
-                if (value >= range.low && value <= range.high && counts[value - range.low] < 2)
-                    ++counts[value - range.low];
-            }
-        }
-    }
+    for_each_instruction(function, [&](const zrv_ir_instruction* instr) {
+        for_each_operand_value(instr, [&](uint32_t value) {
+            if (value >= range.low && value <= range.high && counts[value - range.low] < 2)
+                ++counts[value - range.low];
+        });
+    });
     return counts;
 }
 
