@@ -165,11 +165,13 @@ bool zrv_pp_needs_work(const zrv_preprocessor* pp, const zrv_token* tokens, size
 static bool list_needs_work(const zrv_preprocessor* pp, const zrv_token_list* tokens) {
     size_t count = zrv_token_list_count(tokens);
     const zrv_token_entry* entries = zrv_buffer_items<zrv_token_entry>(&tokens->entries);
+    bool any_macro = pp->macros.count != 0;  // none defined yet: no name needs looking up
     for (size_t i = 0; i < count; ++i) {
         const zrv_token_entry* entry = &entries[i];
         if (is_directive(entry->kind))
             return true;
-        if (entry->kind == ZRV_TOK_IDENTIFIER && zrv_pp_find_macro(pp, zrv_token_list_text(tokens, entry)) != nullptr)
+        if (any_macro && entry->kind == ZRV_TOK_IDENTIFIER &&
+            zrv_pp_find_macro(pp, zrv_token_list_text(tokens, entry)) != nullptr)
             return true;
     }
     return false;
