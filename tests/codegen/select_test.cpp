@@ -30,6 +30,14 @@ struct sequence_case {
     const char* expected;
 };
 
+// The entry block of a fresh function F after the row's instructions are selected.
+std::string selected_code(const sequence_case& row) {
+    program p;
+    p.function("F", ZRV_IR_TYPE_VOID);
+    row.build(p);
+    return selected_entry(p);
+}
+
 // In each case x is a variable at [ebp-4] holding 7; the value loaded from it is used once, right
 // away, so its user reads the variable itself. The instruction's result goes to the next slot.
 uint32_t slot_value(program& p) {
@@ -180,10 +188,7 @@ TEST(Select, ValuesGoStraightToTheirOnlyUse) {
     };
     for (const sequence_case& row : cases) {
         SCOPED_TRACE(row.name);
-        program p;
-        p.function("F", ZRV_IR_TYPE_VOID);
-        row.build(p);
-        std::string code = selected_entry(p);
+        std::string code = selected_code(row);
         ASSERT_EQ(code.rfind(kComputedPrefix, 0), 0u) << code;
         EXPECT_EQ(code.substr(std::string(kComputedPrefix).size()), row.expected);
     }
@@ -216,20 +221,14 @@ TEST(Select, LoadsReadTheVariableOnlyWhileItHoldsTheValue) {
     };
     for (const sequence_case& row : cases) {
         SCOPED_TRACE(row.name);
-        program p;
-        p.function("F", ZRV_IR_TYPE_VOID);
-        row.build(p);
-        EXPECT_EQ(selected_entry(p), row.expected);
+        EXPECT_EQ(selected_code(row), row.expected);
     }
 }
 
 TEST(Select, MachineSequences) {
     for (const sequence_case& row : kSequences) {
         SCOPED_TRACE(row.name);
-        program p;
-        p.function("F", ZRV_IR_TYPE_VOID);
-        row.build(p);
-        std::string code = selected_entry(p);
+        std::string code = selected_code(row);
         std::string expected = row.expected;
         if (code.rfind(kSlotPrefix, 0) == 0)
             code.erase(0, std::string(kSlotPrefix).size());

@@ -9,6 +9,18 @@
 
 namespace zrv_lexer_test {
 
+// Every entry of the list as a whole token, up to the first that cannot be expanded.
+inline std::vector<zrv_token> expand_all(const zrv_token_list* list) {
+    std::vector<zrv_token> tokens;
+    for (size_t i = 0; i < zrv_token_list_count(list); ++i) {
+        zrv_token token{};
+        if (zrv_token_list_expand(list, zrv_token_list_at(list, i), &token) != ZRV_STATUS_OK)
+            break;
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
 // A source file (id 1) over the given bytes, with its line table, and default options.
 class source {
 public:
@@ -39,14 +51,8 @@ public:
         zrv_token_list list{};
         std::vector<zrv_token> result;
         if (zrv_lexer_init(&lexer, &options_, &file_, nullptr) == ZRV_STATUS_OK &&
-            zrv_lexer_lex_all(&lexer, &list) == ZRV_STATUS_OK) {
-            for (size_t i = 0; i < zrv_token_list_count(&list); ++i) {
-                zrv_token token{};
-                if (zrv_token_list_expand(&list, zrv_token_list_at(&list, i), &token) != ZRV_STATUS_OK)
-                    break;
-                result.push_back(token);
-            }
-        }
+            zrv_lexer_lex_all(&lexer, &list) == ZRV_STATUS_OK)
+            result = expand_all(&list);
         zrv_token_list_release(&list);
         return result;
     }

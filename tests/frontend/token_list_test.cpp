@@ -41,14 +41,8 @@ std::vector<zrv_token> assigned_back(source& src, const std::vector<zrv_token>& 
     std::vector<zrv_token> result;
     if (zrv_lexer_init(&lexer, src.options(), src.file(), nullptr) == ZRV_STATUS_OK &&
         zrv_lexer_lex_all(&lexer, &list) == ZRV_STATUS_OK &&
-        zrv_token_list_assign(&list, tokens.data(), tokens.size()) == ZRV_STATUS_OK) {
-        for (size_t i = 0; i < zrv_token_list_count(&list); ++i) {
-            zrv_token token{};
-            if (zrv_token_list_expand(&list, zrv_token_list_at(&list, i), &token) != ZRV_STATUS_OK)
-                break;
-            result.push_back(token);
-        }
-    }
+        zrv_token_list_assign(&list, tokens.data(), tokens.size()) == ZRV_STATUS_OK)
+        result = zrv_lexer_test::expand_all(&list);
     zrv_lexer_release(&lexer);
     zrv_token_list_release(&list);
     return result;
