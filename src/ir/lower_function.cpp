@@ -12,7 +12,7 @@ namespace {
 // Names a procedure uses without declaring them, found before its body is lowered.
 struct name_scan {
     std::vector<zrv_string_view> used;        // read or assigned outside a FOR that owns them
-    std::vector<uint32_t> used_hashes;        // case-blind hash of each used name, in step
+    lower_name_index used_index;
     std::vector<zrv_string_view> suppressed;  // counters of the FOR statements being scanned
     std::vector<zrv_string_view> claimed;     // counters whose first FOR creates them
     std::vector<zrv_node_id> declarations;    // side roots of the declarations in the body
@@ -45,15 +45,16 @@ bool is_result_name(const zrv_lowering* ctx, zrv_string_view name) {
     return lower_names_equal(name, zrv_sv("FUNCTION")) || lower_names_equal(name, ctx->state->proc->name);
 }
 
+bool is_used(name_scan* scan, zrv_string_view name) {
+    return lower_index_find_first(&scan->used_index, scan->used, name, [](zrv_string_view used) { return used; }) !=
+           nullptr;
+}
+
 void note_use(zrv_lowering* ctx, name_scan* scan, zrv_string_view name) {
     if (name.length == 0 || std::memchr(name.data, '.', name.length) != nullptr)
         return;
-    // Most names are seen many times: the hashes answer for all but the first sighting without
-    // a text comparison each.
-    uint32_t hash = zrv_string_view_ihash(name);
-    for (size_t i = 0; i < scan->used_hashes.size(); ++i)
-        if (scan->used_hashes[i] == hash && lower_names_equal(scan->used[i], name))
-            return;
+    if (is_used(scan, name))
+        return;
     if (is_result_name(ctx, name)) {
         scan->reads_result = true;
         return;
@@ -61,7 +62,6 @@ void note_use(zrv_lowering* ctx, name_scan* scan, zrv_string_view name) {
     if (contains(scan->suppressed, name))
         return;
     scan->used.push_back(name);
-    scan->used_hashes.push_back(hash);
 }
 
 zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id);
@@ -74,7 +74,7 @@ zrv_status scan_children(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
 
 zrv_status scan_for(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
     zrv_string_view counter = lower_node(ctx, id)->as.for_stmt.variable;
-    bool owns = !contains(scan->claimed, counter) && !contains(scan->used, counter) &&
+    bool owns = !contains(scan->claimed, counter) && !is_used(scan, counter) &&
                 !contains(scan->suppressed, counter);
     if (owns) {
         scan->claimed.push_back(counter);
@@ -230,7 +230,7 @@ zrv_status add_declaration(zrv_lowering* ctx, zrv_node_id root) {
             ZRV_TRY(static_name(ctx, declarator.name, &var.symbol));
         else
             var.symbol = declarator.name;
-        if (!zrv_ir_find_global_var(ctx->builder, var.symbol)) {
+        if (!lower_global_exists(ctx, var.symbol)) {
             zrv_ir_global* global = nullptr;
             uint32_t size = lower_var_storage_size(&var.type);
             ZRV_TRY(zrv_ir_register_global(ctx->builder, var.symbol, size, &global));
@@ -395,6 +395,8 @@ void lower_begin_procedure_state(zrv_lowering_state* state, const lower_proc* pr
     state->proc = proc;
     state->is_entry = is_entry;
     state->locals.clear();
+    state->local_index = lower_name_index{};
+    state->label_index = lower_name_index{};
     state->loops.clear();
     state->for_owned.clear();
     state->result_slot = state->address_slot = state->scratch_slot = state->scratch_size = 0;

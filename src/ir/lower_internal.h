@@ -143,9 +143,13 @@ struct zrv_lowering_state {
     const lower_proc* proc;
     uint8_t is_entry;
     std::vector<lower_var> locals;
+    lower_name_index local_index;  // lookups find the latest local of a name
+    lower_name_index label_index;  // over the builder's label targets of the procedure
+    lower_name_index global_index;  // over the module's globals
     std::vector<lower_loop> loops;
     std::vector<lower_try_scope> tries;
     std::vector<lower_try_label> try_labels;
+    lower_name_index try_label_index;
     lower_on_error_state on_error;
     std::vector<zrv_string_view> for_owned;  // counters whose slot their first FOR creates
     uint32_t result_slot;   // 0: the result is returned directly
@@ -201,6 +205,44 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx);
 // ---- names, types and variables -----------------------------------------------------
 
 bool lower_names_equal(zrv_string_view a, zrv_string_view b);
+
+// Position of the first of the count entries whose name (name_at(i)) is the same as key, or of
+// the last when want_last; SIZE_MAX when there is none. Names are case-blind hashed, so `same`
+// may compare with or without regard to case.
+template <typename NameAt, typename Same>
+size_t lower_index_find(lower_name_index* index, size_t count, zrv_string_view key, NameAt name_at, Same same,
+                        bool want_last) {
+    if (index->indexed > count)
+        *index = lower_name_index{};  // the list was started afresh
+    for (; index->indexed < count; ++index->indexed)
+        index->positions.emplace(zrv_string_view_ihash(name_at(index->indexed)), static_cast<uint32_t>(index->indexed));
+    size_t found = SIZE_MAX;
+    auto range = index->positions.equal_range(zrv_string_view_ihash(key));
+    for (auto it = range.first; it != range.second; ++it) {
+        size_t position = it->second;
+        bool better = found == SIZE_MAX || (want_last ? position > found : position < found);
+        if (better && same(name_at(position), key))
+            found = position;
+    }
+    return found;
+}
+
+// The first entry of the list whose key equals key (case-blind), as a walk from the front would
+// find it; or the last, as a walk from the back would.
+template <typename T, typename KeyOf>
+const T* lower_index_find_first(lower_name_index* index, const std::vector<T>& list, zrv_string_view key, KeyOf key_of) {
+    size_t at = lower_index_find(index, list.size(), key, [&](size_t i) { return key_of(list[i]); }, lower_names_equal,
+                                 false);
+    return at == SIZE_MAX ? nullptr : &list[at];
+}
+
+template <typename T, typename KeyOf>
+const T* lower_index_find_last(lower_name_index* index, const std::vector<T>& list, zrv_string_view key, KeyOf key_of) {
+    size_t at = lower_index_find(index, list.size(), key, [&](size_t i) { return key_of(list[i]); }, lower_names_equal,
+                                 true);
+    return at == SIZE_MAX ? nullptr : &list[at];
+}
+
 zrv_string_view lower_name_without_suffix(zrv_string_view name);
 bool lower_type_is_string(const zrv_lowering* ctx, uint32_t type_id);
 bool lower_type_is_float(const zrv_lowering* ctx, uint32_t type_id);
@@ -209,6 +251,8 @@ zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_
                                   const zrv_source_span* span, lower_var_type* out);
 
 const lower_var* lower_find_var(const zrv_lowering* ctx, zrv_string_view name);
+// Whether the module has a global of exactly this symbol.
+bool lower_global_exists(zrv_lowering* ctx, zrv_string_view symbol);
 const lower_proc* lower_find_proc(const zrv_lowering* ctx, zrv_string_view name);
 // A global constant or enumeration member of that name, or null.
 const zrv_symbol* lower_find_constant(const zrv_lowering* ctx, zrv_string_view name);

@@ -10,12 +10,9 @@ uint32_t find_label(zrv_lowering* ctx, zrv_string_view name) {
     const zrv_buffer* targets = &ctx->builder->label_targets;
     if (!zrv_buffer_holds<zrv_ir_label_target>(targets))
         return 0;
-    for (size_t i = 0; i < targets->count; ++i) {
-        const zrv_ir_label_target* target = zrv_buffer_at<zrv_ir_label_target>(targets, i);
-        if (lower_names_equal(target->name, name))
-            return target->block_id;
-    }
-    return 0;
+    auto name_at = [&](size_t i) { return zrv_buffer_at<zrv_ir_label_target>(targets, i)->name; };
+    size_t at = lower_index_find(&ctx->state->label_index, targets->count, name, name_at, lower_names_equal, false);
+    return at == SIZE_MAX ? 0 : zrv_buffer_at<zrv_ir_label_target>(targets, at)->block_id;
 }
 
 uint32_t loop_kind_of(uint32_t jump_kind) {

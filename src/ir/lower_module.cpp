@@ -158,7 +158,7 @@ zrv_status collect_variables(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_no
         var.symbol = declarator.name;
         var.value = declarator.upper != ZRV_NODE_NONE ? id : ZRV_NODE_NONE;  // bounds to give at the start
         ZRV_TRY(lower_resolve_var_type(ctx, type_node, declarator.name, declarator.is_array, &declarator.span, &var.type));
-        if (zrv_ir_find_global_var(ctx->builder, var.symbol))
+        if (lower_global_exists(ctx, var.symbol))
             continue;
         zrv_ir_global* global = nullptr;
         uint32_t size = lower_var_storage_size(&var.type);

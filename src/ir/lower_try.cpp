@@ -55,13 +55,10 @@ zrv_node_id parent_of(const zrv_lowering* ctx, zrv_node_id try_node) {
 // The TRYs whose bodies hold the label, outermost first.
 std::vector<zrv_node_id> tries_around_label(const zrv_lowering* ctx, zrv_string_view label) {
     std::vector<zrv_node_id> chain;
-    for (const lower_try_label& entry : ctx->state->try_labels) {
-        if (!lower_names_equal(entry.name, label))
-            continue;
-        for (zrv_node_id t = entry.try_node; t != ZRV_NODE_NONE; t = parent_of(ctx, t))
-            chain.insert(chain.begin(), t);
-        break;
-    }
+    const lower_try_label* entry = lower_index_find_first(&ctx->state->try_label_index, ctx->state->try_labels, label,
+                                                          [](const lower_try_label& known) { return known.name; });
+    for (zrv_node_id t = entry != nullptr ? entry->try_node : ZRV_NODE_NONE; t != ZRV_NODE_NONE; t = parent_of(ctx, t))
+        chain.insert(chain.begin(), t);
     return chain;
 }
 
@@ -74,6 +71,7 @@ zrv_status emit_try_exit(zrv_lowering* ctx, uint32_t record) {
 zrv_status lower_prepare_tries(zrv_lowering* ctx, const zrv_buffer* body) {
     ctx->state->tries.clear();
     ctx->state->try_labels.clear();
+    ctx->state->try_label_index = lower_name_index{};
     for (size_t i = 0; i < body->count; ++i)
         ZRV_TRY(scan_tries(ctx, *zrv_buffer_at<zrv_node_id>(body, i), ZRV_NODE_NONE));
     return ZRV_STATUS_OK;

@@ -110,39 +110,30 @@ zrv_status lower_resolve_var_type(zrv_lowering* ctx, zrv_node_id type_node, zrv_
     return ZRV_STATUS_OK;
 }
 
-namespace {
-
-// The first entry of the list whose key equals key, as a walk from the front would find it.
-template <typename T, typename KeyOf>
-const T* find_first(lower_name_index* index, const std::vector<T>& list, zrv_string_view key, KeyOf key_of) {
-    for (; index->indexed < list.size(); ++index->indexed)
-        index->positions.emplace(zrv_string_view_ihash(key_of(list[index->indexed])),
-                                 static_cast<uint32_t>(index->indexed));
-    size_t first = SIZE_MAX;
-    auto range = index->positions.equal_range(zrv_string_view_ihash(key));
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second < first && lower_names_equal(key_of(list[it->second]), key))
-            first = it->second;
-    return first == SIZE_MAX ? nullptr : &list[first];
-}
-
-}  // namespace
-
 const lower_var* lower_find_var(const zrv_lowering* ctx, zrv_string_view name) {
     zrv_lowering_state* state = ctx->state;
-    for (size_t i = state->locals.size(); i-- > 0;)
-        if (lower_names_equal(state->locals[i].name, name))
-            return &state->locals[i];
-    return find_first(&state->module_var_index, state->module_vars, name,
+    if (const lower_var* local = lower_index_find_last(&state->local_index, state->locals, name,
+                                           [](const lower_var& var) { return var.name; }))
+        return local;
+    return lower_index_find_first(&state->module_var_index, state->module_vars, name,
                       [](const lower_var& var) { return var.name; });
+}
+
+bool lower_global_exists(zrv_lowering* ctx, zrv_string_view symbol) {
+    const zrv_buffer* globals = &ctx->builder->module->globals;
+    if (symbol.length == 0 || !zrv_buffer_holds<zrv_ir_global>(globals))
+        return false;
+    auto name_at = [&](size_t i) { return zrv_sv(zrv_buffer_at<zrv_ir_global>(globals, i)->name); };
+    return lower_index_find(&ctx->state->global_index, globals->count, symbol, name_at, zrv_string_view_equals,
+                            false) != SIZE_MAX;
 }
 
 const lower_proc* lower_find_proc(const zrv_lowering* ctx, zrv_string_view name) {
     zrv_lowering_state* state = ctx->state;
     if (const lower_proc* proc =
-            find_first(&state->proc_index, state->procs, name, [](const lower_proc& proc) { return proc.name; }))
+            lower_index_find_first(&state->proc_index, state->procs, name, [](const lower_proc& proc) { return proc.name; }))
         return proc;
-    return find_first(&state->proc_plain_index, state->procs, lower_name_without_suffix(name),
+    return lower_index_find_first(&state->proc_plain_index, state->procs, lower_name_without_suffix(name),
                       [](const lower_proc& proc) { return lower_name_without_suffix(proc.name); });
 }
 
