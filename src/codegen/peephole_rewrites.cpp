@@ -1,6 +1,8 @@
 // The rewrites inside straight runs of code: addresses folded into the access, values stored and
 // read straight back kept in their register, register copies passed on, register writes nobody
 // reads dropped, and truth values built only to be tested turned into one conditional jump.
+#include <algorithm>
+
 #include "codegen/peephole_internal.h"
 
 void zrv_pp_kill(zrv_machine_instr* instr) {
@@ -137,6 +139,10 @@ bool copied_from(const zrv_pp_view* view, size_t i, zrv_machine_operand* out) {
     return true;
 }
 
+// How far a store's value is followed: a slot that a long straight run never writes again would
+// otherwise make every store there walk the rest of the run (time quadratic in its length).
+constexpr size_t kForwardWindow = 64;
+
 // mov [slot],R: later reads of the slot in the same straight run take R instead while R is
 // unchanged, or the slot R was loaded from while that is unchanged, until the slot changes.
 bool forward_one(zrv_pp_view* view, size_t i) {
@@ -152,7 +158,8 @@ bool forward_one(zrv_pp_view* view, size_t i) {
     bool reg_valid = from_reg;
     bool origin_valid = from_reg && copied_from(view, i, &origin);
     bool changed = false;
-    for (size_t k = i + 1; k < view->items.size() && view->items[k].block == view->items[i].block; ++k) {
+    size_t end = std::min(view->items.size(), i + 1 + kForwardWindow);
+    for (size_t k = i + 1; k < end && view->items[k].block == view->items[i].block; ++k) {
         zrv_machine_instr* instr = view->items[k].instr;
         if (instr->opcode == ZRV_MOP_LABEL || instr->opcode == ZRV_MOP_CALL || instr->opcode == ZRV_MOP_JMP ||
             instr->opcode == ZRV_MOP_RET || instr->opcode == ZRV_MOP_NONE)
