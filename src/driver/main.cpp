@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
         zrv_diag_print_with_excerpts(&context.diag, &context.sources, stderr);
         std::fprintf(stderr, "zrv_compiler_run: %s\n", zrv_status_name(status));
     }
+    // The process ends here, and the system takes its memory back at once: releasing a large
+    // program's tree and tables piece by piece only costs time (a tenth of a million-line
+    // front end). Debug builds, the checked ones, still release everything so that the release
+    // paths stay exercised.
+#ifndef NDEBUG
     zrv_compiler_release(&context);
+#endif
     return static_cast<int>(status);
 }
