@@ -11,15 +11,27 @@ struct zrv_build_options;
 
 struct zrv_asm;
 
+// Symbol of a numbered label of the function being encoded. A slot of an earlier function (another
+// generation) counts as empty, so the table is never cleared.
+struct zrv_asm_label_symbol {
+    uint64_t key;  // label kind << 32 | number
+    uint32_t symbol;
+    uint32_t generation;
+};
+
 // What instruction encoding works in: the object being filled, an arena for decorated and label
 // names (moved into the object's name storage at the end), the function being encoded (its id
-// qualifies label names) and the section receiving code.
+// qualifies label names) and the section receiving code. The symbols of numbered labels are kept
+// by kind and number, so that each label's name is made and looked up once.
 struct zrv_asm_context {
     zrv_asm* assembler;
     zrv_object_file* object;
     zrv_arena names;
     const zrv_machine_function* function;
     uint32_t code_section;
+    zrv_buffer label_symbols;  // zrv_asm_label_symbol; open addressing, a power of two slots
+    uint32_t label_generation;
+    size_t label_count;  // of this generation
 };
 
 // Encoder state of one run. It owns only the names of an object being encoded piece by piece.

@@ -41,10 +41,10 @@ zrv_status emit_block(zrv_asm_context* context, const zrv_machine_block* block,
     if (!zrv_buffer_holds<zrv_machine_instr>(&block->instructions) &&
         !(block->instructions.element_size == 0 && block->instructions.count == 0))
         return ZRV_STATUS_INVALID_STATE;
-    if (block->name.length != 0) {
-        zrv_string_view label{};
-        ZRV_TRY(zrv_make_local_label_name(context, zrv_sv(block->name), &label));
-        ZRV_TRY(define_here(context, section, number, label, 0, ZRV_COFF_CLASS_LABEL));
+    if (block->label.kind == ZRV_OPND_LABEL) {
+        uint32_t offset = 0;
+        ZRV_TRY(zrv_section_current_offset(section, &offset));
+        ZRV_TRY(zrv_define_label_symbol(context, &block->label, offset, number, 0, nullptr));
     }
     for (size_t i = 0; i < block->instructions.count; ++i) {
         const zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
@@ -119,6 +119,7 @@ zrv_status emit_function(zrv_asm_context* context, const zrv_machine_function* f
         return ZRV_STATUS_INVALID_ARGUMENT;
     context->function = function;
     context->code_section = section_index;
+    zrv_asm_begin_function_labels(context);
     int16_t number = 0;
     ZRV_TRY(zrv_coff_section_number(section_index, &number));
 
@@ -209,6 +210,7 @@ void zrv_asm_context_release(zrv_asm_context* context) {
     if (context == nullptr)
         return;
     zrv_arena_release(&context->names);
+    zrv_buffer_release(&context->label_symbols);
     *context = zrv_asm_context{};
 }
 

@@ -34,9 +34,17 @@ struct operand_symbol {
 
 zrv_status operand_symbol_name(zrv_asm_context* context, const zrv_machine_operand* operand,
                                operand_symbol* out) {
-    if (context == nullptr || operand == nullptr || operand->name.length == 0)
+    if (context == nullptr || operand == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     zrv_string_view name = zrv_sv(operand->name);
+    char numbered[ZRV_LABEL_TEXT_MAX + 1];
+    if (operand->kind == ZRV_OPND_LABEL && operand->label_kind != ZRV_LABEL_NAMED) {
+        uint32_t function_id = context->function == nullptr ? 0 : context->function->id;
+        size_t length = zrv_cg_format_label(function_id, operand->label_kind, operand->label_number, numbered);
+        name = zrv_sv(numbered, static_cast<uint64_t>(length));
+    }
+    if (name.length == 0)
+        return ZRV_STATUS_INVALID_ARGUMENT;
     if (operand->kind == ZRV_OPND_SYMBOL) {
         out->storage_class = ZRV_COFF_CLASS_EXTERNAL;
         return zrv_decorate_symbol_name(context, name, &out->name);
@@ -48,7 +56,75 @@ zrv_status operand_symbol_name(zrv_asm_context* context, const zrv_machine_opera
     return ZRV_STATUS_INVALID_ARGUMENT;
 }
 
+// Only inside a function begun with zrv_asm_begin_function_labels (generation 0 keeps nothing).
+bool is_numbered_label(const zrv_asm_context* context, const zrv_machine_operand* operand) {
+    return context->label_generation != 0 && operand != nullptr && operand->kind == ZRV_OPND_LABEL &&
+           operand->label_kind != ZRV_LABEL_NAMED;
+}
+
+uint64_t label_key(const zrv_machine_operand* operand) {
+    return uint64_t{operand->label_kind} << 32 | operand->label_number;
+}
+
+// The slot of the numbered label in this function's generation, or the empty one where it goes.
+zrv_asm_label_symbol* label_slot(zrv_asm_context* context, uint64_t key) {
+    auto* slots = zrv_buffer_items<zrv_asm_label_symbol>(&context->label_symbols);
+    size_t mask = context->label_symbols.count - 1;
+    uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+    for (size_t at = (hash ^ hash >> 32) & mask;; at = (at + 1) & mask) {
+        zrv_asm_label_symbol* slot = &slots[at];
+        if (slot->generation != context->label_generation || slot->key == key)
+            return slot;
+    }
+}
+
+const zrv_asm_label_symbol* find_label(zrv_asm_context* context, const zrv_machine_operand* operand) {
+    if (!is_numbered_label(context, operand) || context->label_symbols.count == 0)
+        return nullptr;
+    const zrv_asm_label_symbol* slot = label_slot(context, label_key(operand));
+    return slot->generation == context->label_generation ? slot : nullptr;
+}
+
+// Kept at most half full; a larger table takes this generation's slots along.
+zrv_status remember_label(zrv_asm_context* context, const zrv_machine_operand* operand, uint32_t symbol) {
+    if (!is_numbered_label(context, operand))
+        return ZRV_STATUS_OK;
+    if (2 * (context->label_count + 1) > context->label_symbols.count) {
+        zrv_buffer old = context->label_symbols;
+        context->label_symbols = zrv_buffer{};
+        size_t size = old.count < 64 ? 64 : old.count * 2;
+        zrv_status status = zrv_buffer_init_for<zrv_asm_label_symbol>(&context->label_symbols, size);
+        if (status == ZRV_STATUS_OK)
+            status = zrv_buffer_resize(&context->label_symbols, size);
+        if (status != ZRV_STATUS_OK) {
+            zrv_buffer_release(&context->label_symbols);
+            context->label_symbols = old;
+            return status;
+        }
+        for (size_t i = 0; i < old.count; ++i) {
+            const zrv_asm_label_symbol* entry = zrv_buffer_at<zrv_asm_label_symbol>(&old, i);
+            if (entry->generation == context->label_generation)
+                *label_slot(context, entry->key) = *entry;
+        }
+        zrv_buffer_release(&old);
+    }
+    *label_slot(context, label_key(operand)) = {label_key(operand), symbol, context->label_generation};
+    ++context->label_count;
+    return ZRV_STATUS_OK;
+}
+
 }  // namespace
+
+void zrv_asm_begin_function_labels(zrv_asm_context* context) {
+    ++context->label_generation;
+    context->label_count = 0;
+    if (context->label_generation == 0) {
+        // After four billion functions the generations wrap: the old slots are really emptied.
+        for (size_t i = 0; i < context->label_symbols.count; ++i)
+            *zrv_buffer_at<zrv_asm_label_symbol>(&context->label_symbols, i) = zrv_asm_label_symbol{};
+        context->label_generation = 1;
+    }
+}
 
 zrv_status zrv_decorate_symbol_name(zrv_asm_context* context, zrv_string_view name,
                                     zrv_string_view* out) {
@@ -72,17 +148,58 @@ zrv_status zrv_make_local_label_name(zrv_asm_context* context, zrv_string_view l
 zrv_status zrv_get_operand_symbol_index(zrv_asm_context* context,
                                         const zrv_machine_operand* operand, uint16_t symbol_type,
                                         uint32_t* out_index) {
+    if (context == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (const zrv_asm_label_symbol* known = find_label(context, operand)) {
+        // As zrv_get_or_add_symbol completes a symbol it finds.
+        zrv_object_symbol* symbol = zrv_object_symbol_ptr(context->object, known->symbol);
+        if (symbol == nullptr)
+            return ZRV_STATUS_INTERNAL_ERROR;
+        if (symbol->type == 0)
+            symbol->type = symbol_type;
+        if (symbol->storage_class == 0)
+            symbol->storage_class = ZRV_COFF_CLASS_LABEL;
+        if (out_index != nullptr)
+            *out_index = known->symbol;
+        return ZRV_STATUS_OK;
+    }
     operand_symbol symbol{};
     ZRV_TRY(operand_symbol_name(context, operand, &symbol));
-    return zrv_get_or_add_symbol(context->object, symbol.name, symbol_type, symbol.storage_class,
-                                 out_index);
+    uint32_t index = 0;
+    ZRV_TRY(zrv_get_or_add_symbol(context->object, symbol.name, symbol_type, symbol.storage_class, &index));
+    ZRV_TRY(remember_label(context, operand, index));
+    if (out_index != nullptr)
+        *out_index = index;
+    return ZRV_STATUS_OK;
 }
 
 zrv_status zrv_define_label_symbol(zrv_asm_context* context, const zrv_machine_operand* operand,
                                    uint32_t value, int16_t section_number, uint16_t symbol_type,
                                    uint32_t* out_index) {
+    if (context == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (const zrv_asm_label_symbol* known = find_label(context, operand)) {
+        // As zrv_define_symbol completes an undefined symbol it finds.
+        zrv_object_symbol* symbol = zrv_object_symbol_ptr(context->object, known->symbol);
+        if (symbol == nullptr)
+            return ZRV_STATUS_INTERNAL_ERROR;
+        if (symbol->section_number != ZRV_COFF_SECTION_UNDEFINED)
+            return ZRV_STATUS_ALREADY_EXISTS;
+        symbol->value = value;
+        symbol->section_number = section_number;
+        symbol->type = symbol_type;
+        symbol->storage_class = ZRV_COFF_CLASS_LABEL;
+        if (out_index != nullptr)
+            *out_index = known->symbol;
+        return ZRV_STATUS_OK;
+    }
     operand_symbol symbol{};
     ZRV_TRY(operand_symbol_name(context, operand, &symbol));
-    return zrv_define_symbol(context->object, symbol.name, value, section_number, symbol_type,
-                             symbol.storage_class, out_index);
+    uint32_t index = 0;
+    ZRV_TRY(zrv_define_symbol(context->object, symbol.name, value, section_number, symbol_type,
+                              symbol.storage_class, &index));
+    ZRV_TRY(remember_label(context, operand, index));
+    if (out_index != nullptr)
+        *out_index = index;
+    return ZRV_STATUS_OK;
 }

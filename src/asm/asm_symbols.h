@@ -12,6 +12,8 @@ zrv_status zrv_decorate_symbol_name(zrv_asm_context* context, zrv_string_view na
 zrv_status zrv_make_local_label_name(zrv_asm_context* context, zrv_string_view label,
                                      zrv_string_view* out);
 
+// Starts a new function: the symbols of numbered labels known so far belong to the one before.
+void zrv_asm_begin_function_labels(zrv_asm_context* context);
 // Index of the symbol a label or symbol operand names, added undefined when absent.
 zrv_status zrv_get_operand_symbol_index(zrv_asm_context* context,
                                         const zrv_machine_operand* operand, uint16_t symbol_type,

@@ -31,9 +31,14 @@ struct string_table {
     zrv_buffer symbol_offsets;   // uint32_t per symbol
 };
 
-zrv_status write_bytes(FILE* stream, const void* data, size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, stream) != size)
-        return ZRV_STATUS_IO_ERROR;
+// The whole object is put together in memory first (the layout gives its exact size) and then
+// written with one call: thousands of small writes through the C library cost far more.
+zrv_status write_bytes(zrv_blob* stream, const void* data, size_t size) {
+    if (size > stream->capacity - stream->size)
+        return ZRV_STATUS_INTERNAL_ERROR;  // beyond the planned size
+    if (size != 0)
+        std::memcpy(stream->data + stream->size, data, size);
+    stream->size += size;
     return ZRV_STATUS_OK;
 }
 
@@ -51,18 +56,18 @@ zrv_status add_long_name(zrv_blob* table, zrv_string_view name, uint32_t* out) {
     return zrv_blob_append(table, &nul, 1);
 }
 
-zrv_status write_u16(FILE* stream, uint16_t value) {
+zrv_status write_u16(zrv_blob* stream, uint16_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     return write_bytes(stream, bytes, sizeof bytes);
 }
 
-zrv_status write_u32(FILE* stream, uint32_t value) {
+zrv_status write_u32(zrv_blob* stream, uint32_t value) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
     return write_bytes(stream, bytes, sizeof bytes);
 }
 
-zrv_status write_section_name_field(FILE* stream, zrv_string_view name, uint32_t offset) {
+zrv_status write_section_name_field(zrv_blob* stream, zrv_string_view name, uint32_t offset) {
     char field[8] = {};
     if (name.length <= 8) {
         if (name.length != 0)
@@ -78,7 +83,7 @@ zrv_status write_section_name_field(FILE* stream, zrv_string_view name, uint32_t
     return write_bytes(stream, field, sizeof field);
 }
 
-zrv_status write_symbol_name_field(FILE* stream, zrv_string_view name, uint32_t offset) {
+zrv_status write_symbol_name_field(zrv_blob* stream, zrv_string_view name, uint32_t offset) {
     if (name.length > 8) {
         ZRV_TRY(write_u32(stream, 0));
         return write_u32(stream, offset);
@@ -161,7 +166,7 @@ zrv_status plan_layout(const zrv_object_file* file, zrv_buffer* layouts, uint32_
     return ZRV_STATUS_OK;
 }
 
-zrv_status write_file_header(FILE* stream, const zrv_object_file* file, uint32_t symbol_table) {
+zrv_status write_file_header(zrv_blob* stream, const zrv_object_file* file, uint32_t symbol_table) {
     ZRV_TRY(write_u16(stream, ZRV_COFF_MACHINE_I386));
     ZRV_TRY(write_u16(stream, static_cast<uint16_t>(file->sections.count)));
     ZRV_TRY(write_u32(stream, static_cast<uint32_t>(std::time(nullptr))));
@@ -171,7 +176,7 @@ zrv_status write_file_header(FILE* stream, const zrv_object_file* file, uint32_t
     return write_u16(stream, 0);
 }
 
-zrv_status write_section_header(FILE* stream, const zrv_object_section* section,
+zrv_status write_section_header(zrv_blob* stream, const zrv_object_section* section,
                                 const section_layout& layout, uint32_t name_offset) {
     uint32_t alignment = section->alignment == 0 ? 1 : section->alignment;
     ZRV_TRY(write_section_name_field(stream, section->name, name_offset));
@@ -187,7 +192,7 @@ zrv_status write_section_header(FILE* stream, const zrv_object_section* section,
                                  (layout.relocation_overflow ? kRelocationOverflow : 0));
 }
 
-zrv_status write_section_body(FILE* stream, const zrv_object_section* section, const section_layout& layout) {
+zrv_status write_section_body(zrv_blob* stream, const zrv_object_section* section, const section_layout& layout) {
     if (section->kind != ZRV_SECTION_BSS)
         ZRV_TRY(write_bytes(stream, section->data.data, section->data.size));
     if (layout.relocation_overflow) {
@@ -204,7 +209,7 @@ zrv_status write_section_body(FILE* stream, const zrv_object_section* section, c
     return ZRV_STATUS_OK;
 }
 
-zrv_status write_symbol(FILE* stream, const zrv_object_symbol* symbol, uint32_t name_offset) {
+zrv_status write_symbol(zrv_blob* stream, const zrv_object_symbol* symbol, uint32_t name_offset) {
     ZRV_TRY(write_symbol_name_field(stream, symbol->name, name_offset));
     ZRV_TRY(write_u32(stream, symbol->value));
     ZRV_TRY(write_u16(stream, static_cast<uint16_t>(symbol->section_number)));
@@ -213,7 +218,7 @@ zrv_status write_symbol(FILE* stream, const zrv_object_symbol* symbol, uint32_t 
     return write_bytes(stream, tail, sizeof tail);
 }
 
-zrv_status write_object(FILE* stream, const zrv_object_file* file,
+zrv_status write_object(zrv_blob* stream, const zrv_object_file* file,
                         const string_table& table, const zrv_buffer& layouts,
                         uint32_t symbol_table) {
     ZRV_TRY(write_file_header(stream, file, symbol_table));
@@ -255,11 +260,20 @@ zrv_status zrv_asm_write_coff_object(const zrv_object_file* file, zrv_string_vie
     if (symbols_end + table.bytes.size > UINT32_MAX)
         return ZRV_STATUS_LIMIT_EXCEEDED;
 
-    std::FILE* stream = zrv_file_open(path, "wb");
-    if (stream == nullptr)
+    zrv_blob bytes{};
+    zrv_scope_guard release_bytes([&bytes] { zrv_blob_release(&bytes); });
+    ZRV_TRY(zrv_blob_reserve(&bytes, static_cast<size_t>(symbols_end + table.bytes.size)));
+    ZRV_TRY(write_object(&bytes, file, table, layouts, symbol_table));
+    if (bytes.size != symbols_end + table.bytes.size)
+        return ZRV_STATUS_INTERNAL_ERROR;
+
+    std::FILE* file_stream = zrv_file_open(path, "wb");
+    if (file_stream == nullptr)
         return ZRV_STATUS_IO_ERROR;
-    zrv_status status = write_object(stream, file, table, layouts, symbol_table);
-    if (std::fclose(stream) != 0 && status == ZRV_STATUS_OK)
+    zrv_status status = ZRV_STATUS_OK;
+    if (bytes.size != 0 && std::fwrite(bytes.data, 1, bytes.size, file_stream) != bytes.size)
+        status = ZRV_STATUS_IO_ERROR;
+    if (std::fclose(file_stream) != 0 && status == ZRV_STATUS_OK)
         status = ZRV_STATUS_IO_ERROR;
     return status;
 }

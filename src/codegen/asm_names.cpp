@@ -68,12 +68,8 @@ zrv_status find_target(void* context, zrv_string_view name, zrv_machine_operand*
         return zrv_cg_asm_label_operand(scope, name, out);
     zrv_cg_function_ctx* ctx = scope->ctx;
     if (const zrv_ir_block* block = find_block(ctx->ir_function, name)) {
-        zrv_owned_string label{};
-        zrv_status status = zrv_cg_make_block_label(ctx->machine_function->id, block->id, &label);
-        if (status == ZRV_STATUS_OK)
-            status = zrv_cg_op_label_copy(zrv_sv(label), out);
-        zrv_owned_string_release(&label);
-        return status;
+        *out = zrv_cg_op_label(ZRV_LABEL_BLOCK, block->id);
+        return ZRV_STATUS_OK;
     }
     if (const zrv_cg_callee* callee = zrv_cg_find_callee(ctx->codegen, name))
         return zrv_cg_op_symbol_copy(zrv_sv(callee->machine_name), 32, out);
@@ -87,7 +83,7 @@ zrv_status zrv_cg_asm_scope_init(zrv_cg_asm_scope* scope, zrv_cg_function_ctx* c
         return ZRV_STATUS_INVALID_ARGUMENT;
     *scope = zrv_cg_asm_scope{};
     scope->ctx = ctx;
-    zrv_status status = zrv_cg_make_temp_label(ctx, "__ziva32_asm_", &scope->prefix);
+    zrv_status status = zrv_cg_make_temp_name(ctx, "__ziva32_asm_", &scope->prefix);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_string_view>(&scope->labels, 4);
     if (status == ZRV_STATUS_OK)

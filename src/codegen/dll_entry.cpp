@@ -20,7 +20,7 @@ zrv_status start_block(zrv_machine_function* function, zrv_machine_module* modul
                        zrv_machine_block** out) {
     zrv_machine_block block{};
     block.id = module->next_block_id++;
-    zrv_status status = zrv_owned_string_assign(&block.name, zrv_sv(label));
+    zrv_status status = zrv_cg_op_label_copy(zrv_sv(label), &block.label);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<zrv_machine_instr>(&block.instructions, 8);
     if (status == ZRV_STATUS_OK)

@@ -20,15 +20,10 @@ zrv_machine_operand eax() { return zrv_cg_reg32(ZRV_REG_EAX); }
 // Windows commits the stack one guard page at a time, so a frame of a page or more is touched
 // page by page, top down, before anything below the guard page is used.
 zrv_status emit_stack_probe(zrv_machine_block* prologue, const zrv_machine_function* function, uint32_t frame) {
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_name3("__ziva32_probe_", function->id, 0, 0, &name));
-    zrv_machine_operand loop{}, back{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &loop);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_op_label_copy(zrv_sv(name), &back);
-    zrv_owned_string_release(&name);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_emit2(prologue, ZRV_MOP_MOV, eax(), zrv_cg_imm32(frame / kPageSize));
+    (void)function;
+    zrv_machine_operand loop = zrv_cg_op_label(ZRV_LABEL_PROBE, 0);
+    zrv_machine_operand back = loop;
+    zrv_status status = zrv_cg_emit2(prologue, ZRV_MOP_MOV, eax(), zrv_cg_imm32(frame / kPageSize));
     if (status == ZRV_STATUS_OK)
         status = zrv_cg_emit1(prologue, ZRV_MOP_LABEL, loop);
     else
@@ -138,9 +133,8 @@ zrv_status append_exit_block(zrv_codegen* codegen, zrv_machine_function* functio
     zrv_machine_block exit{};
     exit.id = codegen->machine->next_block_id++;
     bool ends_process = callee->is_entry && codegen->options->emit_mode != ZRV_EMIT_DLL;
-    zrv_status status = zrv_cg_make_exit_label(function->id, &exit.name);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_buffer_init_for<zrv_machine_instr>(&exit.instructions, 4);
+    exit.label = zrv_cg_op_label(ZRV_LABEL_EXIT, 0);
+    zrv_status status = zrv_buffer_init_for<zrv_machine_instr>(&exit.instructions, 4);
     if (status == ZRV_STATUS_OK)
         status = build_exit(codegen, &exit, function, callee, ends_process);
     if (status == ZRV_STATUS_OK)
@@ -176,6 +170,9 @@ zrv_status zrv_cg_validate_operand(const zrv_machine_operand* operand) {
         return operand->base != ZRV_REG_NONE || operand->index != ZRV_REG_NONE ? ZRV_STATUS_OK
                                                                               : ZRV_STATUS_INVALID_ARGUMENT;
     case ZRV_OPND_LABEL:
+        if (operand->label_kind != ZRV_LABEL_NAMED)
+            return operand->label_kind < ZRV_LABEL_KIND_COUNT ? ZRV_STATUS_OK : ZRV_STATUS_INVALID_ARGUMENT;
+        return operand->name.length != 0 ? ZRV_STATUS_OK : ZRV_STATUS_INVALID_ARGUMENT;
     case ZRV_OPND_SYMBOL:
         return operand->name.length != 0 ? ZRV_STATUS_OK : ZRV_STATUS_INVALID_ARGUMENT;
     default:

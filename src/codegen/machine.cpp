@@ -63,6 +63,67 @@ zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out) {
     return make_numbered_name("__ziva32_exit_", {function_id}, 96, out);
 }
 
+namespace {
+
+struct label_form {
+    const char* prefix;
+    uint8_t numbers;  // 1: prefix + function; 2: + "_" + number; 3: + "_" + number + "_0"
+};
+
+// Indexed by zrv_label_kind.
+constexpr label_form kLabelForms[ZRV_LABEL_KIND_COUNT] = {
+    {nullptr, 0},
+    {"__ziva32_b_", 2},
+    {"__ziva32_exit_", 1},
+    {"__ziva32_cmp_done_", 3},
+    {"__ziva32_fcmp_done_", 3},
+    {"__ziva32_gosub_ret_", 3},
+    {"__ziva32_gosub_none_", 3},
+    {"__ziva32_resume_none_", 3},
+    {"__ziva32_probe_", 3},
+};
+
+}  // namespace
+
+size_t zrv_cg_format_label(uint32_t function_id, uint32_t label_kind, uint32_t number, char* out) {
+    if (out == nullptr || label_kind == ZRV_LABEL_NAMED || label_kind >= ZRV_LABEL_KIND_COUNT)
+        return 0;
+    const label_form& form = kLabelForms[label_kind];
+    size_t length = std::strlen(form.prefix);
+    std::memcpy(out, form.prefix, length);
+    length += zrv_format_decimal(out + length, function_id);
+    if (form.numbers >= 2) {
+        out[length++] = '_';
+        length += zrv_format_decimal(out + length, number);
+    }
+    if (form.numbers >= 3) {
+        out[length++] = '_';
+        out[length++] = '0';
+    }
+    out[length] = '\0';
+    return length;
+}
+
+zrv_status zrv_cg_label_text(uint32_t function_id, const zrv_machine_operand* label, zrv_owned_string* out) {
+    if (label == nullptr || out == nullptr || label->kind != ZRV_OPND_LABEL)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (label->label_kind == ZRV_LABEL_NAMED)
+        return zrv_owned_string_assign(out, zrv_sv(label->name));
+    char text[ZRV_LABEL_TEXT_MAX + 1];
+    size_t length = zrv_cg_format_label(function_id, label->label_kind, label->label_number, text);
+    if (length == 0)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return zrv_owned_string_assign(out, zrv_sv(text, static_cast<uint64_t>(length)));
+}
+
+bool zrv_cg_same_label(const zrv_machine_operand* a, const zrv_machine_operand* b) {
+    if (a->kind != ZRV_OPND_LABEL || b->kind != ZRV_OPND_LABEL || a->label_kind != b->label_kind)
+        return false;
+    if (a->label_kind != ZRV_LABEL_NAMED)
+        return a->label_number == b->label_number;
+    return zrv_string_view_equals(zrv_sv(a->name), zrv_sv(b->name));
+}
+
 zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_id,
                                      zrv_owned_string* out) {
     if (out == nullptr)
@@ -113,6 +174,14 @@ static zrv_status op_named_copy(uint32_t kind, zrv_string_view name, uint32_t wi
     return ZRV_STATUS_OK;
 }
 
+zrv_machine_operand zrv_cg_op_label(uint32_t label_kind, uint32_t number) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_LABEL;
+    operand.label_kind = static_cast<uint8_t>(label_kind);
+    operand.label_number = number;
+    return operand;
+}
+
 zrv_status zrv_cg_op_label_copy(zrv_string_view name, zrv_machine_operand* out) {
     return op_named_copy(ZRV_OPND_LABEL, name, 0, out);
 }
@@ -153,6 +222,15 @@ zrv_machine_instr zrv_cg_make_instr3(uint32_t opcode, zrv_machine_operand op0,
 zrv_status zrv_cg_append_instr(zrv_machine_block* block, zrv_machine_instr* instr) {
     if (instr == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
+    // Selection appends millions of these: with room left, the record is placed directly, and
+    // only the names the block now owns are taken off the caller's copy.
+    if (block != nullptr && zrv_buffer_holds<zrv_machine_instr>(&block->instructions) &&
+        block->instructions.count < block->instructions.capacity) {
+        zrv_buffer_items<zrv_machine_instr>(&block->instructions)[block->instructions.count++] = *instr;
+        for (zrv_machine_operand& operand : instr->operands)
+            operand.name = zrv_owned_string{};
+        return ZRV_STATUS_OK;
+    }
     zrv_status status = ZRV_STATUS_INVALID_ARGUMENT;
     if (block != nullptr) {
         if (block->instructions.element_size == 0 && block->instructions.data == nullptr)
@@ -186,6 +264,23 @@ void zrv_cg_release_instr(zrv_machine_instr* instr) {
     *instr = zrv_machine_instr{};
 }
 
+namespace {
+
+// A block's instructions go with their buffer: only the few operands that own a name need a
+// call each, and nothing is cleared that is freed right after.
+void release_instructions(zrv_buffer* instructions) {
+    if (zrv_buffer_holds<zrv_machine_instr>(instructions)) {
+        zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(instructions);
+        for (size_t i = 0; i < instructions->count; ++i)
+            for (zrv_machine_operand& operand : items[i].operands)
+                if (operand.name.data != nullptr)
+                    zrv_owned_string_release(&operand.name);
+    }
+    zrv_buffer_release(instructions);
+}
+
+}  // namespace
+
 template <typename T, typename Release>
 static void release_items(zrv_buffer* list, Release release) {
     if (zrv_buffer_holds<T>(list)) {
@@ -198,8 +293,8 @@ static void release_items(zrv_buffer* list, Release release) {
 void zrv_cg_release_block(zrv_machine_block* block) {
     if (block == nullptr)
         return;
-    zrv_owned_string_release(&block->name);
-    release_items<zrv_machine_instr>(&block->instructions, zrv_cg_release_instr);
+    zrv_cg_release_operand(&block->label);
+    release_instructions(&block->instructions);
     *block = zrv_machine_block{};
 }
 

@@ -1,6 +1,8 @@
 // Machine-level module: functions of blocks of x86-32 instructions over explicit operands, and
 // the data objects bound for .text, .rdata, .data and .bss. Filled by the code generator, read
 // by the encoder. Every name is an owned heap string; an empty name is null with length 0.
+// Labels the code generator makes carry no text: they are numbered (see zrv_label_kind), and
+// their text is made only where the object needs the label's symbol.
 #pragma once
 #include <cstdint>
 
@@ -175,19 +177,39 @@ enum zrv_data_reloc_kind : uint32_t {
     ZRV_DRELOC_REL32 = 3,
 };
 
+// How a label operand names its label. A numbered label is known by its kind and number alone
+// inside its function; its text is the kind's prefix, the function's id and the number:
+// "__ziva32_b_<function>_<block id>", "__ziva32_exit_<function>", and for the temporary kinds
+// "<prefix><function>_<number>_0". A named label carries its text (labels of inline assembly).
+enum zrv_label_kind : uint8_t {
+    ZRV_LABEL_NAMED = 0,
+    ZRV_LABEL_BLOCK = 1,  // number: the IR block's id
+    ZRV_LABEL_EXIT = 2,   // the exit block frames add; number 0
+    // Temporary labels; the function's counter of temporary labels numbers them.
+    ZRV_LABEL_CMP_DONE = 3,
+    ZRV_LABEL_FCMP_DONE = 4,
+    ZRV_LABEL_GOSUB_RET = 5,
+    ZRV_LABEL_GOSUB_NONE = 6,
+    ZRV_LABEL_RESUME_NONE = 7,
+    ZRV_LABEL_PROBE = 8,  // the stack probe loop; number 0
+    ZRV_LABEL_KIND_COUNT = 9,
+};
+
 // Sized for what it holds (a large program has millions of these): kinds, registers and widths
 // are all below 256.
 struct zrv_machine_operand {
     uint8_t kind;   // zrv_operand_kind
     uint8_t width;  // bits; 0 = not given
     uint8_t reg;    // register operands
+    uint8_t label_kind;     // label operands: zrv_label_kind
+    uint32_t label_number;  // numbered label operands
     int64_t imm;    // immediate operands
     // memory operands: [base + index * scale + displacement]
     uint8_t base;
     uint8_t index;
     uint8_t scale;  // 1, 2, 4 or 8; 0 is read as 1
     int32_t displacement;
-    zrv_owned_string name;  // label and symbol operands
+    zrv_owned_string name;  // symbol operands and named labels
 };
 static_assert(sizeof(zrv_machine_operand) == 48, "an operand is meant to stay small");
 
@@ -200,8 +222,8 @@ struct zrv_machine_instr {
 
 struct zrv_machine_block {
     uint32_t id;
-    zrv_owned_string name;
-    zrv_buffer instructions;  // zrv_machine_instr
+    zrv_machine_operand label;  // the label defined at the block's start; kind none: no label
+    zrv_buffer instructions;    // zrv_machine_instr
 };
 
 struct zrv_machine_function {
@@ -258,6 +280,15 @@ zrv_status zrv_cg_make_name3(const char* prefix, uint32_t a, uint32_t b, uint32_
                              zrv_owned_string* out);
 zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id, zrv_owned_string* out);
 zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out);
+// Longest text of a numbered label, without the terminating NUL.
+inline constexpr size_t ZRV_LABEL_TEXT_MAX = 64;
+// Text of a numbered label of the function into out (ZRV_LABEL_TEXT_MAX + 1 bytes, NUL-terminated);
+// its length, or 0 for a kind that is not numbered.
+size_t zrv_cg_format_label(uint32_t function_id, uint32_t label_kind, uint32_t number, char* out);
+// Text of any label operand (numbered or named) of the function.
+zrv_status zrv_cg_label_text(uint32_t function_id, const zrv_machine_operand* label, zrv_owned_string* out);
+// Whether both are label operands naming the same label.
+bool zrv_cg_same_label(const zrv_machine_operand* a, const zrv_machine_operand* b);
 // Machine name of an IR function: its own name, or __ziva32_fn_<id>_0 when it has none.
 zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_id,
                                      zrv_owned_string* out);
@@ -268,6 +299,9 @@ zrv_machine_operand zrv_cg_op_none();
 zrv_machine_operand zrv_cg_op_reg(uint32_t reg, uint32_t width);
 zrv_machine_operand zrv_cg_op_imm(int64_t value, uint32_t width);
 zrv_machine_operand zrv_cg_op_mem(uint32_t base, int32_t displacement, uint32_t width);
+// A numbered label: nothing is allocated, and copies of the operand need no release.
+zrv_machine_operand zrv_cg_op_label(uint32_t label_kind, uint32_t number);
+// A named label owning a copy of the text.
 zrv_status zrv_cg_op_label_copy(zrv_string_view name, zrv_machine_operand* out);
 zrv_status zrv_cg_op_symbol_copy(zrv_string_view name, uint32_t width, zrv_machine_operand* out);
 

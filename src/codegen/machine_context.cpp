@@ -78,8 +78,15 @@ void zrv_cg_release_function_ctx(zrv_cg_function_ctx* ctx) {
     *ctx = zrv_cg_function_ctx{};
 }
 
-zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, const char* prefix,
-                                  zrv_owned_string* out) {
+zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, uint32_t label_kind, zrv_machine_operand* out) {
+    if (ctx == nullptr || out == nullptr || label_kind < ZRV_LABEL_CMP_DONE || label_kind >= ZRV_LABEL_KIND_COUNT)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *out = zrv_cg_op_label(label_kind, ctx->temp_label_counter);
+    ctx->temp_label_counter += 1;
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_cg_make_temp_name(zrv_cg_function_ctx* ctx, const char* prefix, zrv_owned_string* out) {
     if (ctx == nullptr || ctx->machine_function == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     ZRV_TRY(zrv_cg_make_name3(prefix, ctx->machine_function->id, ctx->temp_label_counter, 0, out));

@@ -64,9 +64,11 @@ zrv_status zrv_cg_init_function_ctx(zrv_cg_function_ctx* ctx, zrv_codegen* codeg
                                     const zrv_buffer* types, uint32_t next_value_id);
 void zrv_cg_release_function_ctx(zrv_cg_function_ctx* ctx);
 
-// prefix + "<function id>_<counter>_0"; the counter then advances.
-zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, const char* prefix,
-                                  zrv_owned_string* out);
+// A numbered temporary label of one of the temporary kinds; the counter then advances.
+zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, uint32_t label_kind, zrv_machine_operand* out);
+// prefix + "<function id>_<counter>_0" as text (inline assembly qualifies its labels with it);
+// the counter then advances.
+zrv_status zrv_cg_make_temp_name(zrv_cg_function_ctx* ctx, const char* prefix, zrv_owned_string* out);
 
 zrv_status zrv_cg_ensure_loc_capacity(zrv_cg_function_ctx* ctx, uint32_t id);
 zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id);

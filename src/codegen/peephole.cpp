@@ -45,10 +45,6 @@ uint32_t inverse_jump(uint32_t opcode) {
     }
 }
 
-bool names(const zrv_machine_operand* operand, const zrv_owned_string* name) {
-    return operand->kind == ZRV_OPND_LABEL && operand->name.length == name->length &&
-           (name->length == 0 || std::memcmp(operand->name.data, name->data, name->length) == 0);
-}
 
 using view_rewrite = bool (*)(zrv_pp_view*);
 
@@ -118,10 +114,10 @@ bool zrv_pp_tidy_jumps(zrv_machine_function* function) {
     bool changed = false;
     for (size_t b = 0; b + 1 < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
-        const zrv_owned_string* next = &zrv_buffer_at<zrv_machine_block>(&function->blocks, b + 1)->name;
+        const zrv_machine_operand* next = &zrv_buffer_at<zrv_machine_block>(&function->blocks, b + 1)->label;
         size_t count = block->instructions.count;
         zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
-        if (count >= 2 && items[count - 1].opcode == ZRV_MOP_JMP && names(&items[count - 2].operands[0], next) &&
+        if (count >= 2 && items[count - 1].opcode == ZRV_MOP_JMP && zrv_cg_same_label(&items[count - 2].operands[0], next) &&
             inverse_jump(items[count - 2].opcode) != ZRV_MOP_NONE) {
             zrv_machine_operand other = items[count - 1].operands[0];
             items[count - 1].operands[0] = zrv_machine_operand{};
@@ -130,7 +126,7 @@ bool zrv_pp_tidy_jumps(zrv_machine_function* function) {
             items[count - 2].opcode = inverse_jump(items[count - 2].opcode);
             zrv_pp_kill(&items[count - 1]);
             changed = true;
-        } else if (count >= 1 && items[count - 1].opcode == ZRV_MOP_JMP && names(&items[count - 1].operands[0], next)) {
+        } else if (count >= 1 && items[count - 1].opcode == ZRV_MOP_JMP && zrv_cg_same_label(&items[count - 1].operands[0], next)) {
             zrv_pp_kill(&items[count - 1]);
             changed = true;
         }

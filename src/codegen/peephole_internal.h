@@ -32,28 +32,28 @@ bool zrv_pp_writes_operand0(uint32_t opcode);
 // Registers an operand reads: the register itself, or a memory operand's base and index.
 zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand);
 
-// The function's labels by name: where each is placed (the first instruction at it) and how many
-// jumps name it. The names are copied into one text store (rewrites free the operands that named
-// them); table and store are kept from one build of the view to the next, so a rebuild allocates
-// nothing new once they have grown.
+// The function's labels: where each is placed (the first instruction at it) and how many jumps
+// name it. A numbered label is known by its kind and number; the text of a named one is copied
+// into one text store (rewrites free the operands that named them). Table and store are kept
+// from one build of the view to the next, so a rebuild allocates nothing new once they have grown.
 struct zrv_pp_labels {
     static constexpr size_t kNotPlaced = SIZE_MAX;
     struct slot {
         uint64_t hash;  // 0: empty
-        uint32_t offset;  // of the name in text
-        uint32_t length;
-        size_t at;  // kNotPlaced until the label is placed
+        uint64_t key;   // numbered: kind << 32 | number; named: offset of the text << 32 | length
+        size_t at;      // kNotPlaced until the label is placed
         uint32_t uses;
+        uint8_t named;
     };
     std::vector<slot> slots;  // open addressing; the count is a power of two
     std::string text;
     size_t count = 0;
 };
 void zrv_pp_labels_clear(zrv_pp_labels* labels, size_t expected);
-// The label's slot, made when missing.
-zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, std::string_view name);
-// The label's slot, or null.
-const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, std::string_view name);
+// The slot of the label operand, made when missing.
+zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, const zrv_machine_operand* label);
+// The slot of the label operand, or null.
+const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, const zrv_machine_operand* label);
 
 // The function's instructions in order, each with the registers still needed after it.
 struct zrv_pp_view {
@@ -64,8 +64,6 @@ struct zrv_pp_view {
     std::vector<entry> items;
     std::vector<zrv_regset> live_out;
     zrv_pp_labels labels;
-    zrv_owned_string exit_label{};  // the exit block frames add later: it reads only EAX and EDX
-    ~zrv_pp_view() { zrv_owned_string_release(&exit_label); }
 };
 
 // Builds the sequence and computes liveness; labels it cannot place keep everything live.

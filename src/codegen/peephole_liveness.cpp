@@ -148,10 +148,6 @@ zrv_regset zrv_pp_modified_regs(const zrv_machine_instr* instr) {
 
 namespace {
 
-std::string_view name_of_string(const zrv_owned_string* name) {
-    return std::string_view(name->data == nullptr ? "" : name->data, name->length);
-}
-
 std::string_view name_of(const zrv_machine_operand* operand) {
     return std::string_view(operand->name.data == nullptr ? "" : operand->name.data, operand->name.length);
 }
@@ -169,8 +165,9 @@ void successors(const zrv_pp_view* view, size_t index, size_t out[2], size_t* co
     if (zrv_pp_is_jump(opcode)) {
         const zrv_machine_operand* target = &instr->operands[0];
         const zrv_pp_labels::slot* found =
-            target->kind == ZRV_OPND_LABEL ? zrv_pp_labels_find(&view->labels, name_of(target)) : nullptr;
-        bool exit = target->kind == ZRV_OPND_LABEL && name_of(target) == name_of_string(&view->exit_label);
+            target->kind == ZRV_OPND_LABEL ? zrv_pp_labels_find(&view->labels, target) : nullptr;
+        // The exit block frames add later reads only EAX and EDX (and the saved registers).
+        bool exit = target->kind == ZRV_OPND_LABEL && target->label_kind == ZRV_LABEL_EXIT;
         bool placed = found != nullptr && found->at != zrv_pp_labels::kNotPlaced;
         out[(*count)++] = placed ? found->at : exit ? kToExit : SIZE_MAX;
         if (opcode == ZRV_MOP_JMP)
@@ -210,9 +207,35 @@ uint64_t label_hash(std::string_view name) {
     return hash | 1;
 }
 
-bool slot_names(const zrv_pp_labels* labels, const zrv_pp_labels::slot& slot, uint64_t hash, std::string_view name) {
-    return slot.hash == hash && slot.length == name.size() &&
-           labels->text.compare(slot.offset, slot.length, name) == 0;
+uint64_t number_hash(uint64_t key) {
+    uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 32;
+    return hash | 1;
+}
+
+// The slot's identity for the label operand: its hash, and the key of a numbered label.
+struct label_key {
+    uint64_t hash;
+    uint64_t key;
+    bool named;
+};
+
+label_key key_of(const zrv_machine_operand* label) {
+    if (label->label_kind != ZRV_LABEL_NAMED) {
+        uint64_t key = uint64_t{label->label_kind} << 32 | label->label_number;
+        return {number_hash(key), key, false};
+    }
+    return {label_hash(name_of(label)), 0, true};
+}
+
+bool slot_names(const zrv_pp_labels* labels, const zrv_pp_labels::slot& slot, const label_key& key,
+                const zrv_machine_operand* label) {
+    if (slot.hash != key.hash || slot.named != key.named)
+        return false;
+    if (!key.named)
+        return slot.key == key.key;
+    std::string_view name = name_of(label);
+    return (slot.key & 0xFFFFFFFFu) == name.size() && labels->text.compare(slot.key >> 32, name.size(), name) == 0;
 }
 
 }  // namespace
@@ -228,21 +251,21 @@ void zrv_pp_labels_clear(zrv_pp_labels* labels, size_t expected) {
     labels->count = 0;
 }
 
-const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, std::string_view name) {
+const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, const zrv_machine_operand* label) {
     if (labels->slots.empty())
         return nullptr;
-    uint64_t hash = label_hash(name);
+    label_key key = key_of(label);
     size_t mask = labels->slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const zrv_pp_labels::slot& slot = labels->slots[i];
         if (slot.hash == 0)
             return nullptr;
-        if (slot_names(labels, slot, hash, name))
+        if (slot_names(labels, slot, key, label))
             return &slot;
     }
 }
 
-zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, std::string_view name) {
+zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, const zrv_machine_operand* label) {
     // Kept at most half full, so probes stay short and always end at an empty slot.
     if (labels->slots.empty() || (labels->count + 1) * 2 > labels->slots.size()) {
         std::vector<zrv_pp_labels::slot> old;
@@ -258,16 +281,19 @@ zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, std::string_view
             labels->slots[i] = slot;
         }
     }
-    uint64_t hash = label_hash(name);
+    label_key key = key_of(label);
     size_t mask = labels->slots.size() - 1;
-    size_t i = hash & mask;
+    size_t i = key.hash & mask;
     for (; labels->slots[i].hash != 0; i = (i + 1) & mask)
-        if (slot_names(labels, labels->slots[i], hash, name))
+        if (slot_names(labels, labels->slots[i], key, label))
             return &labels->slots[i];
     zrv_pp_labels::slot& slot = labels->slots[i];
-    slot = zrv_pp_labels::slot{hash, static_cast<uint32_t>(labels->text.size()), static_cast<uint32_t>(name.size()),
-                               zrv_pp_labels::kNotPlaced, 0};
-    labels->text.append(name);
+    if (key.named) {
+        std::string_view name = name_of(label);
+        key.key = uint64_t{labels->text.size()} << 32 | name.size();
+        labels->text.append(name);
+    }
+    slot = zrv_pp_labels::slot{key.hash, key.key, zrv_pp_labels::kNotPlaced, 0, key.named ? uint8_t{1} : uint8_t{0}};
     ++labels->count;
     return &slot;
 }
@@ -285,19 +311,17 @@ void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
     zrv_pp_labels_clear(&view->labels, view->labels.count);
-    zrv_owned_string_release(&view->exit_label);
-    if (zrv_cg_make_exit_label(function->id, &view->exit_label) != ZRV_STATUS_OK)
-        zrv_owned_string_release(&view->exit_label);  // unknown then: everything stays live
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
-        zrv_pp_labels_entry(&view->labels, name_of_string(&block->name))->at = view->items.size();
+        if (block->label.kind == ZRV_OPND_LABEL)
+            zrv_pp_labels_entry(&view->labels, &block->label)->at = view->items.size();
         for (size_t i = 0; i < block->instructions.count; ++i) {
             zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
             if (instr->opcode == ZRV_MOP_LABEL && instr->operands[0].kind == ZRV_OPND_LABEL)
-                zrv_pp_labels_entry(&view->labels, name_of(&instr->operands[0]))->at = view->items.size();
+                zrv_pp_labels_entry(&view->labels, &instr->operands[0])->at = view->items.size();
             for (uint32_t o = 0; o < instr->operand_count && o < 3; ++o)
                 if (instr->opcode != ZRV_MOP_LABEL && instr->operands[o].kind == ZRV_OPND_LABEL)
-                    ++zrv_pp_labels_entry(&view->labels, name_of(&instr->operands[o]))->uses;
+                    ++zrv_pp_labels_entry(&view->labels, &instr->operands[o])->uses;
             view->items.push_back({instr, b});
         }
     }

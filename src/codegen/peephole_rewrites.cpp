@@ -250,10 +250,6 @@ bool dead_write(const zrv_pp_view* view, size_t i) {
     return is_scratch(reg) && (instr->operands[0].width == 32) && !(view->live_out[i] & zrv_reg_bit(reg));
 }
 
-std::string_view label_name(const zrv_machine_operand* operand) {
-    return std::string_view(operand->name.data == nullptr ? "" : operand->name.data, operand->name.length);
-}
-
 // mov eax,0; jCC L; mov eax,1; L: test eax,eax; je F  ==>  jCC F
 // The flags of the comparison before decide directly; EAX and the flags of the test must be
 // unused wherever the je leads, and L must have no other way in.
@@ -268,12 +264,12 @@ bool fuse_one(zrv_pp_view* view, size_t i) {
     }
     if (!is_mov_reg_imm(seq[0], ZRV_REG_EAX, 0) || !zrv_pp_is_conditional_jump(seq[1]->opcode) ||
         seq[1]->operands[0].kind != ZRV_OPND_LABEL || !is_mov_reg_imm(seq[2], ZRV_REG_EAX, 1) ||
-        seq[3]->opcode != ZRV_MOP_LABEL || label_name(&seq[3]->operands[0]) != label_name(&seq[1]->operands[0]) ||
+        seq[3]->opcode != ZRV_MOP_LABEL || !zrv_cg_same_label(&seq[3]->operands[0], &seq[1]->operands[0]) ||
         seq[4]->opcode != ZRV_MOP_TEST || !zrv_pp_is_reg(&seq[4]->operands[0], ZRV_REG_EAX) ||
         !zrv_pp_is_reg(&seq[4]->operands[1], ZRV_REG_EAX) || seq[5]->opcode != ZRV_MOP_JE ||
         seq[5]->operands[0].kind != ZRV_OPND_LABEL)
         return false;
-    const zrv_pp_labels::slot* label = zrv_pp_labels_find(&view->labels, label_name(&seq[1]->operands[0]));
+    const zrv_pp_labels::slot* label = zrv_pp_labels_find(&view->labels, &seq[1]->operands[0]);
     if (label == nullptr || label->uses != 1)
         return false;
     if (view->live_out[i + 5] & (zrv_reg_bit(ZRV_REG_EAX) | kRegFlags))

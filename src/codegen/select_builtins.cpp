@@ -11,13 +11,8 @@
 namespace {
 
 zrv_status label_address_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t block_id) {
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_block_label(ctx->machine_function->id, block_id, &name));
-    zrv_machine_operand label{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &label);
-    zrv_owned_string_release(&name);
-    ZRV_TRY(status);
-    return zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), label);
+    (void)ctx;
+    return zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_op_label(ZRV_LABEL_BLOCK, block_id));
 }
 
 const zrv_rt_entry* defined_entry(zrv_cg_function_ctx* ctx, zrv_string_view name) {

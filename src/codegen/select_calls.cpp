@@ -322,11 +322,5 @@ zrv_status zrv_cg_select_return(zrv_cg_function_ctx* ctx, zrv_machine_block* blo
             ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, value->value, ZRV_REG_EAX, 32));
         }
     }
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_exit_label(ctx->machine_function->id, &name));
-    zrv_machine_operand label{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &label);
-    zrv_owned_string_release(&name);
-    ZRV_TRY(status);
-    return zrv_cg_emit1(block, ZRV_MOP_JMP, label);
+    return zrv_cg_emit1(block, ZRV_MOP_JMP, zrv_cg_op_label(ZRV_LABEL_EXIT, 0));
 }

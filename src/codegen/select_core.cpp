@@ -173,7 +173,7 @@ zrv_status select_compare(zrv_cg_function_ctx* ctx, zrv_machine_block* block, co
     zrv_machine_operand right{};
     ZRV_TRY(second_operand(ctx, block, zrv_cg_operand(instr, 1)->value, true, &right));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_CMP, zrv_cg_reg32(ZRV_REG_EDX), right));
-    ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, zrv_cg_cmp_false_jump(instr->opcode), "__ziva32_cmp_done_"));
+    ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, zrv_cg_cmp_false_jump(instr->opcode), ZRV_LABEL_CMP_DONE));
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 
@@ -261,27 +261,13 @@ zrv_status zrv_cg_need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instructi
 
 // mov eax, 0; jCC done; mov eax, 1; done:  with the jump taken when the condition is false.
 zrv_status zrv_cg_emit_flags_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t false_jump,
-                                    const char* label_prefix) {
+                                    uint32_t label_kind) {
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(0)));
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_temp_label(ctx, label_prefix, &name));
-    zrv_machine_operand jump_target{}, label{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &jump_target);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_op_label_copy(zrv_sv(name), &label);
-    zrv_owned_string_release(&name);
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&jump_target);
-        return status;
-    }
-    status = zrv_cg_emit1(block, false_jump, jump_target);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(1));
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&label);
-        return status;
-    }
-    return zrv_cg_emit1(block, ZRV_MOP_LABEL, label);
+    zrv_machine_operand done{};
+    ZRV_TRY(zrv_cg_make_temp_label(ctx, label_kind, &done));
+    ZRV_TRY(zrv_cg_emit1(block, false_jump, done));
+    ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(1)));
+    return zrv_cg_emit1(block, ZRV_MOP_LABEL, done);
 }
 
 uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode) {

@@ -72,14 +72,10 @@ float_test test_of(uint32_t ir_opcode) {
 // EAX = 1 or 0 for = (equal) or <> from ZF and PF: unordered operands are unequal.
 zrv_status emit_equality(zrv_cg_function_ctx* ctx, zrv_machine_block* block, bool equal) {
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_imm32(equal ? 0 : 1)));
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_temp_label(ctx, "__ziva32_fcmp_done_", &name));
-    zrv_machine_operand targets[3] = {};
+    zrv_machine_operand done{};
+    ZRV_TRY(zrv_cg_make_temp_label(ctx, ZRV_LABEL_FCMP_DONE, &done));
+    zrv_machine_operand targets[3] = {done, done, done};
     zrv_status status = ZRV_STATUS_OK;
-    for (zrv_machine_operand& target : targets)
-        if (status == ZRV_STATUS_OK)
-            status = zrv_cg_op_label_copy(zrv_sv(name), &target);
-    zrv_owned_string_release(&name);
     const uint32_t opcodes[] = {ZRV_MOP_JNE, ZRV_MOP_JP};
     for (size_t i = 0; i < 2 && status == ZRV_STATUS_OK; ++i) {
         status = zrv_cg_emit1(block, opcodes[i], targets[i]);
@@ -180,7 +176,7 @@ zrv_status zrv_cg_select_float_compare(zrv_cg_function_ctx* ctx, zrv_machine_blo
     if (instr->opcode == ZRV_IR_OP_ICMP_EQ || instr->opcode == ZRV_IR_OP_ICMP_NE)
         ZRV_TRY(emit_equality(ctx, block, instr->opcode == ZRV_IR_OP_ICMP_EQ));
     else  // the same 1/0 shape as an integer comparison, so a branch on it fuses the same way
-        ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, test.false_jump, "__ziva32_fcmp_done_"));
+        ZRV_TRY(zrv_cg_emit_flags_to_eax(ctx, block, test.false_jump, ZRV_LABEL_FCMP_DONE));
     return zrv_cg_store_result_from_reg(ctx, block, instr->result, ZRV_REG_EAX, instr->type);
 }
 

@@ -65,7 +65,7 @@ zrv_status translate_block(zrv_cg_function_ctx* ctx, const zrv_ir_block* ir_bloc
     if (ir_block->instructions.count != 0 && !zrv_buffer_holds<zrv_ir_instruction>(&ir_block->instructions))
         return ZRV_STATUS_INVALID_STATE;
     block->id = ir_block->id;
-    ZRV_TRY(zrv_cg_make_block_label(ctx->machine_function->id, ir_block->id, &block->name));
+    block->label = zrv_cg_op_label(ZRV_LABEL_BLOCK, ir_block->id);
     ZRV_TRY(zrv_buffer_init_for<zrv_machine_instr>(&block->instructions, ir_block->instructions.count + 2));
     if (first)
         ZRV_TRY(start_gosub_depth(ctx, block));

@@ -37,18 +37,10 @@ struct temp_label {
     zrv_machine_operand define;
 };
 
-zrv_status make_label(zrv_cg_function_ctx* ctx, const char* prefix, temp_label* out) {
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_temp_label(ctx, prefix, &name));
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &out->use);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_cg_op_label_copy(zrv_sv(name), &out->define);
-    zrv_owned_string_release(&name);
-    if (status != ZRV_STATUS_OK) {
-        zrv_cg_release_operand(&out->use);
-        zrv_cg_release_operand(&out->define);
-    }
-    return status;
+zrv_status make_label(zrv_cg_function_ctx* ctx, uint32_t label_kind, temp_label* out) {
+    ZRV_TRY(zrv_cg_make_temp_label(ctx, label_kind, &out->use));
+    out->define = out->use;
+    return ZRV_STATUS_OK;
 }
 
 zrv_machine_operand depth_slot(const zrv_cg_function_ctx* ctx) {
@@ -60,7 +52,7 @@ zrv_machine_operand depth_slot(const zrv_cg_function_ctx* ctx) {
 zrv_status select_gosub(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
     ZRV_TRY(zrv_cg_hidden_slot(ctx, &ctx->gosub_depth_offset));
     temp_label back{};
-    ZRV_TRY(make_label(ctx, "__ziva32_gosub_ret_", &back));
+    ZRV_TRY(make_label(ctx, ZRV_LABEL_GOSUB_RET, &back));
     zrv_status status = zrv_cg_emit2(block, ZRV_MOP_ADD, depth_slot(ctx), zrv_cg_imm32(1));
     if (status == ZRV_STATUS_OK)
         status = zrv_cg_emit2(block, ZRV_MOP_MOV, eax(), back.use);
@@ -81,7 +73,7 @@ zrv_status select_gosub(zrv_cg_function_ctx* ctx, zrv_machine_block* block, cons
 zrv_status select_gosub_return(zrv_cg_function_ctx* ctx, zrv_machine_block* block) {
     ZRV_TRY(zrv_cg_hidden_slot(ctx, &ctx->gosub_depth_offset));
     temp_label skip{};
-    ZRV_TRY(make_label(ctx, "__ziva32_gosub_none_", &skip));
+    ZRV_TRY(make_label(ctx, ZRV_LABEL_GOSUB_NONE, &skip));
     zrv_status status = zrv_cg_emit2(block, ZRV_MOP_CMP, depth_slot(ctx), zrv_cg_imm32(0));
     if (status == ZRV_STATUS_OK)
         status = zrv_cg_emit1(block, ZRV_MOP_JLE, skip.use);
@@ -108,7 +100,7 @@ zrv_status select_resume(zrv_cg_function_ctx* ctx, zrv_machine_block* block) {
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_MOV, eax(), zrv_cg_op_mem(ZRV_REG_EAX, 0, 32)));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_TEST, eax(), eax()));
     temp_label none{};
-    ZRV_TRY(make_label(ctx, "__ziva32_resume_none_", &none));
+    ZRV_TRY(make_label(ctx, ZRV_LABEL_RESUME_NONE, &none));
     zrv_status status = zrv_cg_emit1(block, ZRV_MOP_JE, none.use);
     if (status == ZRV_STATUS_OK)
         status = zrv_cg_emit1(block, ZRV_MOP_JMP, eax());

@@ -113,7 +113,7 @@ bool zrv_cg_is_stdcall_symbol(zrv_string_view name);
 zrv_status zrv_cg_need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count);
 // EAX = 1 or 0 from the flags: 0, then a jump over the 1 taken when the condition is false.
 zrv_status zrv_cg_emit_flags_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t false_jump,
-                                    const char* label_prefix);
+                                    uint32_t label_kind);
 // The jump taken when an integer comparison is false; ZRV_MOP_NONE for other opcodes.
 uint32_t zrv_cg_cmp_false_jump(uint32_t ir_opcode);
 // An integer comparison whose value is the condition of the branch.

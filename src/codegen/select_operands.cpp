@@ -109,13 +109,8 @@ zrv_status zrv_cg_emit_call_cleanup(zrv_machine_block* block, uint32_t bytes) {
 
 zrv_status zrv_cg_emit_branch_to_block(zrv_machine_block* block, uint32_t function_id,
                                        uint32_t block_id, uint32_t jump_opcode) {
-    zrv_owned_string name{};
-    ZRV_TRY(zrv_cg_make_block_label(function_id, block_id, &name));
-    zrv_machine_operand label{};
-    zrv_status status = zrv_cg_op_label_copy(zrv_sv(name), &label);
-    zrv_owned_string_release(&name);
-    ZRV_TRY(status);
-    return zrv_cg_emit1(block, jump_opcode, label);
+    (void)function_id;  // the label is numbered within the function being selected
+    return zrv_cg_emit1(block, jump_opcode, zrv_cg_op_label(ZRV_LABEL_BLOCK, block_id));
 }
 
 zrv_status zrv_cg_emit_call_symbol(zrv_machine_block* block, zrv_string_view name) {

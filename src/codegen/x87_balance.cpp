@@ -29,15 +29,31 @@ bool returns_through_exit(const zrv_machine_function* function, const zrv_machin
         zrv_buffer_at<zrv_machine_instr>(&block->instructions, block->instructions.count - 1);
     if (last->opcode != ZRV_MOP_JMP || last->operands[0].kind != ZRV_OPND_LABEL)
         return false;
-    zrv_owned_string exit{};
-    if (zrv_cg_make_exit_label(function->id, &exit) != ZRV_STATUS_OK)
-        return false;
-    bool same = zrv_string_view_equals(zrv_sv(exit), zrv_sv(last->operands[0].name));
-    zrv_owned_string_release(&exit);
-    return same;
+    (void)function;
+    return last->operands[0].label_kind == ZRV_LABEL_EXIT;
+}
+
+// The block's label as the messages name it.
+struct block_text {
+    char numbered[ZRV_LABEL_TEXT_MAX + 1];
+    zrv_string_view view;
+};
+
+void name_block(const zrv_machine_function* function, const zrv_machine_block* block, block_text* out) {
+    const zrv_machine_operand& label = block->label;
+    if (label.kind == ZRV_OPND_LABEL && label.label_kind == ZRV_LABEL_NAMED) {
+        out->view = zrv_sv(label.name);
+        return;
+    }
+    size_t length = label.kind == ZRV_OPND_LABEL
+                        ? zrv_cg_format_label(function->id, label.label_kind, label.label_number, out->numbered)
+                        : 0;
+    out->view = zrv_sv(out->numbered, static_cast<uint64_t>(length));
 }
 
 zrv_status check_block(zrv_codegen* codegen, const zrv_machine_function* function, const zrv_machine_block* block) {
+    block_text name{};
+    name_block(function, block, &name);
     int depth = 0;
     bool result_pending = false;  // a call's floating result may sit in ST0
     for (size_t i = 0; i < block->instructions.count; ++i) {
@@ -46,7 +62,7 @@ zrv_status check_block(zrv_codegen* codegen, const zrv_machine_function* functio
             if (depth != 0)
                 return zrv_cg_fail(codegen, "%.*s: %d x87 values are live across a call in block %.*s",
                                    static_cast<int>(function->name.length), function->name.data, depth,
-                                   static_cast<int>(block->name.length), block->name.data);
+                                   static_cast<int>(name.view.length), name.view.data);
             result_pending = true;
             continue;
         }
@@ -60,8 +76,8 @@ zrv_status check_block(zrv_codegen* codegen, const zrv_machine_function* functio
         if (depth < 0 || depth > 8)
             return zrv_cg_fail(codegen, "%.*s: the x87 stack %s in block %.*s",
                                static_cast<int>(function->name.length), function->name.data,
-                               depth < 0 ? "underflows" : "overflows", static_cast<int>(block->name.length),
-                               block->name.data);
+                               depth < 0 ? "underflows" : "overflows", static_cast<int>(name.view.length),
+                               name.view.data);
     }
     // A block that returns a floating value jumps to the exit with it in ST0.
     if (depth == 1 && returns_through_exit(function, block))
@@ -69,7 +85,7 @@ zrv_status check_block(zrv_codegen* codegen, const zrv_machine_function* functio
     if (depth != 0)
         return zrv_cg_fail(codegen, "%.*s: block %.*s ends with %d values on the x87 stack",
                            static_cast<int>(function->name.length), function->name.data,
-                           static_cast<int>(block->name.length), block->name.data, depth);
+                           static_cast<int>(name.view.length), name.view.data, depth);
     return ZRV_STATUS_OK;
 }
 

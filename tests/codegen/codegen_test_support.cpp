@@ -52,7 +52,7 @@ std::string memory_text(const zrv_machine_operand& operand) {
 
 }  // namespace
 
-std::string render_operand(const zrv_machine_operand& operand) {
+std::string render_operand(const zrv_machine_operand& operand, uint32_t function_id) {
     switch (operand.kind) {
     case ZRV_OPND_REG:
         return register_name(operand);
@@ -60,7 +60,12 @@ std::string render_operand(const zrv_machine_operand& operand) {
         return std::to_string(operand.imm);
     case ZRV_OPND_MEM:
         return memory_text(operand);
-    case ZRV_OPND_LABEL:
+    case ZRV_OPND_LABEL: {
+        zrv_owned_string label{};
+        std::string text = zrv_cg_label_text(function_id, &operand, &label) == ZRV_STATUS_OK ? zrv_test::text(label) : "?";
+        zrv_owned_string_release(&label);
+        return text;
+    }
     case ZRV_OPND_SYMBOL:
         return zrv_test::text(operand.name);
     default:
@@ -75,19 +80,19 @@ uint32_t opcode_named(const std::string& name) {
     return ZRV_MOP_NONE;
 }
 
-std::string render_instr(const zrv_machine_instr& instr) {
+std::string render_instr(const zrv_machine_instr& instr, uint32_t function_id) {
     std::string text = instr.opcode < sizeof kOpcodeNames / sizeof kOpcodeNames[0] ? kOpcodeNames[instr.opcode] : "?";
     for (uint32_t i = 0; i < instr.operand_count; ++i)
-        text += (i == 0 ? " " : ",") + render_operand(instr.operands[i]);
+        text += (i == 0 ? " " : ",") + render_operand(instr.operands[i], function_id);
     return text;
 }
 
-std::string render_block(const zrv_machine_block& block) {
+std::string render_block(const zrv_machine_block& block, uint32_t function_id) {
     std::string text;
     for (size_t i = 0; i < block.instructions.count; ++i) {
         if (i != 0)
             text += "; ";
-        text += render_instr(*zrv_buffer_at<zrv_machine_instr>(&block.instructions, i));
+        text += render_instr(*zrv_buffer_at<zrv_machine_instr>(&block.instructions, i), function_id);
     }
     return text;
 }
@@ -96,9 +101,9 @@ std::string render_function(const zrv_machine_function& function) {
     std::string text;
     for (size_t b = 0; b < function.blocks.count; ++b) {
         const auto* block = zrv_buffer_at<zrv_machine_block>(&function.blocks, b);
-        text += zrv_test::text(block->name) + ":\n";
+        text += (block->label.kind == ZRV_OPND_LABEL ? render_operand(block->label, function.id) : "") + ":\n";
         for (size_t i = 0; i < block->instructions.count; ++i)
-            text += "  " + render_instr(*zrv_buffer_at<zrv_machine_instr>(&block->instructions, i)) + "\n";
+            text += "  " + render_instr(*zrv_buffer_at<zrv_machine_instr>(&block->instructions, i), function.id) + "\n";
     }
     return text;
 }

@@ -81,14 +81,15 @@ struct program : zrv_ir_test::module_fixture {
     std::string failure() const { return zrv_test::text(codegen.failure); }
 };
 
-std::string render_operand(const zrv_machine_operand& operand);
-std::string render_instr(const zrv_machine_instr& instr);
+// Numbered labels are written with the id of the function they belong to.
+std::string render_operand(const zrv_machine_operand& operand, uint32_t function_id = 0);
+std::string render_instr(const zrv_machine_instr& instr, uint32_t function_id = 0);
 // The opcode render_instr writes as name; ZRV_MOP_NONE for a name it does not write.
 uint32_t opcode_named(const std::string& name);
 // Every instruction of the function, one per line; blocks start with "<label>:".
 std::string render_function(const zrv_machine_function& function);
 // Instructions of one block only, joined by "; ".
-std::string render_block(const zrv_machine_block& block);
+std::string render_block(const zrv_machine_block& block, uint32_t function_id = 0);
 const zrv_machine_function* find_function(const zrv_machine_module& machine, const std::string& name);
 
 struct run_result {

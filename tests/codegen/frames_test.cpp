@@ -7,10 +7,10 @@ using zrv_cg_test::i32;
 using zrv_cg_test::program;
 
 std::string first_block(const zrv_machine_function& function) {
-    return zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, 0));
+    return zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, 0), function.id);
 }
 std::string last_block(const zrv_machine_function& function) {
-    return zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, function.blocks.count - 1));
+    return zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, function.blocks.count - 1), function.id);
 }
 
 struct frame_case {
@@ -129,7 +129,7 @@ TEST(Frames, ExitBlocksFollowTheHighestBlockIdAndExternalsStayEmpty) {
         const auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, i);
         const auto* exit = zrv_buffer_at<zrv_machine_block>(&function->blocks, function->blocks.count - 1);
         EXPECT_EQ(exit->id, highest + i);
-        EXPECT_EQ(zrv_test::text(exit->name), "__ziva32_exit_" + std::to_string(function->id));
+        EXPECT_EQ(zrv_cg_test::render_operand(exit->label, function->id), "__ziva32_exit_" + std::to_string(function->id));
     }
     // A DECLAREd procedure is stdcall unless CDECL is written: the callee removes the arguments.
     const auto* b = zrv_cg_test::find_function(p.machine, "B");

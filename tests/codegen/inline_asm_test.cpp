@@ -24,7 +24,7 @@ void build_with_asm(program& p, const char* text) {
 
 std::string asm_instructions(program& p) {
     const auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, 0);
-    std::string code = zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0));
+    std::string code = zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0), function->id);
     // Drop the jump to "done" that follows the assembly.
     size_t jump = code.rfind("; jmp __ziva32_b_");
     return jump == std::string::npos ? code : code.substr(0, jump);

@@ -35,6 +35,74 @@ TEST(machine_names, GeneratedNamesFollowTheirPatterns) {
     zrv_owned_string_release(&name);
 }
 
+// The text of a numbered label is the name its symbol gets in the object.
+TEST(machine_names, NumberedLabelsSpellTheirNames) {
+    struct row {
+        uint32_t kind, number;
+        const char* text;
+    };
+    const row rows[] = {
+        {ZRV_LABEL_BLOCK, 12, "__ziva32_b_3_12"},
+        {ZRV_LABEL_BLOCK, 4294967295u, "__ziva32_b_3_4294967295"},
+        {ZRV_LABEL_EXIT, 0, "__ziva32_exit_3"},
+        {ZRV_LABEL_CMP_DONE, 7, "__ziva32_cmp_done_3_7_0"},
+        {ZRV_LABEL_FCMP_DONE, 0, "__ziva32_fcmp_done_3_0_0"},
+        {ZRV_LABEL_GOSUB_RET, 1, "__ziva32_gosub_ret_3_1_0"},
+        {ZRV_LABEL_GOSUB_NONE, 2, "__ziva32_gosub_none_3_2_0"},
+        {ZRV_LABEL_RESUME_NONE, 4294967295u, "__ziva32_resume_none_3_4294967295_0"},
+        {ZRV_LABEL_PROBE, 0, "__ziva32_probe_3_0_0"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        zrv_machine_operand label = zrv_cg_op_label(r.kind, r.number);
+        zrv_owned_string name{};
+        ASSERT_EQ(zrv_cg_label_text(3, &label, &name), ZRV_STATUS_OK);
+        EXPECT_EQ(text(name), r.text);
+        zrv_owned_string_release(&name);
+    }
+    char buffer[ZRV_LABEL_TEXT_MAX + 1];
+    EXPECT_EQ(zrv_cg_format_label(4294967295u, ZRV_LABEL_RESUME_NONE, 4294967295u, buffer),
+              std::string("__ziva32_resume_none_4294967295_4294967295_0").size());
+    EXPECT_EQ(zrv_cg_format_label(3, ZRV_LABEL_NAMED, 0, buffer), 0u);
+    EXPECT_EQ(zrv_cg_format_label(3, ZRV_LABEL_KIND_COUNT, 0, buffer), 0u);
+}
+
+// Labels are the same by kind and number, or by text when named; never a numbered one and a
+// named one, nor a label and a symbol.
+TEST(machine_names, SameLabelComparesKindNumberAndText) {
+    zrv_machine_operand named_a{}, named_a2{}, named_b{}, symbol{};
+    ASSERT_EQ(zrv_cg_op_label_copy(zrv_sv("a"), &named_a), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_cg_op_label_copy(zrv_sv("a"), &named_a2), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_cg_op_label_copy(zrv_sv("b"), &named_b), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_cg_op_symbol_copy(zrv_sv("a"), 32, &symbol), ZRV_STATUS_OK);
+    const zrv_machine_operand block5 = zrv_cg_op_label(ZRV_LABEL_BLOCK, 5);
+    struct row {
+        const char* name;
+        const zrv_machine_operand* a;
+        const zrv_machine_operand* b;
+        bool same;
+    };
+    const zrv_machine_operand block5_again = zrv_cg_op_label(ZRV_LABEL_BLOCK, 5);
+    const zrv_machine_operand block6 = zrv_cg_op_label(ZRV_LABEL_BLOCK, 6);
+    const zrv_machine_operand cmp5 = zrv_cg_op_label(ZRV_LABEL_CMP_DONE, 5);
+    const row rows[] = {
+        {"same block", &block5, &block5_again, true},
+        {"other block", &block5, &block6, false},
+        {"other kind, same number", &block5, &cmp5, false},
+        {"same text", &named_a, &named_a2, true},
+        {"other text", &named_a, &named_b, false},
+        {"label and symbol", &named_a, &symbol, false},
+        {"numbered and named", &block5, &named_a, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(zrv_cg_same_label(r.a, r.b), r.same);
+        EXPECT_EQ(zrv_cg_same_label(r.b, r.a), r.same);
+    }
+    for (zrv_machine_operand* operand : {&named_a, &named_a2, &named_b, &symbol})
+        zrv_cg_release_operand(operand);
+}
+
 struct context_fixture : ::testing::Test {
     zrv_machine_function function{};
     zrv_cg_function_ctx ctx{};
@@ -50,11 +118,17 @@ struct context_fixture : ::testing::Test {
 };
 
 TEST_F(context_fixture, TemporaryLabelsCountPerFunction) {
+    zrv_machine_operand label{};
     zrv_owned_string name{};
-    ASSERT_EQ(zrv_cg_make_temp_label(&ctx, "__ziva32_cmp_done_", &name), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_cg_make_temp_label(&ctx, ZRV_LABEL_CMP_DONE, &label), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_cg_label_text(function.id, &label, &name), ZRV_STATUS_OK);
     EXPECT_EQ(text(name), "__ziva32_cmp_done_3_0_0");
-    ASSERT_EQ(zrv_cg_make_temp_label(&ctx, "__ziva32_gosub_ret_", &name), ZRV_STATUS_OK);
-    EXPECT_EQ(text(name), "__ziva32_gosub_ret_3_1_0");
+    ASSERT_EQ(zrv_cg_make_temp_name(&ctx, "__ziva32_asm_", &name), ZRV_STATUS_OK);
+    EXPECT_EQ(text(name), "__ziva32_asm_3_1_0");
+    ASSERT_EQ(zrv_cg_make_temp_label(&ctx, ZRV_LABEL_GOSUB_RET, &label), ZRV_STATUS_OK);
+    ASSERT_EQ(zrv_cg_label_text(function.id, &label, &name), ZRV_STATUS_OK);
+    EXPECT_EQ(text(name), "__ziva32_gosub_ret_3_2_0");
+    EXPECT_EQ(zrv_cg_make_temp_label(&ctx, ZRV_LABEL_BLOCK, &label), ZRV_STATUS_INVALID_ARGUMENT);
     zrv_owned_string_release(&name);
 }
 

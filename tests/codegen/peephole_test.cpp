@@ -48,6 +48,8 @@ zrv_machine_operand parse_operand(const std::string& text, uint32_t opcode) {
         return parse_memory(text.substr(colon + 1), static_cast<uint32_t>(std::stoul(text.substr(0, colon))));
     if (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
         return zrv_cg_op_imm(std::stoll(text), 32);
+    if (text == "__ziva32_exit_1")
+        return zrv_cg_op_label(ZRV_LABEL_EXIT, 0);  // the exit block frames add later
     zrv_machine_operand named{};
     if (opcode == ZRV_MOP_CALL)
         EXPECT_EQ(zrv_cg_op_symbol_copy(zrv_sv(text.c_str()), 32, &named), ZRV_STATUS_OK);
@@ -92,7 +94,7 @@ struct function_fixture {
         for (size_t b = 0; b < blocks.size(); ++b) {
             zrv_machine_block block{};
             block.id = static_cast<uint32_t>(b);
-            EXPECT_EQ(zrv_owned_string_assign(&block.name, zrv_sv(("b" + std::to_string(b)).c_str())), ZRV_STATUS_OK);
+            EXPECT_EQ(zrv_cg_op_label_copy(zrv_sv(("b" + std::to_string(b)).c_str()), &block.label), ZRV_STATUS_OK);
             EXPECT_EQ(zrv_buffer_init_for<zrv_machine_instr>(&block.instructions, 8), ZRV_STATUS_OK);
             for (const std::string& text : split(blocks[b], "; ")) {
                 zrv_machine_instr instr = parse_instr(text);
@@ -107,7 +109,7 @@ struct function_fixture {
     std::string text() const {
         std::string out;
         for (size_t b = 0; b < function.blocks.count; ++b)
-            out += (b == 0 ? "" : " | ") + zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, b));
+            out += (b == 0 ? "" : " | ") + zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function.blocks, b), function.id);
         return out;
     }
 };

@@ -16,7 +16,7 @@ std::string selected_entry(program& p) {
     if (p.machine.functions.count == 0)
         return "";
     const auto* function = zrv_buffer_at<zrv_machine_function>(&p.machine.functions, 0);
-    return function->blocks.count == 0 ? "" : zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0));
+    return function->blocks.count == 0 ? "" : zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0), function->id);
 }
 
 zrv_status select_status(program& p) {
@@ -263,7 +263,7 @@ TEST(Select, ParametersAreReadFromTheirFirstValue) {
     ASSERT_EQ(select_status(p), ZRV_STATUS_OK) << p.failure();
     const auto* function = zrv_cg_test::find_function(p.machine, "F");
     ASSERT_NE(function, nullptr);
-    EXPECT_EQ(zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0)),
+    EXPECT_EQ(zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0), function->id),
               "mov edx,[ebp+8]; cmp edx,[ebp+12]; mov eax,0; jne __ziva32_cmp_done_2_0_0; mov eax,1; "
               "label __ziva32_cmp_done_2_0_0; mov [ebp-4],eax");
 }
@@ -366,7 +366,7 @@ TEST(Select, FloatingPointOperationsGoThroughTheX87Stack) {
         ASSERT_EQ(select_status(p), ZRV_STATUS_OK) << p.failure();
         const auto* function = zrv_cg_test::find_function(p.machine, "F");
         ASSERT_NE(function, nullptr);
-        std::string code = zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0));
+        std::string code = zrv_cg_test::render_block(*zrv_buffer_at<zrv_machine_block>(&function->blocks, 0), function->id);
         EXPECT_NE(code.find(r.expected), std::string::npos) << code;
     }
 }
