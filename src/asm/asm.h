@@ -32,6 +32,9 @@ struct zrv_asm_context {
     zrv_buffer label_symbols;  // zrv_asm_label_symbol; open addressing, a power of two slots
     uint32_t label_generation;
     size_t label_count;  // of this generation
+    uint32_t last_function_id;
+    uint8_t label_ids_rising;   // this function's id is above every earlier one
+    uint8_t named_labels_seen;  // in this function so far
 };
 
 // Encoder state of one run. It owns only the names of an object being encoded piece by piece.

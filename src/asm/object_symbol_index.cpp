@@ -6,13 +6,22 @@
 
 namespace {
 
+// Eight bytes at a time: generated names (labels, runtime entries) run to thirty characters.
 uint64_t name_hash(zrv_string_view name) {
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a
-    for (uint64_t i = 0; i < name.length; ++i) {
-        hash ^= static_cast<uint8_t>(name.data[i]);
-        hash *= 1099511628211ull;
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = name.length * kMultiplier;
+    uint64_t i = 0;
+    for (; i + 8 <= name.length; i += 8) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, name.data + i, 8);
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
     }
-    return hash;
+    uint64_t tail = 0;
+    if (i < name.length)
+        std::memcpy(&tail, name.data + i, name.length - i);
+    hash = (hash ^ tail) * kMultiplier;
+    return hash ^ (hash >> 32);
 }
 
 const zrv_object_symbol* symbol_at(const zrv_object_file* file, size_t index) {

@@ -61,8 +61,17 @@ struct zrv_pp_view {
         zrv_machine_instr* instr;
         size_t block;
     };
+    // Where control goes after each instruction and what it reads and writes, as liveness used
+    // them; kept from one build to the next so that a rebuild allocates nothing new.
+    struct flow {
+        size_t next[2];
+        size_t count;
+        zrv_use_def use_def;
+        uint8_t back_target;  // some instruction at or after it may continue here
+    };
     std::vector<entry> items;
     std::vector<zrv_regset> live_out;
+    std::vector<flow> flows;
     zrv_pp_labels labels;
 };
 

@@ -327,18 +327,21 @@ void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     }
     // Backward passes until nothing changes; loops settle within their nesting depth. The
     // successors and each instruction's reads and writes are worked out once, not on every pass.
+    // A pass reads what it computed itself, except where control goes back to an earlier (or
+    // the same) position: only a change at such a target makes another pass necessary.
     size_t n = view->items.size();
     view->live_out.assign(n, 0);
-    struct flow {
-        size_t next[2];
-        size_t count;
-        zrv_use_def use_def;
-    };
-    std::vector<flow> flows(n);
+    std::vector<zrv_pp_view::flow>& flows = view->flows;
+    flows.resize(n);
     for (size_t k = 0; k < n; ++k) {
         successors(view, k, flows[k].next, &flows[k].count);
         flows[k].use_def = zrv_pp_use_def(view->items[k].instr);
+        flows[k].back_target = 0;
     }
+    for (size_t k = 0; k < n; ++k)
+        for (size_t s = 0; s < flows[k].count; ++s)
+            if (flows[k].next[s] <= k)
+                flows[flows[k].next[s]].back_target = 1;
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t k = n; k-- > 0;) {
@@ -354,7 +357,7 @@ void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
             }
             if (out != view->live_out[k]) {
                 view->live_out[k] = out;
-                changed = true;
+                changed = changed || flows[k].back_target;
             }
         }
     }

@@ -6,7 +6,9 @@
 #include "codegen/peephole_internal.h"
 
 void zrv_pp_kill(zrv_machine_instr* instr) {
-    zrv_cg_release_instr(instr);
+    for (zrv_machine_operand& operand : instr->operands)
+        if (operand.name.data != nullptr)
+            zrv_owned_string_release(&operand.name);
     *instr = zrv_machine_instr{};
 }
 
