@@ -12,15 +12,27 @@ constexpr zrv_status kBad = ZRV_STATUS_INVALID_ARGUMENT;
 using operand = zrv_machine_operand;
 using opcode_bytes = std::initializer_list<uint8_t>;
 
+// An instruction is put down a few bytes at a time: with room left in the section they are
+// stored directly, and only growing the section goes through the blob.
+zrv_status put_bytes(zrv_object_section* section, const uint8_t* bytes, size_t count) {
+    zrv_blob& data = section->data;
+    if (data.capacity - data.size < count)
+        return zrv_blob_append(&data, bytes, count);
+    for (size_t i = 0; i < count; ++i)
+        data.data[data.size + i] = bytes[i];
+    data.size += count;
+    return ZRV_STATUS_OK;
+}
+
 zrv_status put(zrv_object_section* section, opcode_bytes bytes) {
-    return zrv_blob_append(&section->data, bytes.begin(), bytes.size());
+    return put_bytes(section, bytes.begin(), bytes.size());
 }
 
 zrv_status put_le(zrv_object_section* section, uint64_t value, uint32_t count) {
     uint8_t bytes[8];
     for (uint32_t i = 0; i < count; ++i)
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    return zrv_blob_append(&section->data, bytes, count);
+    return put_bytes(section, bytes, count);
 }
 
 bool is_reg(const operand& op) { return op.kind == ZRV_OPND_REG; }

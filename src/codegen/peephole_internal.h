@@ -25,6 +25,8 @@ zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr);
 // and written back (add eax, 1), or written in part (mov al, 1); everything for an instruction
 // whose effects are not known.
 zrv_regset zrv_pp_modified_regs(const zrv_machine_instr* instr);
+// The same for a caller that already has the instruction's zrv_pp_use_def.
+zrv_regset zrv_pp_modified_regs_given(const zrv_machine_instr* instr, zrv_use_def ud);
 bool zrv_pp_is_jump(uint32_t opcode);
 bool zrv_pp_is_conditional_jump(uint32_t opcode);
 // Whether operand 0 is written (for memory: the instruction stores there).

@@ -132,7 +132,10 @@ zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr) {
 }
 
 zrv_regset zrv_pp_modified_regs(const zrv_machine_instr* instr) {
-    zrv_use_def ud = zrv_pp_use_def(instr);
+    return zrv_pp_modified_regs_given(instr, zrv_pp_use_def(instr));
+}
+
+zrv_regset zrv_pp_modified_regs_given(const zrv_machine_instr* instr, zrv_use_def ud) {
     if (ud.uses == kRegAll)
         return kRegAll;
     zrv_regset modified = ud.defs;

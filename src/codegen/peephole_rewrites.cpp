@@ -194,7 +194,7 @@ bool forward_one(zrv_pp_view* view, size_t i) {
         zrv_use_def effects = zrv_pp_use_def(instr);
         if (instr->opcode != ZRV_MOP_NONE && effects.uses == kRegAll)
             break;  // not an instruction whose effects are known
-        if (from_reg && (zrv_pp_modified_regs(instr) & zrv_reg_bit(source->reg)))
+        if (from_reg && (zrv_pp_modified_regs_given(instr, effects) & zrv_reg_bit(source->reg)))
             reg_valid = false;
         if (origin_valid && stores_to(instr, &origin))
             origin_valid = false;
