@@ -127,6 +127,115 @@ TEST_F(coff_fixture, BlockLabelsAreLocalAndUniquePerFunction) {
     EXPECT_EQ(encode(), ZRV_STATUS_ALREADY_EXISTS);
 }
 
+// Labels the code generator numbers must give exactly the symbols (order, names, values, types,
+// classes) and relocations that labels named with the same text give: forward and backward
+// references, an address taken before a jump completes the symbol's type, the same numbers in
+// another function, a function whose id is not above the ones before, and a named label first.
+struct label_use {
+    uint32_t opcode;
+    uint32_t kind, number;  // the label operand; kind ZRV_LABEL_NAMED with number 0 is the text "x"
+};
+struct label_block {
+    uint32_t kind, number;  // the block's label, as above
+    std::vector<label_use> code;
+};
+struct label_function {
+    const char* name;
+    uint32_t id;
+    std::vector<label_block> blocks;
+};
+
+zrv_machine_operand label_operand(uint32_t function_id, uint32_t kind, uint32_t number, bool numbered) {
+    if (kind == ZRV_LABEL_NAMED)
+        return L("x");
+    zrv_machine_operand label = zrv_cg_op_label(kind, number);
+    if (numbered)
+        return label;
+    zrv_owned_string text{};
+    EXPECT_EQ(zrv_cg_label_text(function_id, &label, &text), ZRV_STATUS_OK);
+    zrv_machine_operand named = L(text.data);
+    zrv_owned_string_release(&text);
+    return named;
+}
+
+void build_label_module(module_builder* m, const std::vector<label_function>& functions, bool numbered) {
+    for (const label_function& spec : functions) {
+        zrv_machine_function* f = m->function(spec.name, spec.id);
+        for (const label_block& block : spec.blocks) {
+            std::vector<zrv_machine_instr> code;
+            for (const label_use& use : block.code) {
+                zrv_machine_operand target = label_operand(spec.id, use.kind, use.number, numbered);
+                code.push_back(use.opcode == ZRV_MOP_MOV ? make(ZRV_MOP_MOV, {R(EAX), target})
+                                                         : make(use.opcode, {target}));
+            }
+            code.push_back(make(ZRV_MOP_RET, {}));
+            zrv_machine_block* b = m->block(f, "", code);
+            b->label = label_operand(spec.id, block.kind, block.number, numbered);
+        }
+    }
+}
+
+std::string describe_object(const zrv_object_file& object) {
+    std::string text;
+    for (size_t i = 0; i < object.symbols.count; ++i) {
+        const auto* symbol = zrv_buffer_at<zrv_object_symbol>(&object.symbols, i);
+        text += std::string(symbol->name.data, symbol->name.length) + " " + std::to_string(symbol->value) + " " +
+                std::to_string(symbol->section_number) + " " + std::to_string(symbol->type) + " " +
+                std::to_string(symbol->storage_class) + "\n";
+    }
+    if (object.sections.count != 0) {
+        const zrv_object_section* code = zrv_object_section_ptr(&object, 0);
+        text += hex(code->data.data, code->data.size) + "\n";
+        for (size_t i = 0; i < code->relocations.count; ++i) {
+            const auto* reloc = zrv_buffer_at<zrv_object_reloc>(&code->relocations, i);
+            text += std::to_string(reloc->offset) + ":" + std::to_string(reloc->symbol_index) + ":" +
+                    std::to_string(reloc->type) + " ";
+        }
+    }
+    return text;
+}
+
+TEST(coff_labels, NumberedLabelsGiveTheSymbolsOfTheirText) {
+    constexpr uint32_t B = ZRV_LABEL_BLOCK, X = ZRV_LABEL_EXIT, C = ZRV_LABEL_CMP_DONE, N = ZRV_LABEL_NAMED;
+    struct row {
+        const char* name;
+        std::vector<label_function> functions;
+        zrv_status status;
+    };
+    const row rows[] = {
+        {"forward, backward, address then jump, temporaries",
+         {{"f", 5,
+           {{B, 1, {{ZRV_MOP_MOV, B, 2}, {ZRV_MOP_JMP, B, 2}, {ZRV_MOP_JNE, X, 0}}},
+            {B, 2, {{ZRV_MOP_JMP, B, 1}, {ZRV_MOP_JE, C, 4}, {ZRV_MOP_LABEL, C, 4}}},
+            {X, 0, {}}}},
+          {"g", 9, {{B, 1, {{ZRV_MOP_JMP, B, 1}, {ZRV_MOP_JMP, X, 0}}}, {X, 0, {}}}}},
+         ZRV_STATUS_OK},
+        {"an id below an earlier one",
+         {{"f", 9, {{B, 1, {{ZRV_MOP_JMP, B, 2}}}, {B, 2, {}}}}, {"g", 7, {{B, 1, {{ZRV_MOP_JMP, B, 2}}}, {B, 2, {}}}}},
+         ZRV_STATUS_OK},
+        {"a named label first", {{"f", 4, {{N, 0, {{ZRV_MOP_JMP, B, 3}}}, {B, 3, {{ZRV_MOP_JMP, N, 0}}}}}},
+         ZRV_STATUS_OK},
+        {"the same id twice defines its labels twice",
+         {{"f", 6, {{B, 1, {{ZRV_MOP_JMP, B, 2}}}, {B, 2, {}}}}, {"g", 6, {{B, 2, {}}}}},
+         ZRV_STATUS_ALREADY_EXISTS},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string described[2];
+        for (bool numbered : {false, true}) {
+            module_builder m;
+            build_label_module(&m, r.functions, numbered);
+            zrv_build_options options{};
+            zrv_object_file object{};
+            EXPECT_EQ(encode_module(&options, &m.module, &object), r.status);
+            described[numbered] = describe_object(object);
+            zrv_object_file_release(&object);
+        }
+        EXPECT_EQ(described[1], described[0]);
+        EXPECT_NE(described[0].find("$L"), std::string::npos);
+    }
+}
+
 TEST_F(coff_fixture, DataGoesToItsSectionWithSymbolsAndRelocations) {
     m.data("@.str.0", ZRV_DATA_RDATA, std::string("hi", 3));
     m.data("counter", ZRV_DATA_BSS, "", 4, 0);
