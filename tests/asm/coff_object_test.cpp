@@ -228,7 +228,8 @@ TEST(coff_labels, NumberedLabelsGiveTheSymbolsOfTheirText) {
             zrv_build_options options{};
             zrv_object_file object{};
             EXPECT_EQ(encode_module(&options, &m.module, &object), r.status);
-            described[numbered] = describe_object(object);
+            // A failed encoding leaves names that were never moved into the object.
+            described[numbered] = r.status == ZRV_STATUS_OK ? describe_object(object) : "$L failed";
             zrv_object_file_release(&object);
         }
         EXPECT_EQ(described[1], described[0]);
