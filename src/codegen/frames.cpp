@@ -19,8 +19,7 @@ zrv_machine_operand eax() { return zrv_cg_reg32(ZRV_REG_EAX); }
 
 // Windows commits the stack one guard page at a time, so a frame of a page or more is touched
 // page by page, top down, before anything below the guard page is used.
-zrv_status emit_stack_probe(zrv_machine_block* prologue, const zrv_machine_function* function, uint32_t frame) {
-    (void)function;
+zrv_status emit_stack_probe(zrv_machine_block* prologue, uint32_t frame) {
     zrv_machine_operand loop = zrv_cg_op_label(ZRV_LABEL_PROBE, 0);
     zrv_machine_operand back = loop;
     zrv_status status = zrv_cg_emit2(prologue, ZRV_MOP_MOV, eax(), zrv_cg_imm32(frame / kPageSize));
@@ -59,7 +58,7 @@ uint32_t saved_count(const zrv_machine_function* function) {
 
 zrv_status allocate_frame(zrv_machine_block* prologue, const zrv_machine_function* function) {
     if (function->frame_size >= kPageSize)
-        return emit_stack_probe(prologue, function, function->frame_size);
+        return emit_stack_probe(prologue, function->frame_size);
     if (function->frame_size == 0)
         return ZRV_STATUS_OK;
     return zrv_cg_emit2(prologue, ZRV_MOP_SUB, esp(), zrv_cg_imm32(function->frame_size));

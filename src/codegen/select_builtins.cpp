@@ -10,8 +10,7 @@
 
 namespace {
 
-zrv_status label_address_to_eax(zrv_cg_function_ctx* ctx, zrv_machine_block* block, uint32_t block_id) {
-    (void)ctx;
+zrv_status label_address_to_eax(zrv_machine_block* block, uint32_t block_id) {
     return zrv_cg_emit2(block, ZRV_MOP_MOV, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_op_label(ZRV_LABEL_BLOCK, block_id));
 }
 
@@ -30,7 +29,7 @@ zrv_status select_on_error(zrv_cg_function_ctx* ctx, zrv_machine_block* block, c
         return ZRV_STATUS_CODEGEN_ERROR;
     if (entry->param_count != 1)
         return zrv_cg_fail(ctx->codegen, "%s takes %u words, not a handler address", name, entry->param_count);
-    ZRV_TRY(label_address_to_eax(ctx, block, static_cast<uint32_t>(instr->immediate)));
+    ZRV_TRY(label_address_to_eax(block, static_cast<uint32_t>(instr->immediate)));
     ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_PUSH, zrv_cg_reg32(ZRV_REG_EAX)));
     ZRV_TRY(zrv_cg_emit_call_symbol(block, zrv_sv(name)));
     ZRV_TRY(zrv_cg_emit_call_cleanup(block, 4));
@@ -47,9 +46,9 @@ zrv_status select_try_enter(zrv_cg_function_ctx* ctx, zrv_machine_block* block, 
     if (entry->param_count != 3 || zrv_cg_operand_count(instr) != 1)
         return zrv_cg_fail(ctx->codegen, "%s takes a record and two code addresses", name);
     uint64_t targets = static_cast<uint64_t>(instr->immediate);
-    ZRV_TRY(label_address_to_eax(ctx, block, static_cast<uint32_t>(targets & 0xFFFFFFFFu)));
+    ZRV_TRY(label_address_to_eax(block, static_cast<uint32_t>(targets & 0xFFFFFFFFu)));
     ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_PUSH, zrv_cg_reg32(ZRV_REG_EAX)));
-    ZRV_TRY(label_address_to_eax(ctx, block, static_cast<uint32_t>(targets >> 32)));
+    ZRV_TRY(label_address_to_eax(block, static_cast<uint32_t>(targets >> 32)));
     ZRV_TRY(zrv_cg_emit1(block, ZRV_MOP_PUSH, zrv_cg_reg32(ZRV_REG_EAX)));
     const zrv_ir_operand* record = zrv_cg_operand(instr, 0);
     ZRV_TRY(zrv_cg_emit_push_value(ctx, block, record->value, record->type));

@@ -186,13 +186,12 @@ void branch_targets(const zrv_ir_instruction* instr, uint32_t* true_block, uint3
 zrv_status select_cond_br(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
     if (zrv_cg_operand_count(instr) < 1)
         return zrv_cg_fail(ctx->codegen, "a conditional branch has no condition");
-    uint32_t function_id = ctx->machine_function->id;
     uint32_t true_block = 0, false_block = 0;
     branch_targets(instr, &true_block, &false_block);
     ZRV_TRY(zrv_cg_emit_load_to_reg(ctx, block, zrv_cg_operand(instr, 0)->value, ZRV_REG_EAX, 32));
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_TEST, zrv_cg_reg32(ZRV_REG_EAX), zrv_cg_reg32(ZRV_REG_EAX)));
-    ZRV_TRY(zrv_cg_emit_branch_to_block(block, function_id, false_block, ZRV_MOP_JE));
-    return zrv_cg_emit_branch_to_block(block, function_id, true_block, ZRV_MOP_JMP);
+    ZRV_TRY(zrv_cg_emit_branch_to_block(block, false_block, ZRV_MOP_JE));
+    return zrv_cg_emit_branch_to_block(block, true_block, ZRV_MOP_JMP);
 }
 
 zrv_status select_cast(zrv_cg_function_ctx* ctx, zrv_machine_block* block, const zrv_ir_instruction* instr) {
@@ -247,9 +246,8 @@ zrv_status zrv_cg_select_compare_branch(zrv_cg_function_ctx* ctx, zrv_machine_bl
     ZRV_TRY(zrv_cg_emit2(block, ZRV_MOP_CMP, zrv_cg_reg32(ZRV_REG_EDX), right));
     uint32_t true_block = 0, false_block = 0;
     branch_targets(branch, &true_block, &false_block);
-    uint32_t function_id = ctx->machine_function->id;
-    ZRV_TRY(zrv_cg_emit_branch_to_block(block, function_id, false_block, zrv_cg_cmp_false_jump(compare->opcode)));
-    return zrv_cg_emit_branch_to_block(block, function_id, true_block, ZRV_MOP_JMP);
+    ZRV_TRY(zrv_cg_emit_branch_to_block(block, false_block, zrv_cg_cmp_false_jump(compare->opcode)));
+    return zrv_cg_emit_branch_to_block(block, true_block, ZRV_MOP_JMP);
 }
 
 zrv_status zrv_cg_need_operands(zrv_cg_function_ctx* ctx, const zrv_ir_instruction* instr, size_t count) {
@@ -334,8 +332,7 @@ zrv_status zrv_cg_select_core(zrv_cg_function_ctx* ctx, zrv_machine_block* block
     case ZRV_IR_OP_ICMP_GE:
         return select_compare(ctx, block, instr);
     case ZRV_IR_OP_BR:
-        return zrv_cg_emit_branch_to_block(block, ctx->machine_function->id,
-                                           static_cast<uint32_t>(instr->immediate), ZRV_MOP_JMP);
+        return zrv_cg_emit_branch_to_block(block, static_cast<uint32_t>(instr->immediate), ZRV_MOP_JMP);
     case ZRV_IR_OP_COND_BR:
         return select_cond_br(ctx, block, instr);
     case ZRV_IR_OP_BITCAST:

@@ -61,8 +61,7 @@ zrv_status select_gosub(zrv_cg_function_ctx* ctx, zrv_machine_block* block, cons
     if (status == ZRV_STATUS_OK)
         status = zrv_cg_emit1(block, ZRV_MOP_PUSH, eax());
     if (status == ZRV_STATUS_OK)
-        status = zrv_cg_emit_branch_to_block(block, ctx->machine_function->id,
-                                             static_cast<uint32_t>(instr->immediate), ZRV_MOP_JMP);
+        status = zrv_cg_emit_branch_to_block(block, static_cast<uint32_t>(instr->immediate), ZRV_MOP_JMP);
     if (status != ZRV_STATUS_OK) {
         zrv_cg_release_operand(&back.define);
         return status;

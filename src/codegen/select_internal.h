@@ -37,8 +37,8 @@ zrv_status zrv_cg_store_result_from_st0(zrv_cg_function_ctx* ctx, zrv_machine_bl
 zrv_status zrv_cg_emit_push_value(zrv_cg_function_ctx* ctx, zrv_machine_block* block,
                                   uint32_t value, uint32_t type);
 zrv_status zrv_cg_emit_call_cleanup(zrv_machine_block* block, uint32_t bytes);
-zrv_status zrv_cg_emit_branch_to_block(zrv_machine_block* block, uint32_t function_id,
-                                       uint32_t block_id, uint32_t jump_opcode);
+// A jump to the numbered label of the block with this IR id, in the function being selected.
+zrv_status zrv_cg_emit_branch_to_block(zrv_machine_block* block, uint32_t block_id, uint32_t jump_opcode);
 zrv_status zrv_cg_emit_call_symbol(zrv_machine_block* block, zrv_string_view name);
 // Stores EAX into the instruction's result when it has one of a non-void type.
 zrv_status zrv_cg_store_eax_result(zrv_cg_function_ctx* ctx, zrv_machine_block* block,

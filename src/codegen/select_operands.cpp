@@ -107,9 +107,7 @@ zrv_status zrv_cg_emit_call_cleanup(zrv_machine_block* block, uint32_t bytes) {
     return zrv_cg_emit2(block, ZRV_MOP_ADD, zrv_cg_reg32(ZRV_REG_ESP), zrv_cg_imm32(bytes));
 }
 
-zrv_status zrv_cg_emit_branch_to_block(zrv_machine_block* block, uint32_t function_id,
-                                       uint32_t block_id, uint32_t jump_opcode) {
-    (void)function_id;  // the label is numbered within the function being selected
+zrv_status zrv_cg_emit_branch_to_block(zrv_machine_block* block, uint32_t block_id, uint32_t jump_opcode) {
     return zrv_cg_emit1(block, jump_opcode, zrv_cg_op_label(ZRV_LABEL_BLOCK, block_id));
 }
 

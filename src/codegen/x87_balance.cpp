@@ -22,14 +22,13 @@ int x87_effect(uint32_t opcode) {
     }
 }
 
-bool returns_through_exit(const zrv_machine_function* function, const zrv_machine_block* block) {
+bool returns_through_exit(const zrv_machine_block* block) {
     if (block->instructions.count == 0)
         return false;
     const zrv_machine_instr* last =
         zrv_buffer_at<zrv_machine_instr>(&block->instructions, block->instructions.count - 1);
     if (last->opcode != ZRV_MOP_JMP || last->operands[0].kind != ZRV_OPND_LABEL)
         return false;
-    (void)function;
     return last->operands[0].label_kind == ZRV_LABEL_EXIT;
 }
 
@@ -80,7 +79,7 @@ zrv_status check_block(zrv_codegen* codegen, const zrv_machine_function* functio
                                name.view.data);
     }
     // A block that returns a floating value jumps to the exit with it in ST0.
-    if (depth == 1 && returns_through_exit(function, block))
+    if (depth == 1 && returns_through_exit(block))
         depth = 0;
     if (depth != 0)
         return zrv_cg_fail(codegen, "%.*s: block %.*s ends with %d values on the x87 stack",
