@@ -159,18 +159,18 @@ zrv_machine_operand label_operand(uint32_t function_id, uint32_t kind, uint32_t 
 }
 
 void build_label_module(module_builder* m, const std::vector<label_function>& functions, bool numbered) {
-    for (const label_function& spec : functions) {
-        zrv_machine_function* f = m->function(spec.name, spec.id);
-        for (const label_block& block : spec.blocks) {
+    for (const label_function& shape : functions) {
+        zrv_machine_function* f = m->function(shape.name, shape.id);
+        for (const label_block& block : shape.blocks) {
             std::vector<zrv_machine_instr> code;
             for (const label_use& use : block.code) {
-                zrv_machine_operand target = label_operand(spec.id, use.kind, use.number, numbered);
+                zrv_machine_operand target = label_operand(shape.id, use.kind, use.number, numbered);
                 code.push_back(use.opcode == ZRV_MOP_MOV ? make(ZRV_MOP_MOV, {R(EAX), target})
                                                          : make(use.opcode, {target}));
             }
             code.push_back(make(ZRV_MOP_RET, {}));
             zrv_machine_block* b = m->block(f, "", code);
-            b->label = label_operand(spec.id, block.kind, block.number, numbered);
+            b->label = label_operand(shape.id, block.kind, block.number, numbered);
         }
     }
 }
