@@ -1,29 +1,101 @@
 #include "frontend/ast.h"
 #include "frontend/ast_walk.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-bool is_list(const zrv_ast_slot& slot) { return slot.shape != ZRV_AST_SLOT_ID; }
+bool is_list(const zrv_ast_slot_place& place) { return place.shape != ZRV_AST_SLOT_ID; }
 
 // A record list's records may own lists themselves (case-arm values, attribute arguments).
-void release_list(const zrv_ast_slot& slot) {
-    auto* buffer = static_cast<zrv_buffer*>(slot.field);
-    if (slot.shape == ZRV_AST_SLOT_RECORD_LIST && buffer->element_size == slot.element_size &&
+void release_list(const zrv_ast_slot_place& place, zrv_buffer* buffer) {
+    if (place.shape == ZRV_AST_SLOT_RECORD_LIST && buffer->element_size == place.element_size &&
         buffer->data != nullptr) {
         for (size_t i = 0; i < buffer->count; ++i) {
             zrv_ast_slot inner[ZRV_AST_MAX_SLOTS];
             void* record = static_cast<unsigned char*>(buffer->data) + i * buffer->element_size;
-            size_t count = zrv_ast_record_slots(slot.record, record, inner);
+            size_t count = zrv_ast_record_slots(place.record, record, inner);
             for (size_t j = 0; j < count; ++j) {
-                if (is_list(inner[j]))
+                if (inner[j].shape != ZRV_AST_SLOT_ID)
                     zrv_buffer_release(static_cast<zrv_buffer*>(inner[j].field));
             }
         }
     }
     zrv_buffer_release(buffer);
+}
+
+// A payload record kept apart is preceded by a word that says who owns it: zero for a record in
+// a module's record arena (arena memory comes zeroed), one for a record on the heap, which goes
+// with its node. The word keeps the record's alignment.
+struct alignas(std::max_align_t) aside_header {
+    uint32_t on_heap;
+};
+
+void* make_aside(zrv_arena* records, size_t size) {
+    if (records != nullptr) {
+        if (records->blocks.element_size == 0 && zrv_arena_init(records, 32 * 1024) != ZRV_STATUS_OK)
+            return nullptr;
+        void* memory = zrv_arena_alloc(records, sizeof(aside_header) + size, alignof(aside_header));
+        return memory == nullptr ? nullptr : static_cast<aside_header*>(memory) + 1;
+    }
+    auto* header = static_cast<aside_header*>(std::calloc(1, sizeof(aside_header) + size));
+    if (header == nullptr)
+        return nullptr;
+    header->on_heap = 1;
+    return header + 1;
+}
+
+void drop_aside(void* aside) {
+    aside_header* header = static_cast<aside_header*>(aside) - 1;
+    if (header->on_heap != 0)
+        std::free(header);
+}
+
+zrv_buffer* list_at(unsigned char* base, const zrv_ast_slot_place& place) {
+    return reinterpret_cast<zrv_buffer*>(base + place.offset);
+}
+
+// Creates the lists of a node whose payload is zeroed. On failure the lists made are released.
+zrv_status init_lists(unsigned char* base, const zrv_ast_kind_layout* layout) {
+    for (uint32_t i = 0; i < layout->slot_count; ++i) {
+        const zrv_ast_slot_place& place = layout->slots[i];
+        if (!is_list(place))
+            continue;
+        zrv_buffer* buffer = list_at(base, place);
+        buffer->element_size = place.element_size;
+        if (place.initial_capacity == 0)
+            continue;
+        zrv_status status = zrv_buffer_reserve(buffer, place.initial_capacity);
+        if (status != ZRV_STATUS_OK) {
+            for (uint32_t j = 0; j < i; ++j) {
+                if (is_list(layout->slots[j]))
+                    zrv_buffer_release(list_at(base, layout->slots[j]));
+            }
+            return status;
+        }
+    }
+    return ZRV_STATUS_OK;
+}
+
+// Fills a node whose payload is zeroed: its payload record kept apart, then its lists.
+zrv_status init_payload(zrv_ast_node* node, const zrv_ast_kind_layout* layout, zrv_arena* records) {
+    bool made_aside = false;
+    if (layout->aside_size != 0 && node->as.aside == nullptr) {
+        node->as.aside = make_aside(records, layout->aside_size);
+        if (node->as.aside == nullptr)
+            return ZRV_STATUS_OUT_OF_MEMORY;
+        made_aside = true;
+    }
+    if (layout->list_count == 0)
+        return ZRV_STATUS_OK;
+    zrv_status status = init_lists(static_cast<unsigned char*>(zrv_ast_payload_base(node, layout)), layout);
+    if (status != ZRV_STATUS_OK && made_aside) {
+        drop_aside(node->as.aside);
+        node->as.aside = nullptr;
+    }
+    return status;
 }
 
 constexpr char kEmptyText[] = "";
@@ -50,24 +122,16 @@ zrv_status zrv_ast_module_init(zrv_ast_module* module) {
 
 namespace {
 
-// Kinds whose payload is inline and holds node ids only: nothing of theirs is on the heap. They
-// are most of a tree, and the pool goes as a whole.
-bool owns_nothing(uint32_t kind) {
-    switch (kind) {
-    case ZRV_AST_IDENTIFIER_EXPR: case ZRV_AST_LITERAL_EXPR: case ZRV_AST_UNARY_EXPR: case ZRV_AST_BINARY_EXPR:
-    case ZRV_AST_ASSIGN_STMT: case ZRV_AST_MEMBER_EXPR:
-        return true;
-    default:
-        return false;
-    }
-}
-
+// Kinds whose payload is inline and holds node ids and views only own nothing: they are most of
+// a tree, and the pool goes as a whole.
 void release_pool(zrv_buffer* nodes) {
     if (zrv_buffer_holds<zrv_ast_node>(nodes)) {
         zrv_ast_node* items = zrv_buffer_items<zrv_ast_node>(nodes);
-        for (size_t i = 0; i < nodes->count; ++i)
-            if (!owns_nothing(items[i].kind))
+        for (size_t i = 0; i < nodes->count; ++i) {
+            const zrv_ast_kind_layout* layout = zrv_ast_layout_of(items[i].kind);
+            if (layout->list_count != 0 || layout->aside_size != 0)
                 zrv_ast_node_release_contents(&items[i]);
+        }
     }
     zrv_buffer_release(nodes);
 }
@@ -79,6 +143,7 @@ void zrv_ast_module_release_nodes(zrv_ast_module* module) {
         return;
     release_pool(&module->nodes);
     release_pool(&module->side_nodes);
+    zrv_arena_release(&module->records);
 }
 
 void zrv_ast_module_release(zrv_ast_module* module) {
@@ -95,101 +160,30 @@ void zrv_ast_module_release(zrv_ast_module* module) {
 
 // ---- nodes ------------------------------------------------------------------------
 
-size_t zrv_ast_aside_size(uint32_t kind) {
-    switch (kind) {
-    case ZRV_AST_MODULE:
-        return sizeof(zrv_ast_module_payload);
-    case ZRV_AST_TYPE_REF:
-        return sizeof(zrv_ast_type_ref);
-    case ZRV_AST_VAR_DECL:
-        return sizeof(zrv_ast_var_decl);
-    case ZRV_AST_PROC_DECL:
-        return sizeof(zrv_ast_proc_decl);
-    case ZRV_AST_AGGREGATE_DECL:
-        return sizeof(zrv_ast_aggregate_decl);
-    case ZRV_AST_CONST_DECL:
-        return sizeof(zrv_ast_const_decl);
-    case ZRV_AST_ENUM_DECL:
-        return sizeof(zrv_ast_enum_decl);
-    case ZRV_AST_NAMESPACE_DECL:
-        return sizeof(zrv_ast_namespace_decl);
-    case ZRV_AST_DIRECTIVE_DECL:
-        return sizeof(zrv_ast_directive_decl);
-    case ZRV_AST_PRINT_STMT:
-        return sizeof(zrv_ast_print_stmt);
-    case ZRV_AST_CALL_STMT:
-    case ZRV_AST_THREAD_STMT:
-    case ZRV_AST_DIALOG_STMT:
-    case ZRV_AST_CONTROL_STMT:
-    case ZRV_AST_GRAPHIC_STMT:
-    case ZRV_AST_NET_STMT:
-        return sizeof(zrv_ast_call_stmt);
-    case ZRV_AST_REDIM_STMT:
-        return sizeof(zrv_ast_redim_stmt);
-    case ZRV_AST_ASM_STMT:
-        return sizeof(zrv_ast_asm_stmt);
-    case ZRV_AST_CLOSE_STMT:
-        return sizeof(zrv_ast_close_stmt);
-    case ZRV_AST_ON_STMT:
-        return sizeof(zrv_ast_on_stmt);
-    default:
-        return 0;
-    }
-}
-
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node) {
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    size_t aside_size = zrv_ast_aside_size(node->kind);
-    bool made_aside = false;
-    if (aside_size != 0 && node->as.aside == nullptr) {
-        node->as.aside = std::calloc(1, aside_size);
-        if (node->as.aside == nullptr)
-            return ZRV_STATUS_OUT_OF_MEMORY;
-        made_aside = true;
-    }
-    auto drop_aside = [&] {
-        if (made_aside) {
-            std::free(node->as.aside);
-            node->as.aside = nullptr;
-        }
-    };
-    zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
-    size_t count = zrv_ast_node_slots(node, slots);
-    for (size_t i = 0; i < count; ++i) {
-        if (!is_list(slots[i]))
-            continue;
-        auto* buffer = static_cast<zrv_buffer*>(slots[i].field);
-        zrv_status status = zrv_buffer_init(buffer, slots[i].element_size, slots[i].initial_capacity);
-        if (status != ZRV_STATUS_OK) {
-            for (size_t j = 0; j < i; ++j) {
-                if (is_list(slots[j]))
-                    zrv_buffer_release(static_cast<zrv_buffer*>(slots[j].field));
-            }
-            drop_aside();
-            return status;
-        }
-    }
-    return ZRV_STATUS_OK;
+    return init_payload(node, zrv_ast_layout_of(node->kind), nullptr);
 }
 
 void zrv_ast_node_release_contents(zrv_ast_node* node) {
     if (node == nullptr)
         return;
-    zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
-    size_t count = zrv_ast_node_slots(node, slots);
-    for (size_t i = 0; i < count; ++i) {
-        if (is_list(slots[i]))
-            release_list(slots[i]);
+    const zrv_ast_kind_layout* layout = zrv_ast_layout_of(node->kind);
+    if (auto* base = static_cast<unsigned char*>(zrv_ast_payload_base(node, layout))) {
+        for (uint32_t i = 0; i < layout->slot_count; ++i) {
+            if (is_list(layout->slots[i]))
+                release_list(layout->slots[i], list_at(base, layout->slots[i]));
+        }
+        if (layout->aside_size != 0)
+            drop_aside(node->as.aside);
     }
-    if (zrv_ast_aside_size(node->kind) != 0)
-        std::free(node->as.aside);
     std::memset(&node->as, 0, sizeof node->as);
 }
 
 zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id) {
-    return zrv_ast_make_node(zrv_ast_pool{nodes, 0}, kind, span, out_node, out_id);
+    return zrv_ast_make_node(zrv_ast_pool{nodes, 0, nullptr}, kind, span, out_node, out_id);
 }
 
 zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
@@ -198,53 +192,33 @@ zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span s
     if (!zrv_buffer_holds<zrv_ast_node>(nodes))
         return nodes == nullptr ? ZRV_STATUS_INVALID_ARGUMENT : ZRV_STATUS_INVALID_STATE;
     // The index must leave the pool flag free.
-    if (nodes->count >= ZRV_AST_SIDE_ID_FLAG)
+    const size_t index = nodes->count;
+    if (index >= ZRV_AST_SIDE_ID_FLAG)
         return ZRV_STATUS_LIMIT_EXCEEDED;
-    auto* node = static_cast<zrv_ast_node*>(zrv_buffer_push_zero(nodes));
-    if (node == nullptr)
-        return ZRV_STATUS_OUT_OF_MEMORY;
-    node->id = static_cast<zrv_node_id>(nodes->count - 1) | pool.id_flag;
+    if (index == nodes->capacity)
+        ZRV_TRY(zrv_buffer_reserve(nodes, zrv_round_up_capacity(nodes->capacity, index + 1)));
+    // Only the payload is cleared: the header is written whole.
+    zrv_ast_node* node = zrv_buffer_items<zrv_ast_node>(nodes) + index;
+    node->id = static_cast<zrv_node_id>(index) | pool.id_flag;
     node->kind = kind;
     node->span = span;
     node->type_id = ZRV_AST_TYPE_ID_NONE;
-    zrv_status status = zrv_ast_node_init_buffers(node);
-    if (status != ZRV_STATUS_OK) {
-        *node = zrv_ast_node{};
-        nodes->count -= 1;
-        return status;
-    }
+    std::memset(&node->as, 0, sizeof node->as);
+    // Names, literals, operators and assignments, most of a tree, own nothing.
+    const zrv_ast_kind_layout* layout = zrv_ast_layout_of(kind);
+    if (layout->aside_size != 0 || layout->list_count != 0)
+        ZRV_TRY(init_payload(node, layout, pool.records));
+    nodes->count = index + 1;
+    // The pool maps its memory ahead a stretch at a time; only a node that enters a new stretch
+    // needs to ask.
+    constexpr size_t kStretch = ZRV_BUFFER_PREFAULT_STRETCH;
+    if (index == 0 || (index * sizeof(zrv_ast_node)) / kStretch != ((index + 1) * sizeof(zrv_ast_node)) / kStretch)
+        zrv_buffer_grew(nodes, index);
     if (out_node != nullptr)
         *out_node = node;
     if (out_id != nullptr)
         *out_id = node->id;
     return ZRV_STATUS_OK;
-}
-
-const zrv_ast_node* zrv_ast_node_const_ptr(const zrv_buffer* nodes, zrv_node_id id) {
-    if (!zrv_buffer_holds<zrv_ast_node>(nodes) || id == ZRV_NODE_NONE)
-        return nullptr;
-    size_t index = id & ~ZRV_AST_SIDE_ID_FLAG;
-    if (index >= nodes->count)
-        return nullptr;
-    const zrv_ast_node* node = zrv_buffer_at<zrv_ast_node>(nodes, index);
-    // The id must belong to this pool: a side id never reads a main node, nor the reverse.
-    if (((node->id ^ id) & ZRV_AST_SIDE_ID_FLAG) != 0)
-        return nullptr;
-    return node;
-}
-
-const zrv_ast_node* zrv_ast_pool_node(const zrv_buffer* nodes, const zrv_buffer* side_nodes, zrv_node_id id) {
-    return zrv_ast_node_const_ptr(zrv_ast_is_side_id(id) ? side_nodes : nodes, id);
-}
-
-zrv_ast_node* zrv_ast_node_at(zrv_ast_module* module, zrv_node_id id) {
-    if (module == nullptr)
-        return nullptr;
-    return const_cast<zrv_ast_node*>(zrv_ast_pool_node(&module->nodes, &module->side_nodes, id));
-}
-
-const zrv_ast_node* zrv_ast_node_at(const zrv_ast_module* module, zrv_node_id id) {
-    return module == nullptr ? nullptr : zrv_ast_pool_node(&module->nodes, &module->side_nodes, id);
 }
 
 // ---- interning --------------------------------------------------------------------
@@ -355,28 +329,28 @@ zrv_status zrv_ast_make_array_type_node(zrv_ast_pool pool, zrv_node_id element_i
 
 zrv_status zrv_ast_make_builtin_type_node(zrv_buffer* nodes, uint32_t builtin_id, zrv_source_span span,
                                           zrv_node_id* out) {
-    return zrv_ast_make_builtin_type_node(zrv_ast_pool{nodes, 0}, builtin_id, span, out);
+    return zrv_ast_make_builtin_type_node(zrv_ast_pool{nodes, 0, nullptr}, builtin_id, span, out);
 }
 
 zrv_status zrv_ast_make_named_type_node(zrv_buffer* nodes, zrv_string_view name, zrv_source_span span,
                                         zrv_node_id* out) {
-    return zrv_ast_make_named_type_node(zrv_ast_pool{nodes, 0}, name, span, out);
+    return zrv_ast_make_named_type_node(zrv_ast_pool{nodes, 0, nullptr}, name, span, out);
 }
 
 zrv_status zrv_ast_make_pointer_type_node(zrv_buffer* nodes, zrv_node_id pointee_id, zrv_source_span span,
                                           zrv_node_id* out) {
-    return zrv_ast_make_pointer_type_node(zrv_ast_pool{nodes, 0}, pointee_id, span, out);
+    return zrv_ast_make_pointer_type_node(zrv_ast_pool{nodes, 0, nullptr}, pointee_id, span, out);
 }
 
 zrv_status zrv_ast_make_fixed_string_type_node(zrv_buffer* nodes, zrv_node_id base_id, uint32_t length,
                                                zrv_source_span span, zrv_node_id* out) {
-    return zrv_ast_make_fixed_string_type_node(zrv_ast_pool{nodes, 0}, base_id, length, span, out);
+    return zrv_ast_make_fixed_string_type_node(zrv_ast_pool{nodes, 0, nullptr}, base_id, length, span, out);
 }
 
 zrv_status zrv_ast_make_array_type_node(zrv_buffer* nodes, zrv_node_id element_id, zrv_node_id lower_id,
                                         zrv_node_id upper_id, uint8_t empty_parens, zrv_source_span span,
                                         zrv_node_id* out) {
-    return zrv_ast_make_array_type_node(zrv_ast_pool{nodes, 0}, element_id, lower_id, upper_id, empty_parens, span,
+    return zrv_ast_make_array_type_node(zrv_ast_pool{nodes, 0, nullptr}, element_id, lower_id, upper_id, empty_parens, span,
                                         out);
 }
 

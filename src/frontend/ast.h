@@ -582,6 +582,8 @@ struct zrv_ast_module {
     zrv_buffer strings;  // char*, NUL-terminated heap copies owned by the module
     zrv_node_id root;    // the module node; none until the driver stores it
     zrv_buffer side_nodes;  // zrv_ast_node, ids flagged with ZRV_AST_SIDE_ID_FLAG
+    // The payload records kept apart of the nodes of both pools; they go with the nodes.
+    zrv_arena records;
 };
 
 inline constexpr zrv_node_id ZRV_AST_SIDE_ID_FLAG = 0x80000000u;
@@ -592,40 +594,105 @@ inline bool zrv_ast_is_side_id(zrv_node_id id) { return id != ZRV_NODE_NONE && (
 struct zrv_ast_pool {
     zrv_buffer* nodes;
     zrv_node_id id_flag;  // 0 for the main pool, ZRV_AST_SIDE_ID_FLAG for the side pool
+    // Where payload records kept apart are made; null: each on the heap, freed with its node.
+    zrv_arena* records;
 };
 
-inline zrv_ast_pool zrv_ast_main_pool(zrv_ast_module* module) { return zrv_ast_pool{&module->nodes, 0}; }
+inline zrv_ast_pool zrv_ast_main_pool(zrv_ast_module* module) {
+    return zrv_ast_pool{&module->nodes, 0, &module->records};
+}
 inline zrv_ast_pool zrv_ast_side_pool(zrv_ast_module* module) {
-    return zrv_ast_pool{&module->side_nodes, ZRV_AST_SIDE_ID_FLAG};
+    return zrv_ast_pool{&module->side_nodes, ZRV_AST_SIDE_ID_FLAG, &module->records};
+}
+
+// The size of the payload record a kind keeps apart from its node, or 0 for an inline payload.
+constexpr size_t zrv_ast_aside_size(uint32_t kind) {
+    switch (kind) {
+    case ZRV_AST_MODULE:
+        return sizeof(zrv_ast_module_payload);
+    case ZRV_AST_TYPE_REF:
+        return sizeof(zrv_ast_type_ref);
+    case ZRV_AST_VAR_DECL:
+        return sizeof(zrv_ast_var_decl);
+    case ZRV_AST_PROC_DECL:
+        return sizeof(zrv_ast_proc_decl);
+    case ZRV_AST_AGGREGATE_DECL:
+        return sizeof(zrv_ast_aggregate_decl);
+    case ZRV_AST_CONST_DECL:
+        return sizeof(zrv_ast_const_decl);
+    case ZRV_AST_ENUM_DECL:
+        return sizeof(zrv_ast_enum_decl);
+    case ZRV_AST_NAMESPACE_DECL:
+        return sizeof(zrv_ast_namespace_decl);
+    case ZRV_AST_DIRECTIVE_DECL:
+        return sizeof(zrv_ast_directive_decl);
+    case ZRV_AST_PRINT_STMT:
+        return sizeof(zrv_ast_print_stmt);
+    case ZRV_AST_CALL_STMT:
+    case ZRV_AST_THREAD_STMT:
+    case ZRV_AST_DIALOG_STMT:
+    case ZRV_AST_CONTROL_STMT:
+    case ZRV_AST_GRAPHIC_STMT:
+    case ZRV_AST_NET_STMT:
+        return sizeof(zrv_ast_call_stmt);
+    case ZRV_AST_REDIM_STMT:
+        return sizeof(zrv_ast_redim_stmt);
+    case ZRV_AST_ASM_STMT:
+        return sizeof(zrv_ast_asm_stmt);
+    case ZRV_AST_CLOSE_STMT:
+        return sizeof(zrv_ast_close_stmt);
+    case ZRV_AST_ON_STMT:
+        return sizeof(zrv_ast_on_stmt);
+    default:
+        return 0;
+    }
 }
 
 // ---- module, nodes, interning ---------------------------------------------------
 
 zrv_status zrv_ast_module_init(zrv_ast_module* module);
 void zrv_ast_module_release(zrv_ast_module* module);
-// Frees both node pools and keeps the interned strings, which later stages hold views of; the
-// module then has no nodes (the root id stays as a number).
+// Frees both node pools with their payload records and keeps the interned strings, which later
+// stages hold views of; the module then has no nodes (the root id stays as a number).
 void zrv_ast_module_release_nodes(zrv_ast_module* module);
 
 // Appends a zeroed node of the kind with its owned lists created (zero capacity); both outputs
-// are optional. The node pointer is valid only until the next node is created.
+// are optional. The node pointer is valid only until the next node is created. The buffer form
+// makes a payload record kept apart on the heap; the pool form in the pool's record arena.
 zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id);
 zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id);
-// Creates the node's payload record when its kind keeps one apart, then its lists.
+// Creates the node's payload record when its kind keeps one apart (on the heap), then its lists.
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node);
-// The size of the payload record a kind keeps apart from its node, or 0 for an inline payload.
-size_t zrv_ast_aside_size(uint32_t kind);
 void zrv_ast_node_release_contents(zrv_ast_node* node);
 
 // The node with that id in that pool, or null (wrong element size, none, out of range, or an id
 // of the other pool).
-const zrv_ast_node* zrv_ast_node_const_ptr(const zrv_buffer* nodes, zrv_node_id id);
+// Every stage looks nodes up all the time, so these are inline.
+inline const zrv_ast_node* zrv_ast_node_const_ptr(const zrv_buffer* nodes, zrv_node_id id) {
+    if (!zrv_buffer_holds<zrv_ast_node>(nodes) || id == ZRV_NODE_NONE)
+        return nullptr;
+    size_t index = id & ~ZRV_AST_SIDE_ID_FLAG;
+    if (index >= nodes->count)
+        return nullptr;
+    const zrv_ast_node* node = zrv_buffer_at<zrv_ast_node>(nodes, index);
+    // The id must belong to this pool: a side id never reads a main node, nor the reverse.
+    if (((node->id ^ id) & ZRV_AST_SIDE_ID_FLAG) != 0)
+        return nullptr;
+    return node;
+}
 // The node with that id in whichever of the two pools the id belongs to; side_nodes may be null.
-const zrv_ast_node* zrv_ast_pool_node(const zrv_buffer* nodes, const zrv_buffer* side_nodes, zrv_node_id id);
-zrv_ast_node* zrv_ast_node_at(zrv_ast_module* module, zrv_node_id id);
-const zrv_ast_node* zrv_ast_node_at(const zrv_ast_module* module, zrv_node_id id);
+inline const zrv_ast_node* zrv_ast_pool_node(const zrv_buffer* nodes, const zrv_buffer* side_nodes,
+                                             zrv_node_id id) {
+    return zrv_ast_node_const_ptr(zrv_ast_is_side_id(id) ? side_nodes : nodes, id);
+}
+inline const zrv_ast_node* zrv_ast_node_at(const zrv_ast_module* module, zrv_node_id id) {
+    return module == nullptr ? nullptr : zrv_ast_pool_node(&module->nodes, &module->side_nodes, id);
+}
+inline zrv_ast_node* zrv_ast_node_at(zrv_ast_module* module, zrv_node_id id) {
+    return const_cast<zrv_ast_node*>(zrv_ast_node_at(static_cast<const zrv_ast_module*>(module), id));
+}
 
 // A new NUL-terminated copy on every call (equal texts are not shared); an empty view gives a
 // view of a static empty text.

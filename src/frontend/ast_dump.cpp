@@ -2,6 +2,8 @@
 #include "frontend/ast.h"
 #include "frontend/ast_walk.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* kKindNames[] = {
@@ -48,20 +50,92 @@ bool dump_name(const zrv_ast_node* node, zrv_string_view* out) {
     }
 }
 
-struct dump_state {
-    const zrv_ast_module* module;
-    zrv_string_builder* builder;
-    uint32_t depth;  // of the children
+// One dump line is put together here and appended whole: the indent, "#", the id, the kind name
+// and the separating space. A line that does not fit (a very deep indent) goes in pieces.
+class line_writer {
+public:
+    explicit line_writer(zrv_string_builder* builder) : builder_(builder) {}
+
+    zrv_status spaces(uint32_t count) {
+        while (count != 0) {
+            uint32_t room = static_cast<uint32_t>(sizeof text_ - length_);
+            if (room == 0) {
+                ZRV_TRY(flush());
+                continue;
+            }
+            uint32_t run = count < room ? count : room;
+            std::memset(text_ + length_, ' ', run);
+            length_ += run;
+            count -= run;
+        }
+        return ZRV_STATUS_OK;
+    }
+
+    zrv_status text(const char* data, size_t length) {
+        if (length > sizeof text_ - length_) {
+            ZRV_TRY(flush());
+            if (length > sizeof text_)
+                return zrv_string_builder_append(builder_, zrv_string_view{data, length});
+        }
+        std::memcpy(text_ + length_, data, length);
+        length_ += static_cast<uint32_t>(length);
+        return ZRV_STATUS_OK;
+    }
+
+    zrv_status character(char c) { return text(&c, 1); }
+
+    // Decimal digits of a number, as printf's %u writes them.
+    zrv_status number(uint32_t value) {
+        char digits[10];
+        size_t start = sizeof digits;
+        do {
+            digits[--start] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        return text(digits + start, sizeof digits - start);
+    }
+
+    zrv_status flush() {
+        zrv_status status = zrv_string_builder_append(builder_, zrv_string_view{text_, length_});
+        length_ = 0;
+        return status;
+    }
+
+private:
+    zrv_string_builder* builder_;
+    uint32_t length_ = 0;
+    char text_[128];
 };
 
-// The dump descends only into the items of a sequence (the module's and a namespace's items, a
-// procedure's body, a block's statements): expressions and the insides of IF, loops and other
-// statements do not appear.
-zrv_status dump_child(void* context, zrv_node_id child, zrv_ast_child_role role) {
-    if (role != ZRV_AST_CHILD_ITEM)
-        return ZRV_STATUS_OK;
-    const auto* state = static_cast<const dump_state*>(context);
-    return zrv_ast_dump_node(state->module, child, state->builder, state->depth);
+// Kind names with their lengths, so that a line needs no strlen.
+struct kind_text {
+    const char* data;
+    size_t length;
+};
+
+kind_text kind_text_of(uint32_t kind) {
+    const char* name = zrv_ast_kind_name(kind);
+    return kind_text{name, std::strlen(name)};
+}
+
+zrv_status dump_line(const zrv_ast_node* node, zrv_string_builder* builder, uint32_t depth) {
+    line_writer line(builder);
+    // Two spaces a level, written as two runs so that the count cannot overflow.
+    ZRV_TRY(line.spaces(depth));
+    ZRV_TRY(line.spaces(depth));
+    ZRV_TRY(line.character('#'));
+    ZRV_TRY(line.number(node->id));
+    ZRV_TRY(line.character(' '));
+    kind_text kind = kind_text_of(node->kind);
+    ZRV_TRY(line.text(kind.data, kind.length));
+    zrv_string_view name{};
+    if (dump_name(node, &name)) {
+        ZRV_TRY(line.character(' '));
+        if (name.data != nullptr)
+            ZRV_TRY(line.text(name.data, name.length));
+    }
+    ZRV_TRY(line.character('\n'));
+    return line.flush();
 }
 
 }  // namespace
@@ -72,6 +146,9 @@ const char* zrv_ast_kind_name(uint32_t kind) {
     return kKindNames[kind];
 }
 
+// The dump descends only into the items of a sequence (the module's and a namespace's items, a
+// procedure's body, a block's statements): expressions and the insides of IF, loops and other
+// statements do not appear.
 zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_string_builder* builder,
                              uint32_t depth) {
     if (builder == nullptr)
@@ -79,18 +156,29 @@ zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_s
     const zrv_ast_node* node = zrv_ast_node_at(module, id);
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    for (uint32_t i = 0; i < depth; ++i)
-        ZRV_TRY(zrv_string_builder_append_cstr(builder, "  "));
-    ZRV_TRY(zrv_string_builder_appendf(builder, "#%u %s", node->id, zrv_ast_kind_name(node->kind)));
-    zrv_string_view name{};
-    if (dump_name(node, &name)) {
-        ZRV_TRY(zrv_string_builder_append_cstr(builder, " "));
-        if (name.data != nullptr)
-            ZRV_TRY(zrv_string_builder_append(builder, name));
+    ZRV_TRY(dump_line(node, builder, depth));
+    // The printed tree is the main pool's: a side node has its line but no children there.
+    if (zrv_ast_is_side_id(id))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    const zrv_ast_kind_layout* layout = zrv_ast_layout_of(node->kind);
+    const auto* base = static_cast<const unsigned char*>(zrv_ast_payload_base(node, layout));
+    if (base == nullptr)
+        return ZRV_STATUS_OK;
+    for (uint32_t i = 0; i < layout->slot_count; ++i) {
+        const zrv_ast_slot_place& place = layout->slots[i];
+        if (place.role != ZRV_AST_CHILD_ITEM)
+            continue;
+        if (place.shape == ZRV_AST_SLOT_ID) {
+            zrv_node_id child = *reinterpret_cast<const zrv_node_id*>(base + place.offset);
+            if (child != ZRV_NODE_NONE)
+                ZRV_TRY(zrv_ast_dump_node(module, child, builder, depth + 1));
+        } else if (place.shape == ZRV_AST_SLOT_ID_LIST) {
+            const auto* list = reinterpret_cast<const zrv_buffer*>(base + place.offset);
+            for (size_t j = 0; zrv_buffer_holds<zrv_node_id>(list) && j < list->count; ++j)
+                ZRV_TRY(zrv_ast_dump_node(module, *zrv_buffer_at<zrv_node_id>(list, j), builder, depth + 1));
+        }
     }
-    ZRV_TRY(zrv_string_builder_append_cstr(builder, "\n"));
-    dump_state state{module, builder, depth + 1};
-    return zrv_ast_visit_children(&module->nodes, id, dump_child, &state);
+    return ZRV_STATUS_OK;
 }
 
 zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string* out) {

@@ -1,5 +1,7 @@
 #include "frontend/ast_walk.h"
 
+#include <cstddef>
+
 // A kind left out of the table would silently lose its children and leak its lists.
 #pragma GCC diagnostic error "-Wswitch"
 
@@ -225,13 +227,69 @@ size_t zrv_ast_record_slots(uint8_t record_kind, void* record, zrv_ast_slot (&ou
     return 0;
 }
 
+namespace {
+
+constexpr uint32_t kKindCount = ZRV_AST_LAMBDA_EXPR + 1;
+
+// Room for the largest payload record kept apart, so that a probe node can point at it.
+constexpr size_t kLargestAside = [] {
+    size_t largest = 0;
+    for (uint32_t kind = 0; kind < kKindCount; ++kind)
+        largest = zrv_ast_aside_size(kind) > largest ? zrv_ast_aside_size(kind) : largest;
+    return largest;
+}();
+
+// Measures every kind's slots on a probe node whose payload record, when kept apart, is a
+// scratch record: the offsets are the same for every node of the kind.
+zrv_ast_layout_table build_layouts() {
+    zrv_ast_layout_table table{};
+    alignas(std::max_align_t) static unsigned char scratch[kLargestAside];
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        zrv_ast_kind_layout& layout = table.kinds[kind];
+        layout.aside_size = static_cast<uint32_t>(zrv_ast_aside_size(kind));
+        zrv_ast_node probe{};
+        probe.kind = kind;
+        if (layout.aside_size != 0)
+            probe.as.aside = scratch;
+        const auto* base = static_cast<const unsigned char*>(zrv_ast_payload_base(&probe, &layout));
+        zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
+        size_t count = zrv_ast_node_slots(&probe, slots);
+        layout.slot_count = static_cast<uint32_t>(count);
+        for (size_t i = 0; i < count; ++i) {
+            const zrv_ast_slot& slot = slots[i];
+            layout.slots[i] = zrv_ast_slot_place{
+                static_cast<uint32_t>(static_cast<const unsigned char*>(slot.field) - base),
+                slot.shape, slot.role, slot.record, slot.element_size, slot.initial_capacity};
+            if (slot.shape != ZRV_AST_SLOT_ID)
+                layout.list_count += 1;
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+// Built before main runs, so that the lookup, made for every node, needs no first-use test. No
+// initialiser that runs before main makes or walks nodes.
+const zrv_ast_layout_table zrv_ast_layouts = build_layouts();
+
 zrv_status zrv_ast_visit_children(const zrv_buffer* nodes, zrv_node_id id, zrv_ast_child_visitor visit,
                                   void* context) {
     if (visit == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    auto* node = const_cast<zrv_ast_node*>(zrv_ast_node_const_ptr(nodes, id));
+    const zrv_ast_node* node = zrv_ast_node_const_ptr(nodes, id);
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    zrv_ast_slot slots[ZRV_AST_MAX_SLOTS];
-    return visit_slots(visit_state{visit, context}, slots, zrv_ast_node_slots(node, slots));
+    const zrv_ast_kind_layout* layout = zrv_ast_layout_of(node->kind);
+    auto* base = static_cast<unsigned char*>(zrv_ast_payload_base(node, layout));
+    if (base == nullptr)
+        return ZRV_STATUS_OK;  // a kind kept apart has no slots until its record exists
+    const visit_state state{visit, context};
+    for (uint32_t i = 0; i < layout->slot_count; ++i) {
+        const zrv_ast_slot_place& place = layout->slots[i];
+        const zrv_ast_slot slot{base + place.offset, place.shape, place.role, place.record, place.element_size,
+                                place.initial_capacity};
+        ZRV_TRY(visit_slot(state, slot));
+    }
+    return ZRV_STATUS_OK;
 }

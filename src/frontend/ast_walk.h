@@ -56,6 +56,47 @@ size_t zrv_ast_node_slots(zrv_ast_node* node, zrv_ast_slot (&slots)[ZRV_AST_MAX_
 // The slots of one record of a record list, in record order.
 size_t zrv_ast_record_slots(uint8_t record_kind, void* record, zrv_ast_slot (&slots)[ZRV_AST_MAX_SLOTS]);
 
+// Where one slot of a kind lies, measured from the start of the payload: the record kept apart
+// (zrv_ast_aside_size) or the inline payload.
+struct zrv_ast_slot_place {
+    uint32_t offset;
+    uint8_t shape;   // zrv_ast_slot_shape
+    uint8_t role;    // zrv_ast_child_role
+    uint8_t record;  // zrv_ast_record_kind of a record list
+    uint32_t element_size;
+    uint32_t initial_capacity;
+};
+
+// What creating, releasing and walking a node of one kind needs, worked out once from
+// zrv_ast_node_slots so that no node goes through the switch again.
+struct zrv_ast_kind_layout {
+    uint32_t aside_size;  // 0 for an inline payload
+    uint32_t slot_count;
+    uint32_t list_count;  // slots that own a list
+    zrv_ast_slot_place slots[ZRV_AST_MAX_SLOTS];
+};
+
+// Every kind's layout, then an empty one for values that name no kind. It is filled before main
+// runs; read it through zrv_ast_layout_of.
+struct zrv_ast_layout_table {
+    zrv_ast_kind_layout kinds[ZRV_AST_LAMBDA_EXPR + 2];
+};
+extern const zrv_ast_layout_table zrv_ast_layouts;
+
+// The layout of a kind; values that name no kind get an empty one.
+inline const zrv_ast_kind_layout* zrv_ast_layout_of(uint32_t kind) {
+    constexpr uint32_t kNoKind = ZRV_AST_LAMBDA_EXPR + 1;
+    return &zrv_ast_layouts.kinds[kind < kNoKind ? kind : kNoKind];
+}
+
+// The start of a node's payload, or null for a kind that keeps it apart whose record is not
+// made yet.
+inline void* zrv_ast_payload_base(const zrv_ast_node* node, const zrv_ast_kind_layout* layout) {
+    if (layout->aside_size != 0)
+        return node->as.aside;
+    return const_cast<void*>(static_cast<const void*>(&node->as));
+}
+
 // Called once per child. An id field that is all ones (an absent part) is skipped; the entries of
 // an id list are handed on as they are. A status other than OK stops the walk and is returned. The visitor must not create nodes: the walk reads the node in place.
 using zrv_ast_child_visitor = zrv_status (*)(void* context, zrv_node_id child, zrv_ast_child_role role);

@@ -151,8 +151,20 @@ zrv_status zrv_parser_expect_end_pair(zrv_parser* parser, uint32_t closing, cons
 
 // Recursive operations bracket themselves with these: entering fails with "nesting too deep"
 // (under the given code) beyond ZRV_PARSER_MAX_DEPTH. Leave only after a successful enter.
-zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code);
-void zrv_parser_leave_nesting(zrv_parser* parser);
+// Every expression and statement enters and leaves, so both are inline.
+zrv_status zrv_parser_nesting_too_deep(zrv_parser* parser, uint32_t code);
+inline zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code) {
+    if (parser == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (parser->depth >= ZRV_PARSER_MAX_DEPTH)
+        return zrv_parser_nesting_too_deep(parser, code);
+    parser->depth += 1;
+    return ZRV_STATUS_OK;
+}
+inline void zrv_parser_leave_nesting(zrv_parser* parser) {
+    if (parser != nullptr && parser->depth > 0)
+        parser->depth -= 1;
+}
 
 // Conveniences over the AST module of the parser. Nodes are made in the pool the parser builds
 // into (zrv_parser_pool) and fetched by id from either pool.

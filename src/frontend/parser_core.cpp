@@ -321,18 +321,8 @@ zrv_status zrv_parser_expect_end_pair(zrv_parser* parser, uint32_t closing, cons
     return ZRV_STATUS_OK;
 }
 
-zrv_status zrv_parser_enter_nesting(zrv_parser* parser, uint32_t code) {
-    if (parser == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    if (parser->depth >= ZRV_PARSER_MAX_DEPTH)
-        return zrv_parser_emit_error(parser, zrv_parser_current(parser), code, "nesting too deep");
-    parser->depth += 1;
-    return ZRV_STATUS_OK;
-}
-
-void zrv_parser_leave_nesting(zrv_parser* parser) {
-    if (parser != nullptr && parser->depth > 0)
-        parser->depth -= 1;
+zrv_status zrv_parser_nesting_too_deep(zrv_parser* parser, uint32_t code) {
+    return zrv_parser_emit_error(parser, zrv_parser_current(parser), code, "nesting too deep");
 }
 
 // ---- AST conveniences ---------------------------------------------------------------
