@@ -70,8 +70,12 @@ void zrv_parser_release(zrv_parser* parser);
 
 // What a token of the list stands for (entries copied out of the list work too); a null token
 // gives an empty text and a zero span.
-zrv_string_view zrv_parser_text(const zrv_parser* parser, const zrv_token_entry* token);
-zrv_source_span zrv_parser_span(const zrv_parser* parser, const zrv_token_entry* token);
+inline zrv_string_view zrv_parser_text(const zrv_parser* parser, const zrv_token_entry* token) {
+    return parser == nullptr ? zrv_string_view{} : zrv_token_list_text(parser->tokens, token);
+}
+inline zrv_source_span zrv_parser_span(const zrv_parser* parser, const zrv_token_entry* token) {
+    return parser == nullptr ? zrv_source_span{} : zrv_token_list_span(parser->tokens, token);
+}
 // The whole token with its decoded value, for nodes that keep a copy; the token must be in the list.
 zrv_status zrv_parser_whole_token(const zrv_parser* parser, const zrv_token_entry* token, zrv_token* out);
 // Appends the whole token to a node's list of zrv_token.
@@ -116,14 +120,24 @@ bool zrv_parser_at_eof(const zrv_parser* parser);
 bool zrv_parser_next_block_line(zrv_parser* parser, uint32_t closing);
 
 // Kind classification.
-bool zrv_parser_is_name_kind(uint32_t kind);  // identifiers and every keyword
-bool zrv_parser_is_literal_kind(uint32_t kind);
+// The parser asks these for nearly every token, so the small ones are inline.
+inline bool zrv_parser_is_name_kind(uint32_t kind) {  // identifiers and every keyword
+    return kind == ZRV_TOK_IDENTIFIER || kind == ZRV_TOK_TYPED_IDENTIFIER || kind == ZRV_TOK_LABEL_IDENTIFIER ||
+           kind >= ZRV_TOK_FIRST_KEYWORD;
+}
+inline bool zrv_parser_is_literal_kind(uint32_t kind) {
+    return kind >= ZRV_TOK_INTEGER_LITERAL && kind <= ZRV_TOK_DATE_LITERAL;
+}
 bool zrv_parser_is_directive_kind(uint32_t kind);  // #COMPILE ... #PRAGMA
-bool zrv_parser_is_statement_separator_kind(uint32_t kind);
-bool zrv_parser_is_assignment_kind(uint32_t kind);
+inline bool zrv_parser_is_statement_separator_kind(uint32_t kind) {
+    return kind == ZRV_TOK_EOL || kind == ZRV_TOK_COLON;
+}
+inline bool zrv_parser_is_assignment_kind(uint32_t kind) {
+    return kind == ZRV_TOK_ASSIGN || (kind >= ZRV_TOK_PLUS_ASSIGN && kind <= ZRV_TOK_MOD_ASSIGN);
+}
 bool zrv_parser_is_binary_operator_kind(uint32_t kind);
 uint32_t zrv_parser_binary_precedence(uint32_t kind);  // 0 for non-operators
-bool zrv_parser_is_right_associative(uint32_t kind);
+inline bool zrv_parser_is_right_associative(uint32_t kind) { return kind == ZRV_TOK_CARET; }
 uint32_t zrv_parser_storage_class_from_token(uint32_t kind);
 uint32_t zrv_parser_default_callconv(const zrv_build_options* options);
 bool zrv_parser_sv_ieq_cstr(zrv_string_view view, const char* text);
@@ -168,14 +182,22 @@ inline void zrv_parser_leave_nesting(zrv_parser* parser) {
 
 // Conveniences over the AST module of the parser. Nodes are made in the pool the parser builds
 // into (zrv_parser_pool) and fetched by id from either pool.
-zrv_ast_pool zrv_parser_pool(zrv_parser* parser);
-zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
-                                zrv_node_id* out_id);
+inline zrv_ast_pool zrv_parser_pool(zrv_parser* parser) {
+    return parser->on_side ? zrv_ast_side_pool(parser->ast) : zrv_ast_main_pool(parser->ast);
+}
+inline zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span,
+                                       zrv_ast_node** out_node, zrv_node_id* out_id) {
+    if (parser == nullptr || parser->ast == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return zrv_ast_make_node(zrv_parser_pool(parser), kind, span, out_node, out_id);
+}
 // Consumes the keyword a dispatcher has seen and makes a node of kind at its span, before any
 // node below it. PARSE_ERROR without a diagnostic when no token is left (direct calls only).
 zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token_entry** out_keyword,
                                          zrv_ast_node** out_node, zrv_node_id* out_id);
-zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id);
+inline zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {
+    return parser == nullptr ? nullptr : zrv_ast_node_at(parser->ast, id);
+}
 // The node's span; a zero span for none.
 zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id);
 zrv_status zrv_parser_intern(zrv_parser* parser, zrv_string_view view, zrv_string_view* out);

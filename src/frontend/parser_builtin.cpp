@@ -223,11 +223,14 @@ zrv_status make_assign_stmt(zrv_parser* parser, zrv_node_id target, zrv_node_id 
                             zrv_node_id* out) {
     const zrv_ast_node* target_node = zrv_parser_node(parser, target);
     const zrv_ast_node* value_node = zrv_parser_node(parser, value);
-    zrv_source_span span = zrv_parser_span(parser, &op);
+    // The operator's own place is the span only when the target is missing.
+    zrv_source_span span{};
     if (target_node != nullptr && value_node != nullptr)
         zrv_parser_span_merge(&span, &target_node->span, &value_node->span);
     else if (target_node != nullptr)
         span = target_node->span;
+    else
+        span = zrv_parser_span(parser, &op);
     zrv_ast_node* node = nullptr;
     ZRV_TRY(zrv_parser_make_node(parser, ZRV_AST_ASSIGN_STMT, span, &node, out));
     node->as.assign_stmt.target = target;

@@ -27,14 +27,6 @@ void zrv_parser_release(zrv_parser* parser) {
 
 // ---- token cursor -----------------------------------------------------------------
 
-zrv_string_view zrv_parser_text(const zrv_parser* parser, const zrv_token_entry* token) {
-    return parser == nullptr ? zrv_string_view{} : zrv_token_list_text(parser->tokens, token);
-}
-
-zrv_source_span zrv_parser_span(const zrv_parser* parser, const zrv_token_entry* token) {
-    return parser == nullptr ? zrv_source_span{} : zrv_token_list_span(parser->tokens, token);
-}
-
 zrv_status zrv_parser_whole_token(const zrv_parser* parser, const zrv_token_entry* token, zrv_token* out) {
     if (parser == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -162,22 +154,7 @@ bool zrv_parser_next_block_line(zrv_parser* parser, uint32_t closing) {
 
 // ---- kind classification ----------------------------------------------------------
 
-bool zrv_parser_is_name_kind(uint32_t kind) {
-    return kind == ZRV_TOK_IDENTIFIER || kind == ZRV_TOK_TYPED_IDENTIFIER || kind == ZRV_TOK_LABEL_IDENTIFIER ||
-           kind >= ZRV_TOK_FIRST_KEYWORD;
-}
-
-bool zrv_parser_is_literal_kind(uint32_t kind) {
-    return kind >= ZRV_TOK_INTEGER_LITERAL && kind <= ZRV_TOK_DATE_LITERAL;
-}
-
 bool zrv_parser_is_directive_kind(uint32_t kind) { return kind >= ZRV_TOK_HASH_COMPILE && kind <= ZRV_TOK_HASH_PRAGMA; }
-
-bool zrv_parser_is_statement_separator_kind(uint32_t kind) { return kind == ZRV_TOK_EOL || kind == ZRV_TOK_COLON; }
-
-bool zrv_parser_is_assignment_kind(uint32_t kind) {
-    return kind == ZRV_TOK_ASSIGN || (kind >= ZRV_TOK_PLUS_ASSIGN && kind <= ZRV_TOK_MOD_ASSIGN);
-}
 
 uint32_t zrv_parser_binary_precedence(uint32_t kind) {
     switch (kind) {
@@ -210,8 +187,6 @@ uint32_t zrv_parser_binary_precedence(uint32_t kind) {
 }
 
 bool zrv_parser_is_binary_operator_kind(uint32_t kind) { return zrv_parser_binary_precedence(kind) != 0; }
-
-bool zrv_parser_is_right_associative(uint32_t kind) { return kind == ZRV_TOK_CARET; }
 
 uint32_t zrv_parser_storage_class_from_token(uint32_t kind) {
     switch (kind) {
@@ -327,17 +302,6 @@ zrv_status zrv_parser_nesting_too_deep(zrv_parser* parser, uint32_t code) {
 
 // ---- AST conveniences ---------------------------------------------------------------
 
-zrv_ast_pool zrv_parser_pool(zrv_parser* parser) {
-    return parser->on_side ? zrv_ast_side_pool(parser->ast) : zrv_ast_main_pool(parser->ast);
-}
-
-zrv_status zrv_parser_make_node(zrv_parser* parser, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
-                                zrv_node_id* out_id) {
-    if (parser == nullptr || parser->ast == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
-    return zrv_ast_make_node(zrv_parser_pool(parser), kind, span, out_node, out_id);
-}
-
 zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, const zrv_token_entry** out_keyword,
                                          zrv_ast_node** out_node, zrv_node_id* out_id) {
     const zrv_token_entry* keyword = zrv_parser_consume(parser);
@@ -345,10 +309,6 @@ zrv_status zrv_parser_begin_keyword_node(zrv_parser* parser, uint32_t kind, cons
         return ZRV_STATUS_PARSE_ERROR;
     *out_keyword = keyword;
     return zrv_parser_make_node(parser, kind, zrv_parser_span(parser, keyword), out_node, out_id);
-}
-
-zrv_ast_node* zrv_parser_node(zrv_parser* parser, zrv_node_id id) {
-    return parser == nullptr ? nullptr : zrv_ast_node_at(parser->ast, id);
 }
 
 zrv_source_span zrv_parser_node_span(zrv_parser* parser, zrv_node_id id) {

@@ -170,8 +170,10 @@ static bool list_needs_work(const zrv_preprocessor* pp, const zrv_token_list* to
         const zrv_token_entry* entry = &entries[i];
         if (is_directive(entry->kind))
             return true;
-        if (any_macro && entry->kind == ZRV_TOK_IDENTIFIER &&
-            zrv_pp_find_macro(pp, zrv_token_list_text(tokens, entry)) != nullptr)
+        if (!any_macro || entry->kind != ZRV_TOK_IDENTIFIER)
+            continue;
+        zrv_string_view name = zrv_token_list_text(tokens, entry);
+        if (name.length != 0 && zrv_pp_may_name_macro(pp, name.data[0]) && zrv_pp_find_macro(pp, name) != nullptr)
             return true;
     }
     return false;

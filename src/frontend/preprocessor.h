@@ -111,6 +111,14 @@ zrv_status zrv_pp_handle_include(zrv_preprocessor* pp, const zrv_token* line, si
 zrv_status zrv_pp_handle_define(zrv_preprocessor* pp, const zrv_token* tokens, size_t count);
 zrv_status zrv_pp_handle_undef(zrv_preprocessor* pp, const zrv_token* tokens, size_t count);
 
+// Whether some macro's name starts with this byte (ASCII case folded): the test that rules out
+// nearly every name without a search.
+inline bool zrv_pp_may_name_macro(const zrv_preprocessor* pp, char first) {
+    unsigned key = static_cast<unsigned char>(first);
+    if (key >= 'a' && key <= 'z')
+        key = key - 'a' + 'A';
+    return (pp->first_chars[key / 32] & (1u << (key % 32))) != 0;
+}
 // The first macro with that name (case-insensitive), or null.
 zrv_macro* zrv_pp_find_macro(const zrv_preprocessor* pp, zrv_string_view name);
 bool zrv_pp_find_param(const zrv_macro* macro, zrv_string_view name, uint32_t* out_index);

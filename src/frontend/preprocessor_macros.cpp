@@ -201,8 +201,7 @@ void zrv_pp_release_macro(zrv_macro* macro) {
 zrv_macro* zrv_pp_find_macro(const zrv_preprocessor* pp, zrv_string_view name) {
     if (pp == nullptr || name.length == 0 || name.data == nullptr || !zrv_buffer_holds<zrv_macro>(&pp->macros))
         return nullptr;
-    unsigned key = first_char_key(name);
-    if ((pp->first_chars[key / 32] & (1u << (key % 32))) == 0)
+    if (!zrv_pp_may_name_macro(pp, name.data[0]))
         return nullptr;
     for (size_t i = 0; i < pp->macros.count; ++i) {
         zrv_macro* macro = zrv_buffer_at<zrv_macro>(&pp->macros, i);
