@@ -133,3 +133,37 @@ TEST(AstDump, KindNames) {
     for (const auto& c : cases)
         EXPECT_STREQ(zrv_ast_kind_name(c.kind), c.name) << c.kind;
 }
+
+// A line is put together in a small piece of memory and written whole; indents and names longer
+// than that piece must still come out complete and in order.
+TEST(AstDump, DeepIndentsAndLongNamesComeOutWhole) {
+    const struct {
+        uint32_t depth;        // blocks nested inside the module
+        size_t name_length;    // of the literal at the bottom
+    } cases[] = {{0, 0}, {1, 1}, {40, 60}, {63, 127}, {64, 128}, {65, 129}, {130, 300}, {300, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", name " << c.name_length);
+        builder b;
+        zrv_node_id module = b.make(ZRV_AST_MODULE);
+        b.module.root = module;
+        std::string expected = "ZIVA32 AST dump\n#0 module\n";
+        // Looked up after each new node: a block's list moves with the node array.
+        auto items_of = [&](zrv_node_id id) {
+            zrv_ast_node* node = b.at(id);
+            return node->kind == ZRV_AST_MODULE ? &node->as.module->children : &node->as.block_stmt.statements;
+        };
+        zrv_node_id parent = module;
+        for (uint32_t level = 1; level <= c.depth; ++level) {
+            zrv_node_id block = b.make(ZRV_AST_BLOCK_STMT);
+            b.add(items_of(parent), block);
+            parent = block;
+            expected += std::string(2 * level, ' ') + "#" + std::to_string(block) + " block_stmt\n";
+        }
+        const std::string name(c.name_length, 'n');
+        zrv_node_id literal = b.make(ZRV_AST_LITERAL_EXPR);
+        b.at(literal)->as.literal_expr.token.text = zrv_sv(name.c_str());
+        b.add(items_of(parent), literal);
+        expected += std::string(2 * (c.depth + 1), ' ') + "#" + std::to_string(literal) + " literal_expr " + name + "\n";
+        EXPECT_EQ(b.dump(), expected);
+    }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "frontend/ast.h"
 
@@ -203,4 +204,54 @@ TEST(AstModel, ReleaseFreesNestedListsAndZeroes) {
     zrv_ast_node_release_contents(&lone);
     EXPECT_EQ(lone.as.block_stmt.statements.data, nullptr);
     EXPECT_EQ(lone.as.block_stmt.statements.element_size, 0u);
+}
+
+// The parser's pools make the payload records kept apart in the module's record arena, the
+// buffer form on the heap; a module may hold both, and each record is the node's own: created
+// zeroed, not shared, kept while the arrays grow, and released with the module (twice is harmless).
+TEST(AstModel, RecordsKeptApartBelongToTheirNodeInEveryPool) {
+    const struct {
+        uint32_t kind;
+        zrv_buffer* (*ids)(zrv_ast_node*);
+    } cases[] = {
+        {ZRV_AST_MODULE, [](zrv_ast_node* n) { return &n->as.module->children; }},
+        {ZRV_AST_PROC_DECL, [](zrv_ast_node* n) { return &n->as.proc_decl->body; }},
+        {ZRV_AST_TYPE_REF, [](zrv_ast_node* n) { return &n->as.type_ref->items; }},
+        {ZRV_AST_PRINT_STMT, [](zrv_ast_node* n) { return &n->as.print_stmt->items; }},
+        {ZRV_AST_CALL_STMT, [](zrv_ast_node* n) { return &n->as.call_stmt->args; }},
+        {ZRV_AST_GRAPHIC_STMT, [](zrv_ast_node* n) { return &n->as.call_stmt->args; }},
+        {ZRV_AST_CLOSE_STMT, [](zrv_ast_node* n) { return &n->as.close_stmt->more; }},
+        {ZRV_AST_REDIM_STMT, [](zrv_ast_node* n) { return &n->as.redim_stmt->bounds; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        module_guard g;
+        std::vector<zrv_node_id> made;
+        // Enough records for several arena blocks; every third one through the buffer form.
+        for (uint32_t i = 0; i < 900; ++i) {
+            zrv_ast_pool pool = i % 2 == 0 ? zrv_ast_main_pool(&g.module) : zrv_ast_side_pool(&g.module);
+            zrv_ast_node* node = nullptr;
+            zrv_node_id id = ZRV_NODE_NONE;
+            zrv_status status = i % 3 == 0 ? zrv_ast_make_node(&g.module.nodes, c.kind, span_at(1), &node, &id)
+                                           : zrv_ast_make_node(pool, c.kind, span_at(1), &node, &id);
+            ASSERT_EQ(status, ZRV_STATUS_OK);
+            ASSERT_NE(node->as.aside, nullptr);
+            zrv_buffer* ids = c.ids(node);
+            ASSERT_TRUE(zrv_buffer_holds<zrv_node_id>(ids));
+            ASSERT_EQ(ids->count, 0u);
+            ASSERT_EQ(zrv_buffer_push<zrv_node_id>(ids, i), ZRV_STATUS_OK);
+            made.push_back(id);
+        }
+        for (uint32_t i = 0; i < made.size(); ++i) {
+            zrv_ast_node* node = zrv_ast_node_at(&g.module, made[i]);
+            ASSERT_NE(node, nullptr);
+            const zrv_buffer* ids = c.ids(node);
+            ASSERT_EQ(ids->count, 1u) << i;
+            EXPECT_EQ(*zrv_buffer_at<zrv_node_id>(ids, 0), i);
+        }
+        zrv_ast_module_release_nodes(&g.module);
+        EXPECT_EQ(g.module.nodes.data, nullptr);
+        EXPECT_EQ(g.module.side_nodes.data, nullptr);
+        zrv_ast_module_release_nodes(&g.module);
+    }
 }
