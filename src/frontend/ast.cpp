@@ -183,11 +183,11 @@ void zrv_ast_node_release_contents(zrv_ast_node* node) {
 
 zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id) {
-    return zrv_ast_make_node(zrv_ast_pool{nodes, 0, nullptr}, kind, span, out_node, out_id);
+    return zrv_ast_append_node(zrv_ast_pool{nodes, 0, nullptr}, kind, span, out_node, out_id);
 }
 
-zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
-                             zrv_node_id* out_id) {
+zrv_status zrv_ast_append_node(zrv_ast_pool pool, uint32_t kind, const zrv_source_span& span, zrv_ast_node** out_node,
+                               zrv_node_id* out_id) {
     zrv_buffer* nodes = pool.nodes;
     if (!zrv_buffer_holds<zrv_ast_node>(nodes))
         return nodes == nullptr ? ZRV_STATUS_INVALID_ARGUMENT : ZRV_STATUS_INVALID_STATE;

@@ -6,6 +6,7 @@
 // by the module.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "support/memory.h"
 #include "support/source_manager.h"
@@ -661,8 +662,41 @@ void zrv_ast_module_release_nodes(zrv_ast_module* module);
 // makes a payload record kept apart on the heap; the pool form in the pool's record arena.
 zrv_status zrv_ast_make_node(zrv_buffer* nodes, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
                              zrv_node_id* out_id);
-zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
-                             zrv_node_id* out_id);
+// Any node; the pool form below calls it for every node that is not the common case.
+zrv_status zrv_ast_append_node(zrv_ast_pool pool, uint32_t kind, const zrv_source_span& span, zrv_ast_node** out_node,
+                               zrv_node_id* out_id);
+
+// Bit k is set when nodes of kind k own nothing (their payload is inline and holds ids, names
+// and values only); filled before main runs.
+extern const uint64_t zrv_ast_plain_kinds;
+
+// The parser makes most of a tree's nodes through this: a node that owns nothing, in a pool with
+// room for it inside the memory already mapped ahead (zrv_prefault_ahead), is made right here.
+inline zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
+                                    zrv_node_id* out_id) {
+    zrv_buffer* nodes = pool.nodes;
+    constexpr size_t kStretch = ZRV_BUFFER_PREFAULT_STRETCH;
+    if (nodes == nullptr || nodes->element_size != sizeof(zrv_ast_node) || kind >= 64 ||
+        ((zrv_ast_plain_kinds >> kind) & 1) == 0)
+        return zrv_ast_append_node(pool, kind, span, out_node, out_id);
+    const size_t index = nodes->count;
+    const size_t end = index * sizeof(zrv_ast_node);
+    if (index == 0 || index >= nodes->capacity || index >= ZRV_AST_SIDE_ID_FLAG ||
+        end / kStretch != (end + sizeof(zrv_ast_node)) / kStretch)
+        return zrv_ast_append_node(pool, kind, span, out_node, out_id);
+    zrv_ast_node* node = zrv_buffer_items<zrv_ast_node>(nodes) + index;
+    node->id = static_cast<zrv_node_id>(index) | pool.id_flag;
+    node->kind = kind;
+    node->span = span;
+    node->type_id = ZRV_AST_TYPE_ID_NONE;
+    std::memset(&node->as, 0, sizeof node->as);
+    nodes->count = index + 1;
+    if (out_node != nullptr)
+        *out_node = node;
+    if (out_id != nullptr)
+        *out_id = node->id;
+    return ZRV_STATUS_OK;
+}
 // Creates the node's payload record when its kind keeps one apart (on the heap), then its lists.
 zrv_status zrv_ast_node_init_buffers(zrv_ast_node* node);
 void zrv_ast_node_release_contents(zrv_ast_node* node);

@@ -273,6 +273,23 @@ zrv_ast_layout_table build_layouts() {
 // initialiser that runs before main makes or walks nodes.
 const zrv_ast_layout_table zrv_ast_layouts = build_layouts();
 
+namespace {
+
+uint64_t plain_kinds_of(const zrv_ast_layout_table& table) {
+    uint64_t plain = 0;
+    for (uint32_t kind = 0; kind < kKindCount && kind < 64; ++kind) {
+        const zrv_ast_kind_layout& layout = table.kinds[kind];
+        if (layout.aside_size == 0 && layout.list_count == 0)
+            plain |= uint64_t{1} << kind;
+    }
+    return plain;
+}
+
+}  // namespace
+
+// After the layouts: initialisers in one file run in the order they are written.
+const uint64_t zrv_ast_plain_kinds = plain_kinds_of(zrv_ast_layouts);
+
 zrv_status zrv_ast_visit_children(const zrv_buffer* nodes, zrv_node_id id, zrv_ast_child_visitor visit,
                                   void* context) {
     if (visit == nullptr)

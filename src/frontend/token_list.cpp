@@ -106,7 +106,7 @@ zrv_string_view zrv_token_list_text(const zrv_token_list* list, const zrv_token_
     return zrv_sv(list->text + entry->offset, entry->length);
 }
 
-zrv_source_span zrv_token_list_span(const zrv_token_list* list, const zrv_token_entry* entry) {
+zrv_source_span zrv_token_list_span_located(const zrv_token_list* list, const zrv_token_entry* entry) {
     if (list == nullptr || entry == nullptr || !zrv_token_list_usable(list))
         return zrv_source_span{};
     if ((entry->flags & ZRV_TOKEN_FLAG_ASIDE) != 0) {

@@ -63,11 +63,26 @@ zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, 
 
 // What the entry stands for. A null entry gives an empty text and a zero span.
 zrv_string_view zrv_token_list_text(const zrv_token_list* list, const zrv_token_entry* entry);
-zrv_source_span zrv_token_list_span(const zrv_token_list* list, const zrv_token_entry* entry);
 // The span of a plain entry on the given line (from 1), which starts at line_start; for callers
 // that follow the lines themselves.
 zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t line,
                                             uint32_t line_start);
+// zrv_token_list_span for any entry: aside entries, and entries away from the recent line.
+zrv_source_span zrv_token_list_span_located(const zrv_token_list* list, const zrv_token_entry* entry);
+// The parser asks for the span of nearly every token it makes a node of, mostly on the line it
+// asked about last: that case is inline.
+inline zrv_source_span zrv_token_list_span(const zrv_token_list* list, const zrv_token_entry* entry) {
+    if (list != nullptr && entry != nullptr && (entry->flags & ZRV_TOKEN_FLAG_ASIDE) == 0 &&
+        list->entries.element_size == sizeof(zrv_token_entry) && list->aside.element_size == sizeof(zrv_token) &&
+        list->line_starts.element_size == sizeof(uint32_t)) {
+        const uint32_t* starts = static_cast<const uint32_t*>(list->line_starts.data);
+        const size_t count = list->line_starts.count;
+        const size_t line = list->recent_line;
+        if (line < count && starts[line] <= entry->offset && (line + 1 == count || entry->offset < starts[line + 1]))
+            return zrv_token_list_span_on_line(list, entry, static_cast<uint32_t>(line + 1), starts[line]);
+    }
+    return zrv_token_list_span_located(list, entry);
+}
 // The whole token: index (its place in the list), kind, flags, span, text and decoded value.
 zrv_status zrv_token_list_expand(const zrv_token_list* list, const zrv_token_entry* entry, zrv_token* out);
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "support/status.h"
 
@@ -87,10 +88,20 @@ inline zrv_status zrv_buffer_init_for(zrv_buffer* buffer, size_t initial_capacit
     return zrv_buffer_init(buffer, sizeof(T), initial_capacity);
 }
 
+// Most pushes find room and stay inside the stretch of memory already mapped (see
+// zrv_prefault_ahead); those are done here, the others by zrv_buffer_append.
 template <typename T>
 inline zrv_status zrv_buffer_push(zrv_buffer* buffer, const T& value) {
     if (!zrv_buffer_holds<T>(buffer))
         return buffer == nullptr ? ZRV_STATUS_INVALID_ARGUMENT : ZRV_STATUS_INVALID_STATE;
+    const size_t count = buffer->count;
+    const size_t old_end = count * sizeof(T);
+    if (count < buffer->capacity && old_end != 0 &&
+        old_end / ZRV_BUFFER_PREFAULT_STRETCH == (old_end + sizeof(T)) / ZRV_BUFFER_PREFAULT_STRETCH) {
+        std::memcpy(static_cast<unsigned char*>(buffer->data) + old_end, &value, sizeof(T));
+        buffer->count = count + 1;
+        return ZRV_STATUS_OK;
+    }
     return zrv_buffer_append(buffer, &value, 1);
 }
 
