@@ -113,9 +113,31 @@ struct kind_text {
     size_t length;
 };
 
+constexpr char kUnknown[] = "unknown";
+constexpr size_t kKindCount = sizeof kKindNames / sizeof kKindNames[0];
+
+constexpr size_t text_length(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+struct kind_lengths {
+    size_t of[kKindCount];
+};
+
+constexpr kind_lengths kKindNameLengths = [] {
+    kind_lengths lengths{};
+    for (size_t kind = 0; kind < kKindCount; ++kind)
+        lengths.of[kind] = text_length(kKindNames[kind] != nullptr ? kKindNames[kind] : kUnknown);
+    return lengths;
+}();
+
 kind_text kind_text_of(uint32_t kind) {
-    const char* name = zrv_ast_kind_name(kind);
-    return kind_text{name, std::strlen(name)};
+    if (kind >= kKindCount || kKindNames[kind] == nullptr)
+        return kind_text{kUnknown, sizeof kUnknown - 1};
+    return kind_text{kKindNames[kind], kKindNameLengths.of[kind]};
 }
 
 zrv_status dump_line(const zrv_ast_node* node, zrv_string_builder* builder, uint32_t depth) {
@@ -141,9 +163,7 @@ zrv_status dump_line(const zrv_ast_node* node, zrv_string_builder* builder, uint
 }  // namespace
 
 const char* zrv_ast_kind_name(uint32_t kind) {
-    if (kind >= sizeof kKindNames / sizeof kKindNames[0] || kKindNames[kind] == nullptr)
-        return "unknown";
-    return kKindNames[kind];
+    return kind_text_of(kind).data;
 }
 
 // The dump descends only into the items of a sequence (the module's and a namespace's items, a

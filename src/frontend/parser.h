@@ -102,7 +102,19 @@ const zrv_token_entry* zrv_parser_previous_token(const zrv_parser* parser);
 // The last token consumed, skipping comments (for spans that end at it); null at the start.
 const zrv_token_entry* zrv_parser_last_consumed_token(const zrv_parser* parser);
 // The current token; moves past it and the comments after it. Null at the end.
-const zrv_token_entry* zrv_parser_consume(zrv_parser* parser);
+inline const zrv_token_entry* zrv_parser_consume(zrv_parser* parser) {
+    const zrv_token_entry* token = zrv_parser_current(parser);
+    if (token == nullptr)
+        return nullptr;
+    // The entries are contiguous: the comments after the token are skipped in place.
+    const zrv_token_entry* first = zrv_buffer_items<zrv_token_entry>(&parser->tokens->entries);
+    const zrv_token_entry* end = first + parser->tokens->entries.count;
+    const zrv_token_entry* next = token + 1;
+    while (next != end && next->kind == ZRV_TOK_COMMENT)
+        ++next;
+    parser->position = static_cast<uint32_t>(next - first);
+    return token;
+}
 inline bool zrv_parser_check(const zrv_parser* parser, uint32_t kind) {
     const zrv_token_entry* token = zrv_parser_current(parser);
     return token != nullptr && token->kind == kind;

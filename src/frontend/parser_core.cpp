@@ -88,20 +88,6 @@ const zrv_token_entry* zrv_parser_last_consumed_token(const zrv_parser* parser) 
     return nullptr;
 }
 
-const zrv_token_entry* zrv_parser_consume(zrv_parser* parser) {
-    const zrv_token_entry* token = zrv_parser_current(parser);
-    if (token == nullptr)
-        return nullptr;
-    // The entries are contiguous: the comments after the token are skipped in place.
-    const zrv_token_entry* first = zrv_buffer_items<zrv_token_entry>(&parser->tokens->entries);
-    const zrv_token_entry* end = first + parser->tokens->entries.count;
-    const zrv_token_entry* next = token + 1;
-    while (next != end && next->kind == ZRV_TOK_COMMENT)
-        ++next;
-    parser->position = static_cast<uint32_t>(next - first);
-    return token;
-}
-
 bool zrv_parser_match(zrv_parser* parser, uint32_t kind) {
     if (!zrv_parser_check(parser, kind))
         return false;

@@ -121,34 +121,6 @@ zrv_source_span zrv_token_list_span_located(const zrv_token_list* list, const zr
 
 namespace {
 
-// The span of a text of the file that starts on the given line (from 1) at line_start.
-zrv_source_span span_in_file(const zrv_token_list* list, uint32_t kind, uint32_t offset, uint32_t length,
-                             uint32_t line, uint32_t line_start) {
-    zrv_source_span span{};
-    span.file_id = list->file_id;
-    span.start_line = line;
-    span.start_column = offset - line_start + 1;
-    span.start_offset = offset;
-    span.end_offset = offset + length + (kind == ZRV_TOK_LABEL_IDENTIFIER ? 1 : 0);
-    if (kind == ZRV_TOK_EOL) {
-        span.end_line = line + 1;
-        span.end_column = 1;
-    } else {
-        span.end_line = line;  // no other token holds a line end
-        span.end_column = span.start_column + (span.end_offset - span.start_offset);
-    }
-    return span;
-}
-
-}  // namespace
-
-zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t line,
-                                            uint32_t line_start) {
-    return span_in_file(list, entry->kind, entry->offset, entry->length, line, line_start);
-}
-
-namespace {
-
 // The whole token of an entry that stands at the index (the entry may be a copy).
 zrv_status expand_at(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t index, zrv_token* out) {
     if ((entry->flags & ZRV_TOKEN_FLAG_ASIDE) != 0) {
@@ -180,7 +152,7 @@ zrv_status push_long_token(zrv_token_list* list, uint32_t kind, uint32_t flags, 
     uint32_t line = 0;
     uint32_t column = 0;
     locate(list, offset, &line, &column);
-    token.span = span_in_file(list, kind, offset, length, line, offset - (column - 1));
+    token.span = zrv_token_list_text_span(list, kind, offset, length, line, offset - (column - 1));
     ZRV_TRY(zrv_token_decode_value(kind, token.text, &token.value));
     uint32_t index = static_cast<uint32_t>(list->aside.count);
     ZRV_TRY(zrv_buffer_push(&list->aside, token));

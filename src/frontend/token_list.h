@@ -63,10 +63,30 @@ zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, 
 
 // What the entry stands for. A null entry gives an empty text and a zero span.
 zrv_string_view zrv_token_list_text(const zrv_token_list* list, const zrv_token_entry* entry);
+// The span of a text of the file that starts on the given line (from 1) at line_start.
+inline zrv_source_span zrv_token_list_text_span(const zrv_token_list* list, uint32_t kind, uint32_t offset,
+                                                uint32_t length, uint32_t line, uint32_t line_start) {
+    zrv_source_span span{};
+    span.file_id = list->file_id;
+    span.start_line = line;
+    span.start_column = offset - line_start + 1;
+    span.start_offset = offset;
+    span.end_offset = offset + length + (kind == ZRV_TOK_LABEL_IDENTIFIER ? 1 : 0);
+    if (kind == ZRV_TOK_EOL) {
+        span.end_line = line + 1;
+        span.end_column = 1;
+    } else {
+        span.end_line = line;  // no other token holds a line end
+        span.end_column = span.start_column + (span.end_offset - span.start_offset);
+    }
+    return span;
+}
 // The span of a plain entry on the given line (from 1), which starts at line_start; for callers
 // that follow the lines themselves.
-zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry, uint32_t line,
-                                            uint32_t line_start);
+inline zrv_source_span zrv_token_list_span_on_line(const zrv_token_list* list, const zrv_token_entry* entry,
+                                                   uint32_t line, uint32_t line_start) {
+    return zrv_token_list_text_span(list, entry->kind, entry->offset, entry->length, line, line_start);
+}
 // zrv_token_list_span for any entry: aside entries, and entries away from the recent line.
 zrv_source_span zrv_token_list_span_located(const zrv_token_list* list, const zrv_token_entry* entry);
 // The parser asks for the span of nearly every token it makes a node of, mostly on the line it
