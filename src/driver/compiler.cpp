@@ -165,18 +165,6 @@ static zrv_status write_output(zrv_compiler* context, zrv_status status) {
                                      context->options.output_path, status);
 }
 
-// Writes the text a dump function makes to the output path.
-template <typename Dump>
-static zrv_status write_dump(zrv_compiler* context, Dump dump) {
-    zrv_owned_string text{};
-    auto cleanup = zrv_scope_guard([&] { zrv_owned_string_release(&text); });
-    ZRV_TRY(dump(&text));
-    return write_output(context, zrv_write_owned_string(context->options.output_path, &text));
-}
-
-static zrv_status write_ast_dump(zrv_compiler* context) {
-    return write_dump(context, [&](zrv_owned_string* text) { return zrv_compiler_dump_ast(&context->ast, text); });
-}
 
 // The fixed report of --emit-ir; it is written before any analysis runs.
 static zrv_status write_ir_placeholder(zrv_compiler* context) {
@@ -251,17 +239,31 @@ zrv_status write_piece(void* context, zrv_string_view piece) {
 
 }  // namespace
 
-// The token dump of a large program is many times the size of its source, so it goes to the
-// file in pieces instead of being assembled whole first. An incomplete dump is not left behind.
-static zrv_status write_token_dump(zrv_compiler* context) {
+// The token and tree dumps of a large program are many times the size of its source, so they
+// go to the file in pieces instead of being assembled whole first (one piece's memory, used
+// again and again). An incomplete dump is not left behind.
+template <typename Dump>
+static zrv_status write_dump_in_pieces(zrv_compiler* context, Dump dump) {
     constexpr size_t kPieceSize = size_t{1} << 18;
     dump_output output{};
     ZRV_TRY(write_output(context, zrv_file_writer_open(&output.writer, context->options.output_path)));
-    zrv_status status = zrv_compiler_dump_tokens_in_pieces(&context->tokens, kPieceSize, write_piece, &output);
+    zrv_status status = dump(kPieceSize, write_piece, &output);
     zrv_status closed = zrv_file_writer_close(&output.writer, status == ZRV_STATUS_OK);
     if (status != ZRV_STATUS_OK)
         return output.write_failed ? write_output(context, status) : status;
     return write_output(context, closed);
+}
+
+static zrv_status write_token_dump(zrv_compiler* context) {
+    return write_dump_in_pieces(context, [&](size_t piece_size, zrv_text_sink sink, void* output) {
+        return zrv_compiler_dump_tokens_in_pieces(&context->tokens, piece_size, sink, output);
+    });
+}
+
+static zrv_status write_ast_dump(zrv_compiler* context) {
+    return write_dump_in_pieces(context, [&](size_t piece_size, zrv_text_sink sink, void* output) {
+        return zrv_compiler_dump_ast_in_pieces(&context->ast, piece_size, sink, output);
+    });
 }
 
 // The type table with its built-in types, the symbol table, and the analysis of the module.

@@ -779,3 +779,8 @@ zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_s
                              uint32_t depth);
 // The --emit-ast text: a header line, then the tree from the root.
 zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string* out);
+// The same text handed to the sink in pieces of about piece_size bytes (one line is never split),
+// so that the dump of a large program need not be held whole. A status other than OK from the
+// sink stops the dump and is returned.
+zrv_status zrv_compiler_dump_ast_in_pieces(const zrv_ast_module* module, size_t piece_size, zrv_text_sink sink,
+                                           void* context);

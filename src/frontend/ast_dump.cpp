@@ -166,17 +166,33 @@ const char* zrv_ast_kind_name(uint32_t kind) {
     return kind_text_of(kind).data;
 }
 
+namespace {
+
+// Where the dump's lines go: the builder, handed to the sink whenever it holds a piece.
+struct dump_target {
+    zrv_string_builder* builder;
+    size_t piece_size;
+    zrv_text_sink sink;  // null: the builder keeps the whole dump
+    void* context;
+};
+
+zrv_status pass_on_piece(const dump_target& target) {
+    if (target.sink == nullptr || target.builder->length < target.piece_size)
+        return ZRV_STATUS_OK;
+    ZRV_TRY(target.sink(target.context, zrv_sv(target.builder->data, target.builder->length)));
+    target.builder->length = 0;
+    return ZRV_STATUS_OK;
+}
+
 // The dump descends only into the items of a sequence (the module's and a namespace's items, a
 // procedure's body, a block's statements): expressions and the insides of IF, loops and other
 // statements do not appear.
-zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_string_builder* builder,
-                             uint32_t depth) {
-    if (builder == nullptr)
-        return ZRV_STATUS_INVALID_ARGUMENT;
+zrv_status dump_node(const zrv_ast_module* module, zrv_node_id id, const dump_target& target, uint32_t depth) {
     const zrv_ast_node* node = zrv_ast_node_at(module, id);
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
-    ZRV_TRY(dump_line(node, builder, depth));
+    ZRV_TRY(dump_line(node, target.builder, depth));
+    ZRV_TRY(pass_on_piece(target));
     // The printed tree is the main pool's: a side node has its line but no children there.
     if (zrv_ast_is_side_id(id))
         return ZRV_STATUS_INVALID_ARGUMENT;
@@ -191,14 +207,28 @@ zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_s
         if (place.shape == ZRV_AST_SLOT_ID) {
             zrv_node_id child = *reinterpret_cast<const zrv_node_id*>(base + place.offset);
             if (child != ZRV_NODE_NONE)
-                ZRV_TRY(zrv_ast_dump_node(module, child, builder, depth + 1));
+                ZRV_TRY(dump_node(module, child, target, depth + 1));
         } else if (place.shape == ZRV_AST_SLOT_ID_LIST) {
             const auto* list = reinterpret_cast<const zrv_buffer*>(base + place.offset);
             for (size_t j = 0; zrv_buffer_holds<zrv_node_id>(list) && j < list->count; ++j)
-                ZRV_TRY(zrv_ast_dump_node(module, *zrv_buffer_at<zrv_node_id>(list, j), builder, depth + 1));
+                ZRV_TRY(dump_node(module, *zrv_buffer_at<zrv_node_id>(list, j), target, depth + 1));
         }
     }
     return ZRV_STATUS_OK;
+}
+
+zrv_status dump_module(const zrv_ast_module* module, const dump_target& target) {
+    ZRV_TRY(zrv_string_builder_append_cstr(target.builder, "ZIVA32 AST dump\n"));
+    return dump_node(module, module->root, target, 0);
+}
+
+}  // namespace
+
+zrv_status zrv_ast_dump_node(const zrv_ast_module* module, zrv_node_id id, zrv_string_builder* builder,
+                             uint32_t depth) {
+    if (builder == nullptr)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    return dump_node(module, id, dump_target{builder, 0, nullptr, nullptr}, depth);
 }
 
 zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string* out) {
@@ -207,9 +237,19 @@ zrv_status zrv_compiler_dump_ast(const zrv_ast_module* module, zrv_owned_string*
     zrv_string_builder builder{};
     auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&builder); });
     ZRV_TRY(zrv_string_builder_init(&builder, 1024));
-    ZRV_TRY(zrv_string_builder_append_cstr(&builder, "ZIVA32 AST dump\n"));
-    ZRV_TRY(zrv_ast_dump_node(module, module->root, &builder, 0));
+    ZRV_TRY(dump_module(module, dump_target{&builder, 0, nullptr, nullptr}));
     // Handed over whole rather than copied (a literal's text may hold a NUL byte).
     zrv_string_builder_hand_over(&builder, out);
     return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_compiler_dump_ast_in_pieces(const zrv_ast_module* module, size_t piece_size, zrv_text_sink sink,
+                                           void* context) {
+    if (module == nullptr || sink == nullptr || piece_size == 0)
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_string_builder piece{};
+    auto cleanup = zrv_scope_guard([&] { zrv_string_builder_release(&piece); });
+    ZRV_TRY(zrv_string_builder_init(&piece, piece_size + 1024));
+    ZRV_TRY(dump_module(module, dump_target{&piece, piece_size, sink, context}));
+    return piece.length == 0 ? ZRV_STATUS_OK : sink(context, zrv_sv(piece.data, piece.length));
 }

@@ -49,6 +49,5 @@ zrv_status zrv_compiler_dump_tokens(const zrv_token_list* tokens, zrv_owned_stri
 // The same text handed to the sink in pieces of about piece_size bytes (one line is never split),
 // so that the dump of a large program need not be held whole. A status other than OK from the
 // sink stops the dump and is returned.
-using zrv_text_sink = zrv_status (*)(void* context, zrv_string_view piece);
 zrv_status zrv_compiler_dump_tokens_in_pieces(const zrv_token_list* tokens, size_t piece_size,
                                               zrv_text_sink sink, void* context);

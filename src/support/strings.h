@@ -30,6 +30,9 @@ struct zrv_owned_string {
     uint64_t capacity;
 };
 
+// Takes a piece of a long text as it is made (a dump written to its file as it goes).
+using zrv_text_sink = zrv_status (*)(void* context, zrv_string_view piece);
+
 // Same layout and invariants as zrv_owned_string, used while text is assembled.
 struct zrv_string_builder {
     char* data;

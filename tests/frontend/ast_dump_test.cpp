@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/ast.h"
 
@@ -166,4 +167,62 @@ TEST(AstDump, DeepIndentsAndLongNamesComeOutWhole) {
         expected += std::string(2 * (c.depth + 1), ' ') + "#" + std::to_string(literal) + " literal_expr " + name + "\n";
         EXPECT_EQ(b.dump(), expected);
     }
+}
+
+namespace {
+
+// Joins the pieces of a dump; each must end a line. Fails on piece fail_at.
+struct pieces {
+    std::string text;
+    size_t count = 0;
+    bool all_end_lines = true;
+    size_t fail_at = SIZE_MAX;
+};
+
+zrv_status take_piece(void* context, zrv_string_view piece) {
+    auto* p = static_cast<pieces*>(context);
+    if (p->count == p->fail_at)
+        return ZRV_STATUS_IO_ERROR;
+    p->count += 1;
+    p->all_end_lines = p->all_end_lines && piece.length != 0 && piece.data[piece.length - 1] == '\n';
+    p->text.append(piece.data, piece.length);
+    return ZRV_STATUS_OK;
+}
+
+}  // namespace
+
+// The dump written in pieces is the whole dump, cut only between lines, whatever the piece size;
+// a sink that fails stops it with its status.
+TEST(AstDump, PiecesJoinToTheWholeDump) {
+    builder b;
+    zrv_node_id module = b.make(ZRV_AST_MODULE);
+    b.module.root = module;
+    std::vector<std::string> names;
+    names.reserve(600);
+    for (int i = 0; i < 600; ++i)
+        names.push_back(std::string(static_cast<size_t>(i % 97), 'a' + static_cast<char>(i % 26)));
+    for (const std::string& name : names) {
+        zrv_node_id literal = b.make(ZRV_AST_LITERAL_EXPR);
+        b.at(literal)->as.literal_expr.token.text = zrv_sv(name.c_str());
+        b.add(&b.at(module)->as.module->children, literal);
+    }
+    const std::string whole = b.dump();
+    ASSERT_GT(whole.size(), 20000u);
+    for (size_t piece_size : {size_t{1}, size_t{100}, size_t{4096}, size_t{1} << 20}) {
+        SCOPED_TRACE(piece_size);
+        pieces p;
+        ASSERT_EQ(zrv_compiler_dump_ast_in_pieces(&b.module, piece_size, take_piece, &p), ZRV_STATUS_OK);
+        EXPECT_EQ(p.text, whole);
+        EXPECT_TRUE(p.all_end_lines);
+        if (piece_size >= whole.size())
+            EXPECT_EQ(p.count, 1u);
+    }
+    pieces failing;
+    failing.fail_at = 2;
+    EXPECT_EQ(zrv_compiler_dump_ast_in_pieces(&b.module, 64, take_piece, &failing), ZRV_STATUS_IO_ERROR);
+    EXPECT_EQ(failing.count, 2u);
+    pieces none;
+    EXPECT_EQ(zrv_compiler_dump_ast_in_pieces(&b.module, 0, take_piece, &none), ZRV_STATUS_INVALID_ARGUMENT);
+    b.module.root = 12345;  // no such node
+    EXPECT_EQ(zrv_compiler_dump_ast_in_pieces(&b.module, 64, take_piece, &none), ZRV_STATUS_INVALID_ARGUMENT);
 }
