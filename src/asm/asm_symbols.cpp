@@ -223,6 +223,17 @@ zrv_status finish(zrv_asm_context* context, const zrv_machine_operand* operand, 
     return ZRV_STATUS_OK;
 }
 
+// A symbol locate did not find: its name is kept and it is added.
+zrv_status add_located(zrv_asm_context* context, const zrv_machine_operand* operand, const char* scratch,
+                       located_symbol* found, uint32_t value, int16_t section_number, uint16_t symbol_type,
+                       uint32_t* out_index) {
+    uint32_t index = 0;
+    ZRV_TRY(keep_name(context, scratch, &found->symbol.name));
+    ZRV_TRY(zrv_add_symbol(context->object, found->symbol.name, value, section_number, symbol_type,
+                           found->symbol.storage_class, 0, &index));
+    return finish(context, operand, index, out_index);
+}
+
 }  // namespace
 
 // Both below do what zrv_get_or_add_symbol and zrv_define_symbol do, but look the name up only
@@ -235,13 +246,8 @@ zrv_status zrv_get_operand_symbol_index(zrv_asm_context* context,
     char scratch[kScratchName];
     located_symbol found{};
     ZRV_TRY(locate(context, operand, scratch, &found));
-    if (found.index < 0) {
-        uint32_t index = 0;
-        ZRV_TRY(keep_name(context, scratch, &found.symbol.name));
-        ZRV_TRY(zrv_add_symbol(context->object, found.symbol.name, 0, ZRV_COFF_SECTION_UNDEFINED, symbol_type,
-                               found.symbol.storage_class, 0, &index));
-        return finish(context, operand, index, out_index);
-    }
+    if (found.index < 0)
+        return add_located(context, operand, scratch, &found, 0, ZRV_COFF_SECTION_UNDEFINED, symbol_type, out_index);
     zrv_object_symbol* symbol = nullptr;
     ZRV_TRY(found_symbol(context, found.index, &symbol));
     if (symbol->type == 0)
@@ -259,13 +265,8 @@ zrv_status zrv_define_label_symbol(zrv_asm_context* context, const zrv_machine_o
     char scratch[kScratchName];
     located_symbol found{};
     ZRV_TRY(locate(context, operand, scratch, &found));
-    if (found.index < 0) {
-        uint32_t index = 0;
-        ZRV_TRY(keep_name(context, scratch, &found.symbol.name));
-        ZRV_TRY(zrv_add_symbol(context->object, found.symbol.name, value, section_number, symbol_type,
-                               found.symbol.storage_class, 0, &index));
-        return finish(context, operand, index, out_index);
-    }
+    if (found.index < 0)
+        return add_located(context, operand, scratch, &found, value, section_number, symbol_type, out_index);
     zrv_object_symbol* symbol = nullptr;
     ZRV_TRY(found_symbol(context, found.index, &symbol));
     if (symbol->section_number != ZRV_COFF_SECTION_UNDEFINED)

@@ -198,12 +198,7 @@ zrv_status zrv_ast_append_node(zrv_ast_pool pool, uint32_t kind, const zrv_sourc
     if (index == nodes->capacity)
         ZRV_TRY(zrv_buffer_reserve(nodes, zrv_round_up_capacity(nodes->capacity, index + 1)));
     // Only the payload is cleared: the header is written whole.
-    zrv_ast_node* node = zrv_buffer_items<zrv_ast_node>(nodes) + index;
-    node->id = static_cast<zrv_node_id>(index) | pool.id_flag;
-    node->kind = kind;
-    node->span = span;
-    node->type_id = ZRV_AST_TYPE_ID_NONE;
-    std::memset(&node->as, 0, sizeof node->as);
+    zrv_ast_node* node = zrv_ast_start_node(nodes, index, pool, kind, span);
     // Names, literals, operators and assignments, most of a tree, own nothing.
     const zrv_ast_kind_layout* layout = zrv_ast_layout_of(kind);
     if (layout->aside_size != 0 || layout->list_count != 0)

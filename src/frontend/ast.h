@@ -670,6 +670,18 @@ zrv_status zrv_ast_append_node(zrv_ast_pool pool, uint32_t kind, const zrv_sourc
 // and values only); filled before main runs.
 extern const uint64_t zrv_ast_plain_kinds;
 
+// Writes a new node's header (id, kind, span, no type yet) and clears its payload.
+inline zrv_ast_node* zrv_ast_start_node(zrv_buffer* nodes, size_t index, zrv_ast_pool pool, uint32_t kind,
+                                        const zrv_source_span& span) {
+    zrv_ast_node* node = zrv_buffer_items<zrv_ast_node>(nodes) + index;
+    node->id = static_cast<zrv_node_id>(index) | pool.id_flag;
+    node->kind = kind;
+    node->span = span;
+    node->type_id = ZRV_AST_TYPE_ID_NONE;
+    std::memset(&node->as, 0, sizeof node->as);
+    return node;
+}
+
 // The parser makes most of a tree's nodes through this: a node that owns nothing, in a pool with
 // room for it inside the memory already mapped ahead (zrv_prefault_ahead), is made right here.
 inline zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source_span span, zrv_ast_node** out_node,
@@ -684,12 +696,7 @@ inline zrv_status zrv_ast_make_node(zrv_ast_pool pool, uint32_t kind, zrv_source
     if (index == 0 || index >= nodes->capacity || index >= ZRV_AST_SIDE_ID_FLAG ||
         end / kStretch != (end + sizeof(zrv_ast_node)) / kStretch)
         return zrv_ast_append_node(pool, kind, span, out_node, out_id);
-    zrv_ast_node* node = zrv_buffer_items<zrv_ast_node>(nodes) + index;
-    node->id = static_cast<zrv_node_id>(index) | pool.id_flag;
-    node->kind = kind;
-    node->span = span;
-    node->type_id = ZRV_AST_TYPE_ID_NONE;
-    std::memset(&node->as, 0, sizeof node->as);
+    zrv_ast_node* node = zrv_ast_start_node(nodes, index, pool, kind, span);
     nodes->count = index + 1;
     if (out_node != nullptr)
         *out_node = node;
