@@ -140,9 +140,18 @@ zrv_status zrv_compiler_read_runtime_object(zrv_file_data* out, zrv_owned_string
 
 // ---- pipeline -------------------------------------------------------------------
 
+constexpr size_t kTokensForReservedTree = size_t{1} << 16;
+
 // The AST module from the token list; its root is the module node.
 static zrv_status parse_tokens(zrv_compiler* context) {
     ZRV_TRY(zrv_ast_module_init(&context->ast));
+    // A tree has somewhat more nodes than its program has tokens. Room for them is reserved at
+    // once (address space only: pages are mapped as nodes reach them), so that the node array is
+    // never moved while it grows; moved memory loses its large pages, and a large tree then
+    // costs the processor far more to walk.
+    size_t tokens = context->tokens.entries.count;
+    if (tokens > kTokensForReservedTree)
+        ZRV_TRY(zrv_buffer_reserve(&context->ast.nodes, tokens + tokens / 2));
     zrv_parser parser{};
     zrv_node_id root = ZRV_NODE_NONE;
     zrv_status status = zrv_parser_init(&parser, &context->options, &context->diag, &context->tokens, &context->ast);

@@ -88,3 +88,19 @@ TEST(EmitIr, FixedReportCountsInputsAfterLowering) {
               "root_ast_node: 0\n"
               "status: semantic/lowering pipeline not merged yet.\n");
 }
+
+// A program of many tokens has room for its tree reserved before parsing; the tree and its dump
+// are those of any other program.
+TEST(EmitAst, LargeProgramDumpsEveryStatement) {
+    constexpr int kStatements = 20000;  // about 80,000 tokens
+    std::string source = "FUNCTION ZRMAIN() AS LONG\n";
+    std::string expected = "ZIVA32 AST dump\n#0 module\n  #1 proc_decl ZRMAIN\n";
+    for (int i = 0; i < kStatements; ++i) {
+        source += "x = " + std::to_string(i) + "\n";
+        expected += "    #" + std::to_string(6 + 3 * i) + " assign_stmt\n";
+    }
+    source += "END FUNCTION\n";
+    compile_result r = compile_source(source, {"prog.bas", "--emit-ast", "-o", "a.exe"}, "a.ast.txt");
+    EXPECT_EQ(r.command.exit_code, 0) << r.command.err;
+    EXPECT_EQ(r.output, expected);
+}
