@@ -54,15 +54,6 @@ zrv_status zrv_cg_make_name3(const char* prefix, uint32_t a, uint32_t b, uint32_
     return make_numbered_name(prefix, {a, b, c}, 128, out);
 }
 
-zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id,
-                                   zrv_owned_string* out) {
-    return zrv_cg_make_name2("__ziva32_b_", function_id, block_id, out);
-}
-
-zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out) {
-    return make_numbered_name("__ziva32_exit_", {function_id}, 96, out);
-}
-
 namespace {
 
 struct label_form {

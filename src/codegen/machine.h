@@ -278,8 +278,6 @@ zrv_status zrv_cg_make_name2(const char* prefix, uint32_t a, uint32_t b, zrv_own
 // "%s%u_%u_%u"; 128 characters or more is INTERNAL_ERROR.
 zrv_status zrv_cg_make_name3(const char* prefix, uint32_t a, uint32_t b, uint32_t c,
                              zrv_owned_string* out);
-zrv_status zrv_cg_make_block_label(uint32_t function_id, uint32_t block_id, zrv_owned_string* out);
-zrv_status zrv_cg_make_exit_label(uint32_t function_id, zrv_owned_string* out);
 // Longest text of a numbered label, without the terminating NUL.
 inline constexpr size_t ZRV_LABEL_TEXT_MAX = 64;
 // Text of a numbered label of the function into out (ZRV_LABEL_TEXT_MAX + 1 bytes, NUL-terminated);

@@ -19,10 +19,11 @@ TEST(machine_names, GeneratedNamesFollowTheirPatterns) {
     EXPECT_EQ(text(name), "__ziva32_fn_7_0");
     ASSERT_EQ(zrv_cg_make_function_name(zrv_sv("ZRMAIN"), 7, &name), ZRV_STATUS_OK);
     EXPECT_EQ(text(name), "ZRMAIN");
-    ASSERT_EQ(zrv_cg_make_block_label(3, 12, &name), ZRV_STATUS_OK);
-    EXPECT_EQ(text(name), "__ziva32_b_3_12");
-    ASSERT_EQ(zrv_cg_make_exit_label(4294967295u, &name), ZRV_STATUS_OK);
-    EXPECT_EQ(text(name), "__ziva32_exit_4294967295");
+    char label[ZRV_LABEL_TEXT_MAX + 1];
+    ASSERT_NE(zrv_cg_format_label(3, ZRV_LABEL_BLOCK, 12, label), 0u);
+    EXPECT_EQ(std::string(label), "__ziva32_b_3_12");
+    ASSERT_NE(zrv_cg_format_label(4294967295u, ZRV_LABEL_EXIT, 0, label), 0u);
+    EXPECT_EQ(std::string(label), "__ziva32_exit_4294967295");
 
     // 95 characters fit the 96-byte buffer, 96 do not.
     std::string prefix(95 - 3, 'p');
