@@ -17,8 +17,12 @@ std::FILE* zrv_platform_open_file(const char* path, const char* mode);
 void zrv_platform_remove_file(const char* path);
 // Called first by every program's main: makes argv UTF-8 (on Windows from the wide command line,
 // whatever the code page) and standard output and error byte streams (no CR added before LF), so
-// the tools print the same bytes on every host.
+// the tools print the same bytes on every host. Also sets up the allocator for a compile's
+// pattern of use where the host allows it.
 void zrv_platform_prepare_process(int* argc, char*** argv);
+// Called by the growing containers after they allocated: a heap that grew since the last call
+// gets its new part mapped in large pages where the host has them. Only a hint.
+void zrv_platform_heap_grew();
 // Maps the whole pages inside [start, start + length) of memory the process owns and is about to
 // write, in one request instead of one page fault per page (a large array filled front to back
 // spends much of its time in those faults). Only a hint: a host without it does nothing.

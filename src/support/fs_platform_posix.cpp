@@ -1,9 +1,13 @@
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "support/fs_platform.h"
 
@@ -32,8 +36,50 @@ std::FILE* zrv_platform_open_file(const char* path, const char* mode) { return s
 
 void zrv_platform_remove_file(const char* path) { std::remove(path); }
 
-// Arguments and streams are bytes already.
-void zrv_platform_prepare_process(int*, char***) {}
+namespace {
+
+#if defined(__GLIBC__)
+// The end of the heap already marked for large pages (zrv_platform_heap_grew).
+uintptr_t heap_marked_end = 0;
+#endif
+
+}  // namespace
+
+// Arguments and streams are bytes already. The allocator is told to keep what a compile frees:
+// each stage allocates and frees the same working memory again and again (code generation does
+// it function after function), and memory given back to the system is mapped again page by page,
+// each page cleared by the system first. Allocations of up to 32 MB come from the heap, so the
+// heap's large pages serve them (zrv_platform_heap_grew).
+void zrv_platform_prepare_process(int*, char***) {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    // The heap is started here, so that the stretch it takes first is marked before anything
+    // touches it (untouched pages cost nothing).
+    heap_marked_end = reinterpret_cast<uintptr_t>(sbrk(0));
+    std::free(std::malloc(1));
+    zrv_platform_heap_grew();
+#endif
+}
+
+void zrv_platform_heap_grew() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // The heap grows by at least the top pad at a time; the part added since the last call is
+    // marked for large pages, so it is mapped 2 MB per request instead of 4 KB. Pages touched
+    // before the mark stay as they are; the hint changes nothing else.
+    if (heap_marked_end == 0)
+        return;
+    auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    constexpr uintptr_t kLarge = uintptr_t{1} << 21;
+    uintptr_t first = (heap_marked_end + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t last = end & ~(kLarge - 1);
+    if (last <= first)
+        return;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    heap_marked_end = last;
+#endif
+}
 
 void zrv_platform_prefault(void* start, size_t length) {
 #ifdef MADV_POPULATE_WRITE

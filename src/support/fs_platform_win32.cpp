@@ -116,3 +116,4 @@ void zrv_platform_prepare_process(int* argc, char*** argv) {
 
 // Committed pages are mapped on first touch; there is no cheaper way to ask for them in advance.
 void zrv_platform_prefault(void*, size_t) {}
+void zrv_platform_heap_grew() {}

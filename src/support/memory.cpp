@@ -69,6 +69,7 @@ zrv_status zrv_buffer_reserve(zrv_buffer* buffer, size_t capacity) {
         return ZRV_STATUS_OUT_OF_MEMORY;
     buffer->data = grown;
     buffer->capacity = capacity;
+    zrv_platform_heap_grew();
     return ZRV_STATUS_OK;
 }
 
@@ -159,6 +160,7 @@ zrv_status zrv_blob_init(zrv_blob* blob, size_t size) {
     blob->data = static_cast<uint8_t*>(std::calloc(size, 1));
     if (blob->data == nullptr)
         return ZRV_STATUS_OUT_OF_MEMORY;
+    zrv_platform_heap_grew();
     blob->capacity = size;
     return ZRV_STATUS_OK;
 }
@@ -185,6 +187,7 @@ zrv_status zrv_blob_append(zrv_blob* blob, const void* source, size_t n) {
         uint8_t* grown = static_cast<uint8_t*>(std::realloc(blob->data, capacity));
         if (grown == nullptr)
             return ZRV_STATUS_OUT_OF_MEMORY;
+        zrv_platform_heap_grew();
         std::memset(grown + blob->capacity, 0, capacity - blob->capacity);
         blob->data = grown;
         blob->capacity = capacity;
@@ -206,6 +209,7 @@ zrv_status zrv_blob_reserve(zrv_blob* blob, size_t capacity) {
         return ZRV_STATUS_OUT_OF_MEMORY;
     blob->data = grown;
     blob->capacity = grown_capacity;
+    zrv_platform_heap_grew();
     return ZRV_STATUS_OK;
 }
 
@@ -252,6 +256,7 @@ void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment) {
     block.data = static_cast<uint8_t*>(std::calloc(block_bytes, 1));
     if (block.data == nullptr)
         return nullptr;
+    zrv_platform_heap_grew();
     block.size = block_bytes;
     block.used = size;
     if (zrv_buffer_append(&arena->blocks, &block, 1) != ZRV_STATUS_OK) {
