@@ -83,9 +83,11 @@ struct zrv_object_file {
     // into it stay valid while it grows (see zrv_object_file_store_name).
     zrv_arena name_store;
     // Lookup of symbols by name (zrv_find_symbol_index): an open-addressed table of symbol
-    // positions + 1 over the first `indexed_symbols` symbols, caught up on each lookup.
+    // positions + 1 over the first `indexed_symbols` symbols, caught up on each lookup. Local
+    // labels ("$L..." names) are left out until a name of that form is looked up.
     zrv_buffer symbol_slots;  // uint32_t; 0 is an empty slot
     size_t indexed_symbols;
+    uint8_t labels_indexed;
 };
 
 zrv_status zrv_object_file_init(zrv_object_file* file);

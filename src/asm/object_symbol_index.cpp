@@ -54,17 +54,29 @@ zrv_status rebuild(zrv_object_file* file, size_t symbols) {
     return ZRV_STATUS_OK;
 }
 
+// Local labels of the encoder: most of a large object's symbols, and looked up by name only in
+// rare cases (a function with labels of its own names). No other name starts with '$'.
+bool is_label_name(zrv_string_view name) { return name.length != 0 && name.data[0] == '$'; }
+
 // Enters the symbols added since the last lookup; an equal name already present keeps the
-// earlier position, as a scan from the start would find it.
-zrv_status catch_up(zrv_object_file* file) {
+// earlier position, as a scan from the start would find it. Labels are entered only once a
+// label's name is asked for: until then no lookup could find one, and entering them all cost
+// more than the rest of the lookups together.
+zrv_status catch_up(zrv_object_file* file, bool want_labels) {
     size_t count = file->symbols.count;
     if (count > UINT32_MAX - 1)
         return ZRV_STATUS_LIMIT_EXCEEDED;
-    if (count < file->indexed_symbols || !zrv_buffer_holds<uint32_t>(&file->symbol_slots) ||
+    bool start_labels = want_labels && file->labels_indexed == 0;
+    if (start_labels || count < file->indexed_symbols || !zrv_buffer_holds<uint32_t>(&file->symbol_slots) ||
         2 * count + 2 > file->symbol_slots.count)
         ZRV_TRY(rebuild(file, count < 64 ? 64 : count * 2));
+    if (start_labels)
+        file->labels_indexed = 1;
     for (size_t i = file->indexed_symbols; i < count; ++i) {
-        uint32_t* slot = probe(file, symbol_at(file, i)->name);
+        zrv_string_view name = symbol_at(file, i)->name;
+        if (file->labels_indexed == 0 && is_label_name(name))
+            continue;
+        uint32_t* slot = probe(file, name);
         if (*slot == 0)
             *slot = static_cast<uint32_t>(i + 1);
     }
@@ -77,7 +89,7 @@ zrv_status catch_up(zrv_object_file* file) {
 zrv_status zrv_object_symbol_index_find(zrv_object_file* file, zrv_string_view name, int64_t* out) {
     if (file == nullptr || out == nullptr || !zrv_buffer_holds<zrv_object_symbol>(&file->symbols))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    ZRV_TRY(catch_up(file));
+    ZRV_TRY(catch_up(file, is_label_name(name)));
     uint32_t slot = *probe(file, name);
     *out = slot == 0 ? -1 : static_cast<int64_t>(slot) - 1;
     return ZRV_STATUS_OK;

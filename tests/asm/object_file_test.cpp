@@ -1,6 +1,8 @@
 // The in-memory object model: section reuse, symbol definition rules, alignment, name storage.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -131,3 +133,30 @@ TEST(object_model, ZeroFilledObjectAcceptsAdditionsAndRelease) {
 }
 
 }  // namespace
+
+// The name index must answer as a scan of the symbol list from the start: first position of
+// the name, whichever names were looked up before and whenever symbols were added.
+TEST_F(object_fixture, LookupsAnswerAsAScanOfTheList) {
+    auto scan = [&](zrv_string_view name) -> int64_t {
+        for (size_t i = 0; i < file.symbols.count; ++i)
+            if (zrv_string_view_equals(zrv_object_symbol_ptr(&file, static_cast<uint32_t>(i))->name, name))
+                return static_cast<int64_t>(i);
+        return -1;
+    };
+    std::deque<std::string> kept;  // the symbols' names; elements never move
+    static const char* const kNames[] = {"$L00000001$B1", "_f", "$L00000001$B2", "$L00000002$B1", "_g", "$L00000001$B1"};
+    // Labels added and external names looked up, then a label looked up, then more of both.
+    static const char* const kLookups[] = {"_f", "_g", "_h", "$L00000001$B1", "$L00000002$B1", "$L00000003$X", "_g"};
+    for (int round = 0; round < 200; ++round) {
+        for (const char* name : kNames) {
+            const std::string& text = kept.emplace_back(std::string(name) + (round % 3 == 0 ? "" : std::to_string(round)));
+            ASSERT_EQ(zrv_add_symbol(&file, zrv_sv(text.data(), text.size()), 0, 0, 0, 3, 0, nullptr), ZRV_STATUS_OK);
+        }
+        size_t first = round < 100 ? 0 : 3;  // labels are asked for only in the second half
+        for (size_t l = first; l < std::size(kLookups); ++l) {
+            zrv_string_view name = zrv_sv(kLookups[l]);
+            SCOPED_TRACE(std::string(kLookups[l]) + " after round " + std::to_string(round));
+            EXPECT_EQ(zrv_find_symbol_index(&file, name), scan(name));
+        }
+    }
+}
