@@ -130,7 +130,7 @@ zrv_status zrv_buffer_append(zrv_buffer* buffer, const void* source, size_t n) {
     return ZRV_STATUS_OK;
 }
 
-void* zrv_buffer_push_zero(zrv_buffer* buffer) {
+void* zrv_buffer_push_zero_growing(zrv_buffer* buffer) {
     if (!buffer_usable(buffer))
         return nullptr;
     size_t index = buffer->count;

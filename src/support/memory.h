@@ -43,7 +43,10 @@ void zrv_buffer_release(zrv_buffer* buffer);
 zrv_status zrv_buffer_reserve(zrv_buffer* buffer, size_t capacity);
 zrv_status zrv_buffer_resize(zrv_buffer* buffer, size_t count);
 zrv_status zrv_buffer_append(zrv_buffer* buffer, const void* source, size_t n);
-void* zrv_buffer_push_zero(zrv_buffer* buffer);
+// The slot of a new cleared element at the end, or null (a buffer that was never initialised, or
+// no memory). The common case, room within the stretch already mapped, is inline below.
+inline void* zrv_buffer_push_zero(zrv_buffer* buffer);
+void* zrv_buffer_push_zero_growing(zrv_buffer* buffer);
 // Gives back the room beyond the count (a list that is complete); only a hint: on failure the
 // buffer stays as it was.
 void zrv_buffer_shrink_to_fit(zrv_buffer* buffer);
@@ -103,6 +106,20 @@ inline zrv_status zrv_buffer_push(zrv_buffer* buffer, const T& value) {
         return ZRV_STATUS_OK;
     }
     return zrv_buffer_append(buffer, &value, 1);
+}
+
+inline void* zrv_buffer_push_zero(zrv_buffer* buffer) {
+    if (buffer != nullptr && buffer->element_size != 0 && buffer->count < buffer->capacity) {
+        const size_t old_end = buffer->count * buffer->element_size;
+        if (old_end != 0 && old_end / ZRV_BUFFER_PREFAULT_STRETCH ==
+                                (old_end + buffer->element_size) / ZRV_BUFFER_PREFAULT_STRETCH) {
+            void* slot = static_cast<unsigned char*>(buffer->data) + old_end;
+            std::memset(slot, 0, buffer->element_size);
+            ++buffer->count;
+            return slot;
+        }
+    }
+    return zrv_buffer_push_zero_growing(buffer);
 }
 
 // Runs a callable when the scope ends unless dismissed; used to release partly built records.
