@@ -179,26 +179,118 @@ static bool list_needs_work(const zrv_preprocessor* pp, const zrv_token_list* to
     return false;
 }
 
+namespace {
+
+// Where a line of the list goes: its entries copied as they are, dropped, or processed.
+enum class line_route { copy, drop, process };
+
+// What process_line would do with the line, found from the entries alone: a line that is not a
+// directive and names no macro comes out exactly as it went in, so its entries stay; a line in
+// a branch that is not kept goes; anything else (and a token kept aside) is processed.
+line_route route_line(const zrv_preprocessor* pp, const zrv_pp_conditions* conditions, const zrv_token_list* list,
+                      const zrv_token_entry* line, size_t count) {
+    if (is_conditional(line[0].kind))
+        return line_route::process;
+    if (!zrv_pp_conditions_active(conditions))
+        return line_route::drop;
+    if (is_directive(line[0].kind))
+        return line_route::process;
+    for (size_t i = 0; i < count; ++i) {
+        if ((line[i].flags & ZRV_TOKEN_FLAG_ASIDE) != 0)
+            return line_route::process;
+        if (line[i].kind != ZRV_TOK_IDENTIFIER)
+            continue;
+        zrv_string_view name = zrv_token_list_text(list, &line[i]);
+        if (name.length != 0 && zrv_pp_may_name_macro(pp, name.data[0]) && zrv_pp_find_macro(pp, name) != nullptr)
+            return line_route::process;
+    }
+    return line_route::copy;
+}
+
+// The line's entries as whole tokens, each with its index in the list.
+zrv_status expand_line(const zrv_token_list* list, const zrv_token_entry* line, size_t count, zrv_buffer* out) {
+    ZRV_TRY(zrv_buffer_resize(out, count));
+    for (size_t i = 0; i < count; ++i)
+        ZRV_TRY(zrv_token_list_expand(list, &line[i], zrv_buffer_at<zrv_token>(out, i)));
+    return ZRV_STATUS_OK;
+}
+
+// The preprocessor's output so far moves into the new entries.
+zrv_status take_output(zrv_preprocessor* pp, const zrv_token_list* list, zrv_buffer* entries, zrv_buffer* aside) {
+    zrv_status status =
+        zrv_token_list_add_tokens(list, entries, aside, zrv_buffer_items<zrv_token>(&pp->output), pp->output.count);
+    pp->output.count = 0;
+    return status;
+}
+
+// The line loop of process_lines over the list's entries. Only lines that need the preprocessor
+// become whole tokens, a line at a time, so a program with a directive or two costs little more
+// than one with none (turning every token of a large program into a whole one took twice the
+// memory of the tree).
+zrv_status process_list_lines(zrv_preprocessor* pp, const zrv_token_list* list, zrv_buffer* entries, zrv_buffer* aside) {
+    zrv_pp_conditions conditions{};
+    zrv_buffer line{};
+    auto cleanup = zrv_scope_guard([&] {
+        zrv_pp_conditions_release(&conditions);
+        zrv_buffer_release(&line);
+    });
+    ZRV_TRY(zrv_buffer_init_for<zrv_token>(&line, 64));
+    const zrv_token_entry* items = zrv_buffer_items<zrv_token_entry>(&list->entries);
+    size_t count = list->entries.count;
+    size_t i = 0;
+    while (i < count && items[i].kind != ZRV_TOK_EOF) {
+        size_t start = i;
+        while (i < count && items[i].kind != ZRV_TOK_EOL && items[i].kind != ZRV_TOK_EOF)
+            ++i;
+        if (i < count && items[i].kind == ZRV_TOK_EOL)
+            ++i;
+        switch (route_line(pp, &conditions, list, items + start, i - start)) {
+        case line_route::copy:
+            ZRV_TRY(zrv_buffer_append(entries, items + start, i - start));
+            break;
+        case line_route::drop:
+            break;
+        case line_route::process:
+            ZRV_TRY(expand_line(list, items + start, i - start, &line));
+            ZRV_TRY(process_line(pp, &conditions, zrv_buffer_items<zrv_token>(&line), line.count));
+            ZRV_TRY(take_output(pp, list, entries, aside));
+            break;
+        }
+    }
+    ZRV_TRY(zrv_pp_conditions_finish(pp, &conditions));
+    if (i == count)
+        return ZRV_STATUS_INVALID_ARGUMENT;  // the lexer always ends a list with end-of-file
+    zrv_token end_of_file{};
+    ZRV_TRY(zrv_token_list_expand(list, &items[i], &end_of_file));
+    ZRV_TRY(finish_file(pp, &end_of_file));
+    return take_output(pp, list, entries, aside);
+}
+
+}  // namespace
+
 zrv_status zrv_pp_preprocess_list(zrv_preprocessor* pp, uint32_t file_id, zrv_token_list* tokens) {
     if (pp == nullptr || !zrv_token_list_usable(tokens))
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (!list_needs_work(pp, tokens))
         return ZRV_STATUS_OK;
-    size_t count = tokens->entries.count;
-    zrv_buffer whole{};
-    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&whole); });
-    ZRV_TRY(zrv_buffer_init_for<zrv_token>(&whole, count));
-    for (size_t i = 0; i < count; ++i) {
-        zrv_token* token = static_cast<zrv_token*>(zrv_buffer_push_zero(&whole));
-        if (token == nullptr)
-            return ZRV_STATUS_OUT_OF_MEMORY;
-        ZRV_TRY(zrv_token_list_expand(tokens, zrv_token_list_at(tokens, i), token));
-    }
+    if (!zrv_buffer_holds<zrv_token>(&pp->output) || !zrv_buffer_holds<uint32_t>(&pp->include_stack))
+        return ZRV_STATUS_INVALID_STATE;
+    zrv_buffer entries{};
+    zrv_buffer aside{};
+    auto cleanup = zrv_scope_guard([&] {
+        zrv_buffer_release(&entries);
+        zrv_buffer_release(&aside);
+    });
+    ZRV_TRY(zrv_buffer_init_for<zrv_token_entry>(&entries, tokens->entries.count));
+    ZRV_TRY(zrv_buffer_init_for<zrv_token>(&aside, 0));
     pp->output.count = 0;
-    ZRV_TRY(zrv_buffer_reserve(&pp->output, count));
     pp->depth = 0;
-    ZRV_TRY(zrv_pp_process_tokens(pp, file_id, zrv_buffer_items<zrv_token>(&whole), count));
-    return zrv_token_list_assign(tokens, zrv_buffer_items<zrv_token>(&pp->output), pp->output.count);
+    pp->current_file = file_id;
+    ZRV_TRY(zrv_buffer_push(&pp->include_stack, file_id));
+    zrv_status status = process_list_lines(pp, tokens, &entries, &aside);
+    pp->include_stack.count -= 1;
+    ZRV_TRY(status);
+    return zrv_token_list_replace(tokens, &entries, &aside);
 }
 
 zrv_status zrv_pp_process_directive(zrv_preprocessor* pp, const zrv_token* line, size_t count) {

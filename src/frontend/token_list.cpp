@@ -210,20 +210,16 @@ bool lies_in_file(const zrv_token_list* list, const zrv_token& token) {
 
 }  // namespace
 
-zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, size_t count) {
-    if (list == nullptr || (tokens == nullptr && count != 0) || !zrv_token_list_usable(list))
+zrv_status zrv_token_list_add_tokens(const zrv_token_list* list, zrv_buffer* entries, zrv_buffer* aside,
+                                     const zrv_token* tokens, size_t count) {
+    if (list == nullptr || entries == nullptr || aside == nullptr || (tokens == nullptr && count != 0) ||
+        !zrv_token_list_usable(list) || !zrv_buffer_holds<zrv_token_entry>(entries) || !zrv_buffer_holds<zrv_token>(aside))
         return ZRV_STATUS_INVALID_ARGUMENT;
-    if (count > UINT32_MAX)
+    if (count > UINT32_MAX - entries->count)
         return ZRV_STATUS_LIMIT_EXCEEDED;
-    // The line starts describe the file and stay; the entries are made afresh (a token is
-    // checked against the file through the list, so the old entries may not be overwritten).
-    zrv_buffer fresh{};
-    auto cleanup = zrv_scope_guard([&] { zrv_buffer_release(&fresh); });
-    ZRV_TRY(zrv_buffer_init_for<zrv_token_entry>(&fresh, count));
-    list->aside.count = 0;
     for (size_t i = 0; i < count; ++i) {
         const zrv_token& token = tokens[i];
-        zrv_token_entry* entry = static_cast<zrv_token_entry*>(zrv_buffer_push_zero(&fresh));
+        zrv_token_entry* entry = static_cast<zrv_token_entry*>(zrv_buffer_push_zero(entries));
         if (entry == nullptr)
             return ZRV_STATUS_OUT_OF_MEMORY;
         if (lies_in_file(list, token) && token.text.length <= ZRV_TOKEN_ENTRY_MAX_LENGTH) {
@@ -232,16 +228,45 @@ zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, 
             if (rebuilds(list, entry, token))
                 continue;
         }
-        if (list->aside.count >= UINT32_MAX)
+        if (aside->count >= UINT32_MAX)
             return ZRV_STATUS_LIMIT_EXCEEDED;
-        *entry = zrv_token_entry{static_cast<uint32_t>(list->aside.count), 0, static_cast<uint8_t>(token.kind),
+        *entry = zrv_token_entry{static_cast<uint32_t>(aside->count), 0, static_cast<uint8_t>(token.kind),
                                  static_cast<uint8_t>(token.flags | ZRV_TOKEN_FLAG_ASIDE)};
-        ZRV_TRY(zrv_buffer_push(&list->aside, token));
+        ZRV_TRY(zrv_buffer_push(aside, token));
     }
-    zrv_buffer_release(&list->entries);
-    list->entries = fresh;
-    cleanup.dismiss();
     return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_token_list_replace(zrv_token_list* list, zrv_buffer* entries, zrv_buffer* aside) {
+    if (list == nullptr || entries == nullptr || aside == nullptr || !zrv_token_list_usable(list) ||
+        !zrv_buffer_holds<zrv_token_entry>(entries) || !zrv_buffer_holds<zrv_token>(aside))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_buffer_release(&list->entries);
+    zrv_buffer_release(&list->aside);
+    list->entries = *entries;
+    list->aside = *aside;
+    *entries = zrv_buffer{};
+    *aside = zrv_buffer{};
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, size_t count) {
+    if (list == nullptr || (tokens == nullptr && count != 0) || !zrv_token_list_usable(list))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    if (count > UINT32_MAX)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    // The line starts describe the file and stay; the entries are made afresh (a token is
+    // checked against the file through the list, so the old entries may not be overwritten).
+    zrv_buffer fresh{};
+    zrv_buffer aside{};
+    auto cleanup = zrv_scope_guard([&] {
+        zrv_buffer_release(&fresh);
+        zrv_buffer_release(&aside);
+    });
+    ZRV_TRY(zrv_buffer_init_for<zrv_token_entry>(&fresh, count));
+    ZRV_TRY(zrv_buffer_init_for<zrv_token>(&aside, 0));
+    ZRV_TRY(zrv_token_list_add_tokens(list, &fresh, &aside, tokens, count));
+    return zrv_token_list_replace(list, &fresh, &aside);
 }
 
 // ---- decoded values -----------------------------------------------------------------------

@@ -60,6 +60,13 @@ zrv_status zrv_token_list_push(zrv_token_list* list, uint32_t kind, uint32_t fla
 // Replaces the entries by whole tokens (the preprocessor's output): each token that the list can
 // give back exactly from its text becomes a plain entry, any other is kept aside.
 zrv_status zrv_token_list_assign(zrv_token_list* list, const zrv_token* tokens, size_t count);
+// The same in pieces, for output made a part at a time: entries for whole tokens are appended to
+// a new entry list (zrv_token_entry), the tokens kept whole to a new aside list (zrv_token); the
+// list itself is only read. zrv_token_list_replace then puts both in the list's place (taking
+// them over and releasing the old ones).
+zrv_status zrv_token_list_add_tokens(const zrv_token_list* list, zrv_buffer* entries, zrv_buffer* aside,
+                                     const zrv_token* tokens, size_t count);
+zrv_status zrv_token_list_replace(zrv_token_list* list, zrv_buffer* entries, zrv_buffer* aside);
 
 // What the entry stands for. A null entry gives an empty text and a zero span.
 zrv_string_view zrv_token_list_text(const zrv_token_list* list, const zrv_token_entry* entry);

@@ -382,3 +382,83 @@ TEST(PreprocessorList, ProgramWithoutDirectivesIsNotCopied) {
         zrv_token_list_release(&tokens);
     }
 }
+
+namespace {
+
+// The main file's output as whole tokens, by the driver's path: the lexer's token list,
+// preprocessed in place, expanded again.
+std::vector<zrv_token> list_output(pp_run* run, zrv_status* status) {
+    std::vector<zrv_token> out;
+    zrv_lexer lexer{};
+    zrv_token_list tokens{};
+    *status = zrv_pp_define_builtin_macros(run->pp());
+    if (*status == ZRV_STATUS_OK)
+        *status = zrv_lexer_init(&lexer, run->options(), zrv_source_manager_get(&run->sources(), run->main_id()), nullptr);
+    if (*status == ZRV_STATUS_OK)
+        *status = zrv_lexer_lex_all(&lexer, &tokens);
+    if (*status == ZRV_STATUS_OK)
+        *status = zrv_pp_preprocess_list(run->pp(), run->main_id(), &tokens);
+    for (size_t i = 0; *status == ZRV_STATUS_OK && i < zrv_token_list_count(&tokens); ++i) {
+        zrv_token token{};
+        EXPECT_EQ(zrv_token_list_expand(&tokens, zrv_token_list_at(&tokens, i), &token), ZRV_STATUS_OK);
+        out.push_back(token);
+    }
+    zrv_token_list_release(&tokens);
+    zrv_lexer_release(&lexer);
+    return out;
+}
+
+}  // namespace
+
+// The driver preprocesses the lexer's compact list a line at a time; the program it gives the
+// parser must be exactly the one the preprocessor makes from the whole file's tokens, token for
+// token (kind, flags, place, text, value), with the same diagnostics.
+TEST(PreprocessorList, LineByLineGivesTheWholeFilesOutput) {
+    const std::string long_text = "\"" + std::string(70000, 'a') + "\"";
+    const std::vector<files_map> cases = {
+        {{"main.bas", "#COMPILE EXE\nx = 1.5 + &H10\ny = x + 2\n"}},
+        {{"main.bas", "#DEFINE TWO 2\nx = TWO\ny = 3 ' TWO\n#DEFINE ADD(a, b) ((a) + (b))\nz = ADD(x, TWO) * 2\n"}},
+        {{"main.bas", "#DEFINE FLAG\n#IF FLAG\na = 1\n#ELSE\na = NOPE\n#IF 1\nb = 2\n#ENDIF\n#ENDIF\nc = 3"}},
+        {{"main.bas", "x = 1\r\n#INCLUDE \"inc.bas\"\r\ny = K + __ZRV32__\r\n"}, {"inc.bas", "#DEFINE K 7\nz = K"}},
+        {{"main.bas", "#DIM ALL\ns = " + long_text + "\nt = 1\n"}},
+        {{"main.bas", "start:\n  #PRAGMA x\n  GOTO start ' loop\n"}},
+        {{"main.bas", "#IF 1\nx = 1\n"}},
+        {{"main.bas", "#INCLUDE \"missing.bas\"\nx = 1\n"}},
+    };
+    for (const files_map& files : cases) {
+        SCOPED_TRACE(files.at("main.bas").substr(0, 60));
+        pp_run whole(files);
+        zrv_status whole_status = whole.process();
+        pp_run lines(files);
+        zrv_status lines_status = ZRV_STATUS_OK;
+        std::vector<zrv_token> got = list_output(&lines, &lines_status);
+        ASSERT_EQ(lines_status, whole_status);
+        EXPECT_EQ(lines.diagnostic(), whole.diagnostic());
+        if (whole_status != ZRV_STATUS_OK)
+            continue;
+        ASSERT_EQ(got.size(), whole.output().count);
+        for (size_t i = 0; i < got.size(); ++i) {
+            const zrv_token& want = *zrv_buffer_at<zrv_token>(&whole.output(), i);
+            const zrv_token& have = got[i];
+            SCOPED_TRACE("token " + std::to_string(i) + " '" + zrv_test::text(want.text) + "'");
+            EXPECT_EQ(have.kind, want.kind);
+            EXPECT_EQ(have.flags, want.flags);
+            EXPECT_EQ(zrv_test::text(have.text), zrv_test::text(want.text));
+            EXPECT_EQ(have.span.file_id, want.span.file_id);
+            EXPECT_EQ(have.span.start_line, want.span.start_line);
+            EXPECT_EQ(have.span.start_column, want.span.start_column);
+            EXPECT_EQ(have.span.start_offset, want.span.start_offset);
+            EXPECT_EQ(have.span.end_line, want.span.end_line);
+            EXPECT_EQ(have.span.end_column, want.span.end_column);
+            EXPECT_EQ(have.span.end_offset, want.span.end_offset);
+            if (want.kind == ZRV_TOK_INTEGER_LITERAL)
+                EXPECT_EQ(have.value.integer, want.value.integer);
+            if (want.kind == ZRV_TOK_REAL_LITERAL) {
+                EXPECT_EQ(have.value.real.mantissa, want.value.real.mantissa);
+                EXPECT_EQ(have.value.real.sign_exponent, want.value.real.sign_exponent);
+            }
+            if (want.kind == ZRV_TOK_STRING_LITERAL)
+                EXPECT_EQ(zrv_test::text(have.value.string), zrv_test::text(want.value.string));
+        }
+    }
+}
