@@ -12,9 +12,11 @@
 #
 # What each ziva32c line measures:
 #   lex        --emit-tokens: lexing and the token dump
-#   front end  --emit-ast: lexing, parsing and the AST dump (the front end without analysis)
-#   analysed   --emit-ir: the front end, analysis, lowering and the IR check (the report it
-#              writes is fixed, so this is everything up to the IR)
+#   --emit-ast lexing, preprocessing, parsing and the AST dump
+#   front end  lexing, preprocessing, parsing and analysis, writing nothing (the ziva32-front-end
+#              tool built beside the compiler)
+#   analysed   --emit-ir: the front end, lowering and the IR check (the report it writes is
+#              fixed, so this is everything up to the IR)
 #   -c         everything up to the COFF object
 #   build      the whole build: compile and link to a PE executable
 set -euo pipefail
@@ -24,7 +26,9 @@ build=$(realpath "${1:-$root/build-rel}")
 lines=${2:-100000}
 runs=${BENCH_RUNS:-5}
 compiler=$build/src/ziva32c
+front_end=$build/src/ziva32-front-end
 [ -x "$compiler" ] || { echo "missing $compiler: build the project first" >&2; exit 1; }
+[ -x "$front_end" ] || { echo "missing $front_end: build the project first" >&2; exit 1; }
 have_tcc=1
 command -v tcc >/dev/null || { have_tcc=0; echo "tcc is not installed (scripts/setup.sh installs it)" >&2; }
 
@@ -82,7 +86,8 @@ echo "program: $(wc -l <"$work/big.bas") lines, $(wc -c <"$work/big.bas") bytes 
   "$(wc -l <"$work/big.c") lines, $(wc -c <"$work/big.c") bytes of C; $runs runs each"
 printf '%-22s %8s %8s %8s %9s\n' "" "best ms" "median" "cpu ms" "peak MiB"
 row "ziva32c lex" "$compiler" big.bas --emit-tokens -o big.tokens
-row "ziva32c front end" "$compiler" big.bas --emit-ast -o big.ast
+row "ziva32c --emit-ast" "$compiler" big.bas --emit-ast -o big.ast
+row "ziva32c front end" "$front_end" big.bas
 row "ziva32c analysed" "$compiler" big.bas --emit-ir -o big.ir
 row "ziva32c -c" "$compiler" big.bas -c -o big.obj
 row "ziva32c build" "$compiler" big.bas -o big.exe

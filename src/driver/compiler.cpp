@@ -352,6 +352,15 @@ static zrv_status lower_and_check(zrv_compiler* context) {
     return ZRV_STATUS_INTERNAL_ERROR;
 }
 
+zrv_status zrv_compiler_run_front_end(zrv_compiler* context) {
+    if (context == nullptr || !inputs_usable(context))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    ZRV_TRY(load_main_file_tokens(context));
+    ZRV_TRY(preprocess_tokens(context));
+    ZRV_TRY(parse_tokens(context));
+    return analyse_module(context);
+}
+
 zrv_status zrv_compiler_run(zrv_compiler* context) {
     if (context == nullptr || !inputs_usable(context))
         return ZRV_STATUS_INVALID_ARGUMENT;

@@ -35,6 +35,9 @@ struct zrv_compiler {
 
 zrv_status zrv_compiler_init(zrv_compiler* context, const zrv_build_options* options);
 zrv_status zrv_compiler_run(zrv_compiler* context);
+// The front end alone: lexes, preprocesses, parses and analyses the main file and writes nothing
+// (what the front-end benchmark times; diagnostics are recorded as in a run).
+zrv_status zrv_compiler_run_front_end(zrv_compiler* context);
 
 // Lowers the analysed program into the context's IR (the sink, which may be null, takes each
 // function as soon as it is final) and then releases the tree's nodes. Whoever takes a function

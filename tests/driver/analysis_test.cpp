@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/test_support.h"
+#include "driver/compiler.h"
 
 namespace {
 
@@ -67,3 +69,43 @@ TEST(Analysis, UnknownLocalTypeIsASemanticError) {
 }
 
 }  // namespace
+
+// The front end alone (the benchmark's tool): a sound program comes through the analysis with
+// nothing written; an error of any front-end stage stops it with that stage's status and
+// diagnostic, as a whole run would.
+TEST(Analysis, FrontEndAloneStopsAfterTheAnalysis) {
+    struct front_case {
+        const char* source;
+        zrv_status status;
+        uint32_t code;  // of the one diagnostic, 0 for none
+    };
+    const front_case cases[] = {
+        {"#COMPILE EXE\nFUNCTION ZRMAIN() AS LONG\n  PRINT 42\nEND FUNCTION\n", ZRV_STATUS_OK, 0},
+        {"FUNCTION ZRMAIN() AS LONG\n  DIM p AS Pointt\nEND FUNCTION\n", ZRV_STATUS_SEMANTIC_ERROR, 2003},
+        {"FUNCTION ZRMAIN() AS LONG\n  x = (1\nEND FUNCTION\n", ZRV_STATUS_PARSE_ERROR, 0},
+        {"#INCLUDE \"missing.bas\"\n", ZRV_STATUS_NOT_FOUND, 0},
+    };
+    for (const front_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        zrv_test::temp_dir dir;
+        std::string path = dir.file("prog.bas");
+        zrv_test::write_file(path, c.source);
+        zrv_build_options options{};
+        zrv_build_options_init_defaults(&options);
+        ASSERT_EQ(zrv_buffer_init_for<zrv_string_view>(&options.inputs, 1), ZRV_STATUS_OK);
+        ASSERT_EQ(zrv_buffer_push(&options.inputs, zrv_sv(path.c_str())), ZRV_STATUS_OK);
+        auto context = std::make_unique<zrv_compiler>();
+        ASSERT_EQ(zrv_compiler_init(context.get(), &options), ZRV_STATUS_OK);
+        zrv_status status = zrv_compiler_run_front_end(context.get());
+        EXPECT_EQ(status, c.status) << zrv_status_name(status);
+        if (c.status == ZRV_STATUS_OK)
+            EXPECT_EQ(context->diag.records.count, 0u);
+        else
+            EXPECT_NE(context->diag.records.count, 0u);
+        if (c.code != 0 && context->diag.records.count != 0)
+            EXPECT_EQ(zrv_buffer_at<zrv_diagnostic>(&context->diag.records, 0)->code, c.code);
+        EXPECT_EQ(zrv_test::run("ls " + zrv_test::quote(dir.path())).out, "prog.bas\n");
+        zrv_compiler_release(context.get());
+        zrv_build_options_release(&options);
+    }
+}
