@@ -126,34 +126,6 @@ zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_
 
 // ---- operands and instructions ----------------------------------------------
 
-zrv_machine_operand zrv_cg_op_none() { return zrv_machine_operand{}; }
-
-zrv_machine_operand zrv_cg_op_reg(uint32_t reg, uint32_t width) {
-    zrv_machine_operand operand{};
-    operand.kind = ZRV_OPND_REG;
-    operand.reg = reg;
-    operand.width = width;
-    return operand;
-}
-
-zrv_machine_operand zrv_cg_op_imm(int64_t value, uint32_t width) {
-    zrv_machine_operand operand{};
-    operand.kind = ZRV_OPND_IMM;
-    operand.imm = value;
-    operand.width = width;
-    return operand;
-}
-
-zrv_machine_operand zrv_cg_op_mem(uint32_t base, int32_t displacement, uint32_t width) {
-    zrv_machine_operand operand{};
-    operand.kind = ZRV_OPND_MEM;
-    operand.base = base;
-    operand.scale = 1;
-    operand.displacement = displacement;
-    operand.width = width;
-    return operand;
-}
-
 static zrv_status op_named_copy(uint32_t kind, zrv_string_view name, uint32_t width,
                                 zrv_machine_operand* out) {
     if (out == nullptr)
@@ -165,49 +137,12 @@ static zrv_status op_named_copy(uint32_t kind, zrv_string_view name, uint32_t wi
     return ZRV_STATUS_OK;
 }
 
-zrv_machine_operand zrv_cg_op_label(uint32_t label_kind, uint32_t number) {
-    zrv_machine_operand operand{};
-    operand.kind = ZRV_OPND_LABEL;
-    operand.label_kind = static_cast<uint8_t>(label_kind);
-    operand.label_number = number;
-    return operand;
-}
-
 zrv_status zrv_cg_op_label_copy(zrv_string_view name, zrv_machine_operand* out) {
     return op_named_copy(ZRV_OPND_LABEL, name, 0, out);
 }
 
 zrv_status zrv_cg_op_symbol_copy(zrv_string_view name, uint32_t width, zrv_machine_operand* out) {
     return op_named_copy(ZRV_OPND_SYMBOL, name, width, out);
-}
-
-zrv_machine_instr zrv_cg_make_instr0(uint32_t opcode) {
-    zrv_machine_instr instr{};
-    instr.opcode = opcode;
-    return instr;
-}
-
-zrv_machine_instr zrv_cg_make_instr1(uint32_t opcode, zrv_machine_operand op0) {
-    zrv_machine_instr instr = zrv_cg_make_instr0(opcode);
-    instr.operands[0] = op0;
-    instr.operand_count = 1;
-    return instr;
-}
-
-zrv_machine_instr zrv_cg_make_instr2(uint32_t opcode, zrv_machine_operand op0,
-                                     zrv_machine_operand op1) {
-    zrv_machine_instr instr = zrv_cg_make_instr1(opcode, op0);
-    instr.operands[1] = op1;
-    instr.operand_count = 2;
-    return instr;
-}
-
-zrv_machine_instr zrv_cg_make_instr3(uint32_t opcode, zrv_machine_operand op0,
-                                     zrv_machine_operand op1, zrv_machine_operand op2) {
-    zrv_machine_instr instr = zrv_cg_make_instr2(opcode, op0, op1);
-    instr.operands[2] = op2;
-    instr.operand_count = 3;
-    return instr;
 }
 
 zrv_status zrv_cg_append_instr(zrv_machine_block* block, zrv_machine_instr* instr) {
@@ -236,6 +171,45 @@ zrv_status zrv_cg_append_instr(zrv_machine_block* block, zrv_machine_instr* inst
     else
         *instr = zrv_machine_instr{};  // the block owns the names now
     return status;
+}
+
+namespace {
+
+// The next record of the block when it has room, else null.
+zrv_machine_instr* next_slot(zrv_machine_block* block) {
+    zrv_buffer* instructions = &block->instructions;
+    if (instructions->element_size != sizeof(zrv_machine_instr) || instructions->count >= instructions->capacity)
+        return nullptr;
+    return static_cast<zrv_machine_instr*>(instructions->data) + instructions->count++;
+}
+
+}  // namespace
+
+zrv_status zrv_cg_append1(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0) {
+    if (zrv_machine_instr* slot = block == nullptr ? nullptr : next_slot(block)) {
+        slot->opcode = opcode;
+        slot->operand_count = 1;
+        slot->operands[0] = op0;
+        slot->operands[1] = zrv_machine_operand{};
+        slot->operands[2] = zrv_machine_operand{};
+        return ZRV_STATUS_OK;
+    }
+    zrv_machine_instr instr = zrv_cg_make_instr1(opcode, op0);
+    return zrv_cg_append_instr(block, &instr);
+}
+
+zrv_status zrv_cg_append2(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0,
+                          zrv_machine_operand op1) {
+    if (zrv_machine_instr* slot = block == nullptr ? nullptr : next_slot(block)) {
+        slot->opcode = opcode;
+        slot->operand_count = 2;
+        slot->operands[0] = op0;
+        slot->operands[1] = op1;
+        slot->operands[2] = zrv_machine_operand{};
+        return ZRV_STATUS_OK;
+    }
+    zrv_machine_instr instr = zrv_cg_make_instr2(opcode, op0, op1);
+    return zrv_cg_append_instr(block, &instr);
 }
 
 // ---- release ------------------------------------------------------------------

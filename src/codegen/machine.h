@@ -293,25 +293,82 @@ zrv_status zrv_cg_make_function_name(zrv_string_view ir_name, uint32_t function_
 
 // ---- operands and instructions ----------------------------------------------
 
-zrv_machine_operand zrv_cg_op_none();
-zrv_machine_operand zrv_cg_op_reg(uint32_t reg, uint32_t width);
-zrv_machine_operand zrv_cg_op_imm(int64_t value, uint32_t width);
-zrv_machine_operand zrv_cg_op_mem(uint32_t base, int32_t displacement, uint32_t width);
+// Inline: selection builds several of these for every IR instruction.
+inline zrv_machine_operand zrv_cg_op_none() { return zrv_machine_operand{}; }
+
+inline zrv_machine_operand zrv_cg_op_reg(uint32_t reg, uint32_t width) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_REG;
+    operand.reg = static_cast<uint8_t>(reg);
+    operand.width = static_cast<uint8_t>(width);
+    return operand;
+}
+
+inline zrv_machine_operand zrv_cg_op_imm(int64_t value, uint32_t width) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_IMM;
+    operand.imm = value;
+    operand.width = static_cast<uint8_t>(width);
+    return operand;
+}
+
+inline zrv_machine_operand zrv_cg_op_mem(uint32_t base, int32_t displacement, uint32_t width) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_MEM;
+    operand.base = static_cast<uint8_t>(base);
+    operand.scale = 1;
+    operand.displacement = displacement;
+    operand.width = static_cast<uint8_t>(width);
+    return operand;
+}
+
 // A numbered label: nothing is allocated, and copies of the operand need no release.
-zrv_machine_operand zrv_cg_op_label(uint32_t label_kind, uint32_t number);
+inline zrv_machine_operand zrv_cg_op_label(uint32_t label_kind, uint32_t number) {
+    zrv_machine_operand operand{};
+    operand.kind = ZRV_OPND_LABEL;
+    operand.label_kind = static_cast<uint8_t>(label_kind);
+    operand.label_number = number;
+    return operand;
+}
 // A named label owning a copy of the text.
 zrv_status zrv_cg_op_label_copy(zrv_string_view name, zrv_machine_operand* out);
 zrv_status zrv_cg_op_symbol_copy(zrv_string_view name, uint32_t width, zrv_machine_operand* out);
 
 // The operands are moved in: the instruction owns their names afterwards.
-zrv_machine_instr zrv_cg_make_instr0(uint32_t opcode);
-zrv_machine_instr zrv_cg_make_instr1(uint32_t opcode, zrv_machine_operand op0);
-zrv_machine_instr zrv_cg_make_instr2(uint32_t opcode, zrv_machine_operand op0,
-                                     zrv_machine_operand op1);
-zrv_machine_instr zrv_cg_make_instr3(uint32_t opcode, zrv_machine_operand op0,
-                                     zrv_machine_operand op1, zrv_machine_operand op2);
+inline zrv_machine_instr zrv_cg_make_instr0(uint32_t opcode) {
+    zrv_machine_instr instr{};
+    instr.opcode = opcode;
+    return instr;
+}
+
+inline zrv_machine_instr zrv_cg_make_instr1(uint32_t opcode, zrv_machine_operand op0) {
+    zrv_machine_instr instr = zrv_cg_make_instr0(opcode);
+    instr.operands[0] = op0;
+    instr.operand_count = 1;
+    return instr;
+}
+
+inline zrv_machine_instr zrv_cg_make_instr2(uint32_t opcode, zrv_machine_operand op0, zrv_machine_operand op1) {
+    zrv_machine_instr instr = zrv_cg_make_instr1(opcode, op0);
+    instr.operands[1] = op1;
+    instr.operand_count = 2;
+    return instr;
+}
+
+inline zrv_machine_instr zrv_cg_make_instr3(uint32_t opcode, zrv_machine_operand op0, zrv_machine_operand op1,
+                                            zrv_machine_operand op2) {
+    zrv_machine_instr instr = zrv_cg_make_instr2(opcode, op0, op1);
+    instr.operands[2] = op2;
+    instr.operand_count = 3;
+    return instr;
+}
 // Appends; on failure the instruction's names are released.
 zrv_status zrv_cg_append_instr(zrv_machine_block* block, zrv_machine_instr* instr);
+// Appends the instruction built in place in the block (no record is built and copied when the
+// block has room); the operands' names move into it. On failure they are released.
+zrv_status zrv_cg_append1(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0);
+zrv_status zrv_cg_append2(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0,
+                          zrv_machine_operand op1);
 
 // ---- release ------------------------------------------------------------------
 

@@ -42,6 +42,21 @@ bool frame_displacement(const zrv_value_location* location, int32_t* out) {
     return true;
 }
 
+// Width, size and alignment of a type from one look-up, as the separate queries give them.
+struct type_shape {
+    uint32_t width;
+    uint32_t size;
+    uint32_t align;
+};
+
+type_shape shape_of(const zrv_buffer* types, uint32_t id) {
+    zrv_ir_type scratch{};
+    const zrv_ir_type* type = zrv_cg_find_type(types, id, &scratch);
+    if (type == nullptr)
+        return {32, 4, 4};
+    return {zrv_cg_kind_width_bits(type->kind), type->size == 0 ? 4 : type->size, type->align == 0 ? 4 : type->align};
+}
+
 zrv_status append(zrv_machine_block* block, zrv_machine_instr instr) {
     return zrv_cg_append_instr(block, &instr);
 }
@@ -107,17 +122,6 @@ zrv_status zrv_cg_ensure_loc_capacity(zrv_cg_function_ctx* ctx, uint32_t id) {
     return zrv_buffer_resize(&ctx->locations, index + 1);
 }
 
-zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id) {
-    if (ctx == nullptr || !zrv_buffer_holds<zrv_value_location>(&ctx->locations) || id < ctx->base_value ||
-        id - ctx->base_value >= ctx->locations.count)
-        return nullptr;
-    return zrv_buffer_at<zrv_value_location>(&ctx->locations, id - ctx->base_value);
-}
-
-const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint32_t id) {
-    return zrv_cg_loc_mut(const_cast<zrv_cg_function_ctx*>(ctx), id);
-}
-
 zrv_status zrv_cg_allocate_local(zrv_cg_function_ctx* ctx, uint32_t size, uint32_t alignment,
                                  uint32_t* out_offset) {
     if (ctx == nullptr || out_offset == nullptr)
@@ -157,10 +161,11 @@ zrv_status zrv_cg_set_imm_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t ty
                               int64_t value) {
     zrv_value_location* location = nullptr;
     ZRV_TRY(fresh_location(ctx, id, &location));
+    type_shape shape = shape_of(ctx->types, type);
     location->kind = ZRV_LOC_IMM;
     location->type = type;
-    location->width = zrv_cg_effective_width_bits(ctx->types, type);
-    location->size = zrv_cg_type_size(ctx->types, type);
+    location->width = shape.width;
+    location->size = shape.size;
     location->immediate = value;
     return ZRV_STATUS_OK;
 }
@@ -185,16 +190,18 @@ zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
     // Copy the source first: growing the table may move it, and it may be the target itself.
     zrv_value_location copy = *source;
     copy.symbol = zrv_owned_string{};
-    ZRV_TRY(zrv_owned_string_assign(&copy.symbol, zrv_sv(source->symbol)));
+    if (source->symbol.length != 0)
+        ZRV_TRY(zrv_owned_string_assign(&copy.symbol, zrv_sv(source->symbol)));
     zrv_value_location* location = nullptr;
     zrv_status status = fresh_location(ctx, id, &location);
     if (status != ZRV_STATUS_OK) {
         zrv_owned_string_release(&copy.symbol);
         return status;
     }
+    type_shape shape = shape_of(ctx->types, type);
     copy.type = type;
-    copy.width = zrv_cg_effective_width_bits(ctx->types, type);
-    copy.size = zrv_cg_type_size(ctx->types, type);
+    copy.width = shape.width;
+    copy.size = shape.size;
     *location = copy;
     return ZRV_STATUS_OK;
 }
@@ -222,9 +229,10 @@ zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint3
     zrv_value_location* location = nullptr;
     ZRV_TRY(location_of(ctx, id, &location));
     if (location->kind != ZRV_LOC_STACK) {
-        uint32_t width = zrv_cg_effective_width_bits(ctx->types, type);
-        uint32_t size = zrv_cg_type_size(ctx->types, type);
-        uint32_t alignment = zrv_cg_type_align(ctx->types, type);
+        type_shape shape = shape_of(ctx->types, type);
+        uint32_t width = shape.width;
+        uint32_t size = shape.size;
+        uint32_t alignment = shape.align;
         // Narrow integers are held as 32 bits; 64- and 80-bit values keep their own shape in
         // whole words (an EXTENDED value takes 12 bytes), so every slot stays word-aligned.
         size = size < 4 ? 4 : (size + 3u) & ~3u;
@@ -255,8 +263,7 @@ zrv_status zrv_cg_emit_location_read(zrv_machine_block* block,
         width = location->width == 0 ? 32 : location->width;
     switch (location->kind) {
     case ZRV_LOC_IMM:
-        return append(block, zrv_cg_make_instr2(ZRV_MOP_MOV, zrv_cg_op_reg(reg, width),
-                                                zrv_cg_op_imm(location->immediate, width)));
+        return zrv_cg_append2(block, ZRV_MOP_MOV, zrv_cg_op_reg(reg, width), zrv_cg_op_imm(location->immediate, width));
     case ZRV_LOC_STACK:
     case ZRV_LOC_PARAM:
     case ZRV_LOC_STACK_ADDR: {
@@ -265,10 +272,9 @@ zrv_status zrv_cg_emit_location_read(zrv_machine_block* block,
             return ZRV_STATUS_LIMIT_EXCEEDED;
         if (location->kind == ZRV_LOC_STACK_ADDR) {
             memory.width = 32;
-            return append(block,
-                          zrv_cg_make_instr2(ZRV_MOP_LEA, zrv_cg_op_reg(reg, 32), memory));
+            return zrv_cg_append2(block, ZRV_MOP_LEA, zrv_cg_op_reg(reg, 32), memory);
         }
-        return append(block, zrv_cg_make_instr2(ZRV_MOP_MOV, zrv_cg_op_reg(reg, width), memory));
+        return zrv_cg_append2(block, ZRV_MOP_MOV, zrv_cg_op_reg(reg, width), memory);
     }
     case ZRV_LOC_SYMBOL_ADDR: {
         zrv_machine_operand symbol{};

@@ -71,8 +71,16 @@ zrv_status zrv_cg_make_temp_label(zrv_cg_function_ctx* ctx, uint32_t label_kind,
 zrv_status zrv_cg_make_temp_name(zrv_cg_function_ctx* ctx, const char* prefix, zrv_owned_string* out);
 
 zrv_status zrv_cg_ensure_loc_capacity(zrv_cg_function_ctx* ctx, uint32_t id);
-zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id);
-const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint32_t id);
+// Inline: every operand of every IR instruction is looked up here.
+inline zrv_value_location* zrv_cg_loc_mut(zrv_cg_function_ctx* ctx, uint32_t id) {
+    if (ctx == nullptr || !zrv_buffer_holds<zrv_value_location>(&ctx->locations) || id < ctx->base_value ||
+        id - ctx->base_value >= ctx->locations.count)
+        return nullptr;
+    return zrv_buffer_at<zrv_value_location>(&ctx->locations, id - ctx->base_value);
+}
+inline const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint32_t id) {
+    return zrv_cg_loc_mut(const_cast<zrv_cg_function_ctx*>(ctx), id);
+}
 
 // Hands out a stack slot; out_offset is its distance below EBP.
 zrv_status zrv_cg_allocate_local(zrv_cg_function_ctx* ctx, uint32_t size, uint32_t alignment,

@@ -32,6 +32,13 @@ constexpr builtin_shape kBuiltinShapes[kLastBuiltinKind + 1] = {
 
 const zrv_ir_type* zrv_cg_find_type(const zrv_buffer* table, uint32_t id, zrv_ir_type* scratch) {
     if (zrv_buffer_holds<zrv_ir_type>(table)) {
+        // The table is built in id order from 1, so the record is almost always at id - 1 with
+        // its predecessor's id one lower; anything else is searched as before.
+        if (id >= 1 && id <= table->count) {
+            const zrv_ir_type* guess = zrv_buffer_at<zrv_ir_type>(table, id - 1);
+            if (guess->id == id && (id == 1 || (guess - 1)->id == id - 1))
+                return guess;
+        }
         for (size_t i = 0; i < table->count; ++i) {
             const zrv_ir_type* type = zrv_buffer_at<zrv_ir_type>(table, i);
             if (type->id == id)
@@ -74,7 +81,11 @@ bool zrv_cg_type_is_float(const zrv_buffer* table, uint32_t id) {
 }
 
 uint32_t zrv_cg_effective_width_bits(const zrv_buffer* table, uint32_t id) {
-    switch (zrv_cg_type_kind(table, id)) {
+    return zrv_cg_kind_width_bits(zrv_cg_type_kind(table, id));
+}
+
+uint32_t zrv_cg_kind_width_bits(uint32_t kind) {
+    switch (kind) {
     case kKindVoid:
         return 0;
     case kKindI64:

@@ -16,3 +16,5 @@ uint32_t zrv_cg_type_align(const zrv_buffer* table, uint32_t id);  // 4 when unk
 bool zrv_cg_type_is_float(const zrv_buffer* table, uint32_t id);
 // Bits a value of this type occupies: 0 void, 64 i64/f64, 80 f80, 32 everything else.
 uint32_t zrv_cg_effective_width_bits(const zrv_buffer* table, uint32_t id);
+// The same for a type of this kind.
+uint32_t zrv_cg_kind_width_bits(uint32_t kind);

@@ -12,8 +12,12 @@ void zrv_pp_sweep(zrv_machine_function* function) {
         if (block->instructions.count == 0)
             continue;
         zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
+        size_t count = block->instructions.count;
+        // Most blocks lost nothing: only what follows the first removed instruction moves.
         size_t kept = 0;
-        for (size_t i = 0; i < block->instructions.count; ++i)
+        while (kept < count && items[kept].opcode != ZRV_MOP_NONE)
+            ++kept;
+        for (size_t i = kept; i < count; ++i)
             if (items[i].opcode != ZRV_MOP_NONE)
                 items[kept++] = items[i];
         block->instructions.count = kept;

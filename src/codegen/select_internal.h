@@ -20,8 +20,8 @@ zrv_status zrv_cg_emit0(zrv_machine_block* block, uint32_t opcode);
 zrv_status zrv_cg_emit1(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0);
 zrv_status zrv_cg_emit2(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0,
                         zrv_machine_operand op1);
-zrv_machine_operand zrv_cg_reg32(uint32_t reg);
-zrv_machine_operand zrv_cg_imm32(int64_t value);
+inline zrv_machine_operand zrv_cg_reg32(uint32_t reg) { return zrv_cg_op_reg(reg, 32); }
+inline zrv_machine_operand zrv_cg_imm32(int64_t value) { return zrv_cg_op_imm(value, 32); }
 
 // ---- values -------------------------------------------------------------------------
 
@@ -46,9 +46,18 @@ zrv_status zrv_cg_store_eax_result(zrv_cg_function_ctx* ctx, zrv_machine_block* 
 // A hidden 4-byte frame slot, allocated on first use; *offset keeps it.
 zrv_status zrv_cg_hidden_slot(zrv_cg_function_ctx* ctx, uint32_t* offset);
 
-size_t zrv_cg_operand_count(const zrv_ir_instruction* instr);
+// Inline, as the IR's own accessors read the same fields: selection asks for every operand.
+inline size_t zrv_cg_operand_count(const zrv_ir_instruction* instr) {
+    if (instr == nullptr || !zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
+        return 0;
+    return instr->operands.count;
+}
 // Value and type of operand i (the instruction has at least i + 1 operands).
-const zrv_ir_operand* zrv_cg_operand(const zrv_ir_instruction* instr, size_t i);
+inline const zrv_ir_operand* zrv_cg_operand(const zrv_ir_instruction* instr, size_t i) {
+    if (i >= zrv_cg_operand_count(instr))
+        return nullptr;
+    return zrv_buffer_at<zrv_ir_operand>(&instr->operands, i);
+}
 bool zrv_cg_is_float(const zrv_cg_function_ctx* ctx, uint32_t type);
 
 // Translates one IR function into a machine function appended to the module; callee (may be

@@ -11,23 +11,12 @@ zrv_status zrv_cg_emit0(zrv_machine_block* block, uint32_t opcode) {
 }
 
 zrv_status zrv_cg_emit1(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0) {
-    return zrv_cg_append(block, zrv_cg_make_instr1(opcode, op0));
+    return zrv_cg_append1(block, opcode, op0);
 }
 
 zrv_status zrv_cg_emit2(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0,
                         zrv_machine_operand op1) {
-    return zrv_cg_append(block, zrv_cg_make_instr2(opcode, op0, op1));
-}
-
-zrv_machine_operand zrv_cg_reg32(uint32_t reg) { return zrv_cg_op_reg(reg, 32); }
-zrv_machine_operand zrv_cg_imm32(int64_t value) { return zrv_cg_op_imm(value, 32); }
-
-size_t zrv_cg_operand_count(const zrv_ir_instruction* instr) {
-    return zrv_ir_instruction_operand_count(instr);
-}
-
-const zrv_ir_operand* zrv_cg_operand(const zrv_ir_instruction* instr, size_t i) {
-    return zrv_ir_instruction_operand(instr, i);
+    return zrv_cg_append2(block, opcode, op0, op1);
 }
 
 bool zrv_cg_is_float(const zrv_cg_function_ctx* ctx, uint32_t type) {
