@@ -40,10 +40,11 @@ bool is_plain_store(const zrv_machine_instr* instr) {
 
 }  // namespace
 
-bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function) {
+bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, std::vector<uint8_t>* scratch) {
     if (function->value_slots.count == 0)
         return false;
-    std::vector<uint8_t> read(function->value_slots.count + 1, 0);
+    std::vector<uint8_t>& read = *scratch;
+    read.assign(function->value_slots.count + 1, 0);
     for (size_t b = 0; b < function->blocks.count; ++b) {
         const zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
         for (size_t i = 0; i < block->instructions.count; ++i) {

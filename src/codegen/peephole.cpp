@@ -2,6 +2,7 @@
 #include "codegen/peephole.h"
 
 #include <cstring>
+#include <vector>
 
 #include "codegen/codegen.h"
 #include "codegen/peephole_internal.h"
@@ -73,6 +74,8 @@ bool any_instruction(const zrv_machine_function* function, bool (*wanted)(const 
 }
 
 bool is_lea(const zrv_machine_instr* instr) { return instr->opcode == ZRV_MOP_LEA; }
+
+bool is_x87(const zrv_machine_instr* instr) { return zrv_mop_is_x87(instr->opcode); }
 
 bool is_register_copy(const zrv_machine_instr* instr) {
     return instr->opcode == ZRV_MOP_MOV && instr->operands[0].kind == ZRV_OPND_REG &&
@@ -149,6 +152,13 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
     ZRV_TRY(zrv_pp_inline_division(function, &changed));
     zrv_pp_view view;
     view_state state = VIEW_STALE;
+    // The rewrites that scan the whole function on their own skip what they cannot act on: the
+    // x87 copies need x87 code (no rewrite makes any), and dead slot stores are looked for again
+    // only after some other rewrite changed the code (dropping them leaves no new ones).
+    const bool has_x87 = any_instruction(function, is_x87);
+    uint64_t edits = 0;
+    uint64_t slots_checked_after = UINT64_MAX;
+    std::vector<uint8_t> slot_reads;
     constexpr view_rewrite kRewrites[] = {zrv_pp_fold_addresses, zrv_pp_forward_stores, zrv_pp_propagate_copies,
                                           zrv_pp_drop_dead_register_writes, zrv_pp_fuse_compare_branches};
     // Each round can only shorten the code, so this ends; the bound keeps odd shapes cheap.
@@ -164,17 +174,24 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
         last_count = count;
         changed = false;
         for (view_rewrite rewrite : kRewrites) {
-            if (run_on_view(function, &view, &state, rewrite))
+            if (run_on_view(function, &view, &state, rewrite)) {
                 changed = true;
-            if (rewrite == zrv_pp_forward_stores && zrv_pp_drop_dead_slot_stores(function)) {
-                zrv_pp_sweep(function);
-                state = VIEW_STALE;
-                changed = true;
+                ++edits;
             }
-            if (rewrite == zrv_pp_forward_stores && zrv_pp_forward_x87_copies(function)) {
+            if (rewrite != zrv_pp_forward_stores)
+                continue;
+            if (slots_checked_after != edits && zrv_pp_drop_dead_slot_stores(function, &slot_reads)) {
                 zrv_pp_sweep(function);
                 state = VIEW_STALE;
                 changed = true;
+                ++edits;
+            }
+            slots_checked_after = edits;
+            if (has_x87 && zrv_pp_forward_x87_copies(function)) {
+                zrv_pp_sweep(function);
+                state = VIEW_STALE;
+                changed = true;
+                ++edits;
             }
         }
         if (!changed)

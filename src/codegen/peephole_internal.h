@@ -50,6 +50,15 @@ struct zrv_pp_labels {
     std::vector<slot> slots;  // open addressing; the count is a power of two
     std::string text;
     size_t count = 0;
+    // Numbered labels are counted from a few numbers up (block ids, the temporary counter), so
+    // each kind has a table indexed by the number less the first number seen since the last
+    // clear; a number below that, or far above, goes to the hashed slots.
+    struct numbered {
+        bool based = false;
+        uint32_t base = 0;
+        std::vector<slot> slots;  // hash 0: no such label
+    };
+    numbered by_kind[ZRV_LABEL_KIND_COUNT];
 };
 void zrv_pp_labels_clear(zrv_pp_labels* labels, size_t expected);
 // The slot of the label operand, made when missing.
@@ -99,7 +108,8 @@ bool zrv_pp_forward_stores(zrv_pp_view* view);
 bool zrv_pp_propagate_copies(zrv_pp_view* view);
 bool zrv_pp_drop_dead_register_writes(zrv_pp_view* view);
 bool zrv_pp_fuse_compare_branches(zrv_pp_view* view);
-bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function);
+// scratch: storage kept from one call to the next.
+bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, std::vector<uint8_t>* scratch);
 // Floating operations read a variable directly instead of its copy in a value slot.
 bool zrv_pp_forward_x87_copies(zrv_machine_function* function);
 zrv_status zrv_pp_inline_division(zrv_machine_function* function, bool* changed);

@@ -241,9 +241,59 @@ bool slot_names(const zrv_pp_labels* labels, const zrv_pp_labels::slot& slot, co
     return (slot.key & 0xFFFFFFFFu) == name.size() && labels->text.compare(slot.key >> 32, name.size(), name) == 0;
 }
 
+// Numbers this far above the first one of their kind are hashed rather than given a table entry.
+constexpr uint32_t kNumberedSpan = 1u << 20;
+
+// The table entry of a numbered label, made when `make`; null when the label is hashed instead
+// (or, when not making, is absent).
+zrv_pp_labels::slot* numbered_slot(zrv_pp_labels* labels, const zrv_machine_operand* label, bool make) {
+    if (label->label_kind == ZRV_LABEL_NAMED || label->label_kind >= ZRV_LABEL_KIND_COUNT)
+        return nullptr;
+    zrv_pp_labels::numbered& table = labels->by_kind[label->label_kind];
+    uint32_t number = label->label_number;
+    if (!table.based) {
+        if (!make)
+            return nullptr;
+        table.based = true;
+        table.base = number;
+    }
+    if (number < table.base || number - table.base >= kNumberedSpan)
+        return nullptr;
+    size_t index = number - table.base;
+    if (index >= table.slots.size()) {
+        if (!make)
+            return nullptr;
+        size_t size = table.slots.size() < 16 ? 16 : table.slots.size();
+        while (size <= index)
+            size *= 2;
+        table.slots.resize(size, zrv_pp_labels::slot{});
+    }
+    zrv_pp_labels::slot* slot = &table.slots[index];
+    if (slot->hash == 0) {
+        if (!make)
+            return nullptr;
+        uint64_t key = uint64_t{label->label_kind} << 32 | number;
+        *slot = zrv_pp_labels::slot{1, key, zrv_pp_labels::kNotPlaced, 0, 0};
+    }
+    return slot;
+}
+
+// Whether the numbered label belongs in its kind's table (so it is never among the hashed ones).
+bool in_numbered_range(const zrv_pp_labels* labels, const zrv_machine_operand* label) {
+    if (label->label_kind == ZRV_LABEL_NAMED || label->label_kind >= ZRV_LABEL_KIND_COUNT)
+        return false;
+    const zrv_pp_labels::numbered& table = labels->by_kind[label->label_kind];
+    return table.based && label->label_number >= table.base && label->label_number - table.base < kNumberedSpan;
+}
+
 }  // namespace
 
 void zrv_pp_labels_clear(zrv_pp_labels* labels, size_t expected) {
+    for (zrv_pp_labels::numbered& table : labels->by_kind) {
+        if (table.based)
+            std::fill(table.slots.begin(), table.slots.end(), zrv_pp_labels::slot{});
+        table.based = false;
+    }
     size_t wanted = 16;
     while (wanted < expected * 2)
         wanted *= 2;
@@ -255,6 +305,8 @@ void zrv_pp_labels_clear(zrv_pp_labels* labels, size_t expected) {
 }
 
 const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, const zrv_machine_operand* label) {
+    if (in_numbered_range(labels, label))
+        return numbered_slot(const_cast<zrv_pp_labels*>(labels), label, false);
     if (labels->slots.empty())
         return nullptr;
     label_key key = key_of(label);
@@ -269,6 +321,8 @@ const zrv_pp_labels::slot* zrv_pp_labels_find(const zrv_pp_labels* labels, const
 }
 
 zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, const zrv_machine_operand* label) {
+    if (zrv_pp_labels::slot* slot = numbered_slot(labels, label, true))
+        return slot;
     // Kept at most half full, so probes stay short and always end at an empty slot.
     if (labels->slots.empty() || (labels->count + 1) * 2 > labels->slots.size()) {
         std::vector<zrv_pp_labels::slot> old;
