@@ -31,17 +31,6 @@ zrv_status fresh_location(zrv_cg_function_ctx* ctx, uint32_t id, zrv_value_locat
     return ZRV_STATUS_OK;
 }
 
-// EBP-relative displacement of a frame location, or false when it leaves the 32-bit range.
-bool frame_displacement(const zrv_value_location* location, int32_t* out) {
-    int64_t displacement = location->kind == ZRV_LOC_PARAM
-                               ? static_cast<int64_t>(location->offset) + location->extra
-                               : static_cast<int64_t>(location->extra) - location->offset;
-    if (displacement < INT32_MIN || displacement > INT32_MAX)
-        return false;
-    *out = static_cast<int32_t>(displacement);
-    return true;
-}
-
 // Width, size and alignment of a type from one look-up, as the separate queries give them.
 struct type_shape {
     uint32_t width;
@@ -138,23 +127,6 @@ zrv_status zrv_cg_allocate_local(zrv_cg_function_ctx* ctx, uint32_t size, uint32
     ctx->locals_size = static_cast<uint32_t>(offset);
     *out_offset = ctx->locals_size;
     return ZRV_STATUS_OK;
-}
-
-zrv_machine_operand zrv_cg_mem_for_loc(const zrv_value_location* location, uint32_t width) {
-    if (location == nullptr)
-        return zrv_cg_op_none();
-    switch (location->kind) {
-    case ZRV_LOC_STACK:
-    case ZRV_LOC_PARAM:
-    case ZRV_LOC_STACK_ADDR: {
-        int32_t displacement = 0;
-        if (!frame_displacement(location, &displacement))
-            return zrv_cg_op_none();
-        return zrv_cg_op_mem(ZRV_REG_EBP, displacement, width);
-    }
-    default:
-        return zrv_cg_op_none();
-    }
 }
 
 zrv_status zrv_cg_set_imm_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,

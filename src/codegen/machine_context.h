@@ -86,8 +86,26 @@ inline const zrv_value_location* zrv_cg_loc(const zrv_cg_function_ctx* ctx, uint
 zrv_status zrv_cg_allocate_local(zrv_cg_function_ctx* ctx, uint32_t size, uint32_t alignment,
                                  uint32_t* out_offset);
 
-// Memory operand of a stack slot, stack area or parameter; kind none for anything else.
-zrv_machine_operand zrv_cg_mem_for_loc(const zrv_value_location* location, uint32_t width);
+// Memory operand of a stack slot, stack area or parameter; kind none for anything else (or when
+// the EBP-relative displacement leaves the 32-bit range). Inline: most operands come from here.
+inline zrv_machine_operand zrv_cg_mem_for_loc(const zrv_value_location* location, uint32_t width) {
+    if (location == nullptr)
+        return zrv_cg_op_none();
+    switch (location->kind) {
+    case ZRV_LOC_STACK:
+    case ZRV_LOC_PARAM:
+    case ZRV_LOC_STACK_ADDR: {
+        int64_t displacement = location->kind == ZRV_LOC_PARAM
+                                   ? static_cast<int64_t>(location->offset) + location->extra
+                                   : static_cast<int64_t>(location->extra) - location->offset;
+        if (displacement < INT32_MIN || displacement > INT32_MAX)
+            return zrv_cg_op_none();
+        return zrv_cg_op_mem(ZRV_REG_EBP, static_cast<int32_t>(displacement), width);
+    }
+    default:
+        return zrv_cg_op_none();
+    }
+}
 
 zrv_status zrv_cg_set_imm_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t type,
                               int64_t value);

@@ -27,12 +27,20 @@ zrv_use_def zrv_pp_use_def(const zrv_machine_instr* instr);
 zrv_regset zrv_pp_modified_regs(const zrv_machine_instr* instr);
 // The same for a caller that already has the instruction's zrv_pp_use_def.
 zrv_regset zrv_pp_modified_regs_given(const zrv_machine_instr* instr, zrv_use_def ud);
-bool zrv_pp_is_jump(uint32_t opcode);
-bool zrv_pp_is_conditional_jump(uint32_t opcode);
+inline bool zrv_pp_is_conditional_jump(uint32_t opcode) {
+    return (opcode >= ZRV_MOP_JE && opcode <= ZRV_MOP_JGE) || (opcode >= ZRV_MOP_JO && opcode <= ZRV_MOP_JNP);
+}
+inline bool zrv_pp_is_jump(uint32_t opcode) { return opcode == ZRV_MOP_JMP || zrv_pp_is_conditional_jump(opcode); }
 // Whether operand 0 is written (for memory: the instruction stores there).
 bool zrv_pp_writes_operand0(uint32_t opcode);
 // Registers an operand reads: the register itself, or a memory operand's base and index.
-zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand);
+inline zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand) {
+    if (operand->kind == ZRV_OPND_REG)
+        return zrv_reg_bit(operand->reg);
+    if (operand->kind == ZRV_OPND_MEM)
+        return zrv_reg_bit(operand->base) | zrv_reg_bit(operand->index);
+    return 0;
+}
 
 // The function's labels: where each is placed (the first instruction at it) and how many jumps
 // name it. A numbered label is known by its kind and number; the text of a named one is copied
@@ -75,6 +83,7 @@ struct zrv_pp_view {
     // Where control goes after each instruction and what it reads and writes, as liveness used
     // them; kept from one build to the next so that a rebuild allocates nothing new.
     struct flow {
+        flow() {}  // left unset: every build writes each one it uses before reading it
         size_t next[2];
         size_t count;
         zrv_use_def use_def;
@@ -96,11 +105,28 @@ zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index);
 
 // Instructions marked ZRV_MOP_NONE by a rewrite are removed from their blocks.
 void zrv_pp_sweep(zrv_machine_function* function);
-void zrv_pp_kill(zrv_machine_instr* instr);
-bool zrv_pp_same_memory(const zrv_machine_operand* a, const zrv_machine_operand* b);
-bool zrv_pp_is_reg(const zrv_machine_operand* operand, uint32_t reg);
+// Inline, as every rewrite asks these of most operands it looks at.
+inline void zrv_pp_kill(zrv_machine_instr* instr) {
+    for (zrv_machine_operand& operand : instr->operands)
+        if (operand.name.data != nullptr)
+            zrv_owned_string_release(&operand.name);
+    *instr = zrv_machine_instr{};
+}
+
+inline bool zrv_pp_same_memory(const zrv_machine_operand* a, const zrv_machine_operand* b) {
+    return a->kind == ZRV_OPND_MEM && b->kind == ZRV_OPND_MEM && a->base == b->base && a->index == b->index &&
+           (a->index == ZRV_REG_NONE || (a->scale == 0 ? 1 : a->scale) == (b->scale == 0 ? 1 : b->scale)) &&
+           a->displacement == b->displacement && a->width == b->width;
+}
+
+inline bool zrv_pp_is_reg(const zrv_machine_operand* operand, uint32_t reg) {
+    return operand->kind == ZRV_OPND_REG && operand->reg == reg && (operand->width == 0 || operand->width == 32);
+}
+
 // [EBP + displacement] with no index register.
-bool zrv_pp_is_frame_slot(const zrv_machine_operand* operand);
+inline bool zrv_pp_is_frame_slot(const zrv_machine_operand* operand) {
+    return operand->kind == ZRV_OPND_MEM && operand->base == ZRV_REG_EBP && operand->index == ZRV_REG_NONE;
+}
 
 // The rewrites; each returns true when it changed something.
 bool zrv_pp_fold_addresses(zrv_pp_view* view);

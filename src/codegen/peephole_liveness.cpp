@@ -32,19 +32,6 @@ zrv_regset whole_write(const zrv_machine_operand* operand) {
 
 }  // namespace
 
-zrv_regset zrv_pp_operand_regs(const zrv_machine_operand* operand) {
-    if (operand->kind == ZRV_OPND_REG)
-        return zrv_reg_bit(operand->reg);
-    if (operand->kind == ZRV_OPND_MEM)
-        return zrv_reg_bit(operand->base) | zrv_reg_bit(operand->index);
-    return 0;
-}
-
-bool zrv_pp_is_conditional_jump(uint32_t opcode) {
-    return (opcode >= ZRV_MOP_JE && opcode <= ZRV_MOP_JGE) || (opcode >= ZRV_MOP_JO && opcode <= ZRV_MOP_JNP);
-}
-bool zrv_pp_is_jump(uint32_t opcode) { return opcode == ZRV_MOP_JMP || zrv_pp_is_conditional_jump(opcode); }
-
 bool zrv_pp_writes_operand0(uint32_t opcode) {
     switch (opcode) {
     case ZRV_MOP_MOV: case ZRV_MOP_LEA: case ZRV_MOP_POP: case ZRV_MOP_ADD: case ZRV_MOP_SUB:
@@ -357,6 +344,10 @@ zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, const zrv_machin
 
 void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
+    size_t total = 0;
+    for (size_t b = 0; b < function->blocks.count; ++b)
+        total += zrv_buffer_at<zrv_machine_block>(&function->blocks, b)->instructions.count;
+    view->items.reserve(total);
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
         for (size_t i = 0; i < block->instructions.count; ++i)
@@ -367,6 +358,10 @@ void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
 
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
+    size_t total = 0;
+    for (size_t b = 0; b < function->blocks.count; ++b)
+        total += zrv_buffer_at<zrv_machine_block>(&function->blocks, b)->instructions.count;
+    view->items.reserve(total);
     zrv_pp_labels_clear(&view->labels, view->labels.count);
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
@@ -390,15 +385,15 @@ void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->live_out.assign(n, 0);
     std::vector<zrv_pp_view::flow>& flows = view->flows;
     flows.resize(n);
+    // A target at or before k is already set up when k marks it.
     for (size_t k = 0; k < n; ++k) {
         successors(view, k, flows[k].next, &flows[k].count);
         flows[k].use_def = zrv_pp_use_def(view->items[k].instr);
         flows[k].back_target = 0;
-    }
-    for (size_t k = 0; k < n; ++k)
         for (size_t s = 0; s < flows[k].count; ++s)
             if (flows[k].next[s] <= k)
                 flows[flows[k].next[s]].back_target = 1;
+    }
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t k = n; k-- > 0;) {

@@ -5,27 +5,6 @@
 
 #include "codegen/peephole_internal.h"
 
-void zrv_pp_kill(zrv_machine_instr* instr) {
-    for (zrv_machine_operand& operand : instr->operands)
-        if (operand.name.data != nullptr)
-            zrv_owned_string_release(&operand.name);
-    *instr = zrv_machine_instr{};
-}
-
-bool zrv_pp_is_reg(const zrv_machine_operand* operand, uint32_t reg) {
-    return operand->kind == ZRV_OPND_REG && operand->reg == reg && (operand->width == 0 || operand->width == 32);
-}
-
-bool zrv_pp_is_frame_slot(const zrv_machine_operand* operand) {
-    return operand->kind == ZRV_OPND_MEM && operand->base == ZRV_REG_EBP && operand->index == ZRV_REG_NONE;
-}
-
-bool zrv_pp_same_memory(const zrv_machine_operand* a, const zrv_machine_operand* b) {
-    return a->kind == ZRV_OPND_MEM && b->kind == ZRV_OPND_MEM && a->base == b->base && a->index == b->index &&
-           (a->index == ZRV_REG_NONE || (a->scale == 0 ? 1 : a->scale) == (b->scale == 0 ? 1 : b->scale)) &&
-           a->displacement == b->displacement && a->width == b->width;
-}
-
 namespace {
 
 bool is_scratch(uint32_t reg) { return reg >= ZRV_REG_EAX && reg <= ZRV_REG_EDI; }
