@@ -235,7 +235,8 @@ bool dead_write(const zrv_pp_view* view, size_t i) {
 // The flags of the comparison before decide directly; EAX and the flags of the test must be
 // unused wherever the je leads, and L must have no other way in.
 bool fuse_one(zrv_pp_view* view, size_t i) {
-    if (i + 5 >= view->items.size())
+    // Almost no position starts the pattern: its first instruction is tested before anything else.
+    if (i + 5 >= view->items.size() || !is_mov_reg_imm(view->items[i].instr, ZRV_REG_EAX, 0))
         return false;
     zrv_machine_instr* seq[6];
     for (size_t k = 0; k < 6; ++k) {
