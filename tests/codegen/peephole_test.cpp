@@ -50,6 +50,9 @@ zrv_machine_operand parse_operand(const std::string& text, uint32_t opcode) {
         return zrv_cg_op_imm(std::stoll(text), 32);
     if (text == "__ziva32_exit_1")
         return zrv_cg_op_label(ZRV_LABEL_EXIT, 0);  // the exit block frames add later
+    constexpr const char kBlockPrefix[] = "__ziva32_b_1_";  // blocks selection numbers
+    if (text.rfind(kBlockPrefix, 0) == 0)
+        return zrv_cg_op_label(ZRV_LABEL_BLOCK, static_cast<uint32_t>(std::stoul(text.substr(sizeof kBlockPrefix - 1))));
     zrv_machine_operand named{};
     if (opcode == ZRV_MOP_CALL)
         EXPECT_EQ(zrv_cg_op_symbol_copy(zrv_sv(text.c_str()), 32, &named), ZRV_STATUS_OK);
@@ -84,17 +87,25 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 }
 
 // Blocks separated by " | " are named b0, b1, ...; instructions by "; ". Function id 1, so its
-// exit label is __ziva32_exit_1.
+// exit label is __ziva32_exit_1. Given block ids, the blocks carry numbered labels instead, as
+// selection makes them (__ziva32_b_1_<id>).
 struct function_fixture {
     zrv_machine_function function{};
-    explicit function_fixture(const std::string& code, std::vector<uint32_t> value_slots = {}) {
+    explicit function_fixture(const std::string& code, std::vector<uint32_t> value_slots = {},
+                              std::vector<uint32_t> block_ids = {}) {
         function.id = 1;
         EXPECT_EQ(zrv_buffer_init_for<zrv_machine_block>(&function.blocks, 4), ZRV_STATUS_OK);
         std::vector<std::string> blocks = split(code, " | ");
         for (size_t b = 0; b < blocks.size(); ++b) {
             zrv_machine_block block{};
             block.id = static_cast<uint32_t>(b);
-            EXPECT_EQ(zrv_cg_op_label_copy(zrv_sv(("b" + std::to_string(b)).c_str()), &block.label), ZRV_STATUS_OK);
+            if (b < block_ids.size()) {
+                block.id = block_ids[b];
+                block.label = zrv_cg_op_label(ZRV_LABEL_BLOCK, block_ids[b]);
+            } else {
+                EXPECT_EQ(zrv_cg_op_label_copy(zrv_sv(("b" + std::to_string(b)).c_str()), &block.label),
+                          ZRV_STATUS_OK);
+            }
             EXPECT_EQ(zrv_buffer_init_for<zrv_machine_instr>(&block.instructions, 8), ZRV_STATUS_OK);
             for (const std::string& text : split(blocks[b], "; ")) {
                 zrv_machine_instr instr = parse_instr(text);
@@ -276,6 +287,41 @@ TEST(Peephole, RegistersReadAroundALoopStayWritten) {
     };
     for (const rewrite_case& row : cases)
         check(row);
+}
+
+// Jumps name blocks by number, and the numbers of a function's blocks need not be in order or
+// close together: whatever their numbers, a jump leads to its own block. A register the target
+// reads stays written before the jump; one the target overwrites first is dropped.
+TEST(Peephole, NumberedJumpsLeadToTheirOwnBlocks) {
+    struct numbering {
+        const char* name;
+        std::vector<uint32_t> ids;  // of the blocks in their order in the function
+    };
+    const numbering numberings[] = {
+        {"ascending", {10, 11, 12}},
+        {"descending", {12, 11, 10}},
+        {"the target below the first block", {10, 11, 3}},
+        {"the target far above the others", {10, 11, 10 + (1u << 21)}},
+        {"the other block far above", {10, 10 + (1u << 21), 11}},
+    };
+    for (const numbering& row : numberings) {
+        SCOPED_TRACE(row.name);
+        std::string target = "__ziva32_b_1_" + std::to_string(row.ids[2]);
+        std::string head = "mov ecx,1; cmp eax,0; jne " + target;
+        std::string other = " | mov ecx,7; push ecx; call F; jmp __ziva32_exit_1 | ";
+        std::string reads = head + other + "push ecx; call F; jmp __ziva32_exit_1";
+        std::string overwrites = head + other + "mov ecx,9; push ecx; call F; jmp __ziva32_exit_1";
+        {
+            function_fixture f(reads, {}, row.ids);
+            ASSERT_EQ(zrv_cg_improve_function(&f.function), ZRV_STATUS_OK);
+            EXPECT_EQ(f.text(), reads);
+        }
+        {
+            function_fixture f(overwrites, {}, row.ids);
+            ASSERT_EQ(zrv_cg_improve_function(&f.function), ZRV_STATUS_OK);
+            EXPECT_EQ(f.text(), overwrites.substr(std::string("mov ecx,1; ").size()));
+        }
+    }
 }
 
 TEST(Peephole, JumpsToTheNextBlock) {
