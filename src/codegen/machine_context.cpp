@@ -185,6 +185,11 @@ zrv_status zrv_cg_mark_value_slot(zrv_machine_function* function, uint32_t offse
     if (slots->element_size == 0)
         ZRV_TRY(zrv_buffer_init_for<uint8_t>(slots, 64));
     uint32_t last = offset / 4;
+    // A new slot lies just past the marked ones, and most take one unit: marked at once.
+    if (slots->count == last && size != 0 && size <= 4 && offset != 0 && slots->count < slots->capacity) {
+        static_cast<uint8_t*>(slots->data)[slots->count++] = 1;
+        return ZRV_STATUS_OK;
+    }
     if (slots->count <= last) {
         size_t old = slots->count;
         ZRV_TRY(zrv_buffer_resize(slots, last + 1));

@@ -2,12 +2,6 @@
 
 namespace {
 
-constexpr uint32_t kKindVoid = 0;
-constexpr uint32_t kKindI32 = 4;
-constexpr uint32_t kKindI64 = 5;
-constexpr uint32_t kKindF32 = 6;
-constexpr uint32_t kKindF64 = 7;
-constexpr uint32_t kKindF80 = 8;
 constexpr uint32_t kLastBuiltinKind = 12;
 
 struct builtin_shape {
@@ -30,15 +24,8 @@ constexpr builtin_shape kBuiltinShapes[kLastBuiltinKind + 1] = {
 
 }  // namespace
 
-const zrv_ir_type* zrv_cg_find_type(const zrv_buffer* table, uint32_t id, zrv_ir_type* scratch) {
+const zrv_ir_type* zrv_cg_find_type_searched(const zrv_buffer* table, uint32_t id, zrv_ir_type* scratch) {
     if (zrv_buffer_holds<zrv_ir_type>(table)) {
-        // The table is built in id order from 1, so the record is almost always at id - 1 with
-        // its predecessor's id one lower; anything else is searched as before.
-        if (id >= 1 && id <= table->count) {
-            const zrv_ir_type* guess = zrv_buffer_at<zrv_ir_type>(table, id - 1);
-            if (guess->id == id && (id == 1 || (guess - 1)->id == id - 1))
-                return guess;
-        }
         for (size_t i = 0; i < table->count; ++i) {
             const zrv_ir_type* type = zrv_buffer_at<zrv_ir_type>(table, i);
             if (type->id == id)
@@ -57,11 +44,6 @@ const zrv_ir_type* zrv_cg_find_type(const zrv_buffer* table, uint32_t id, zrv_ir
     return scratch;
 }
 
-uint32_t zrv_cg_type_kind(const zrv_buffer* table, uint32_t id) {
-    zrv_ir_type scratch{};
-    const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
-    return type == nullptr ? kKindI32 : type->kind;
-}
 
 uint32_t zrv_cg_type_size(const zrv_buffer* table, uint32_t id) {
     zrv_ir_type scratch{};
@@ -75,25 +57,4 @@ uint32_t zrv_cg_type_align(const zrv_buffer* table, uint32_t id) {
     return type == nullptr || type->align == 0 ? 4 : type->align;
 }
 
-bool zrv_cg_type_is_float(const zrv_buffer* table, uint32_t id) {
-    uint32_t kind = zrv_cg_type_kind(table, id);
-    return kind == kKindF32 || kind == kKindF64 || kind == kKindF80;
-}
 
-uint32_t zrv_cg_effective_width_bits(const zrv_buffer* table, uint32_t id) {
-    return zrv_cg_kind_width_bits(zrv_cg_type_kind(table, id));
-}
-
-uint32_t zrv_cg_kind_width_bits(uint32_t kind) {
-    switch (kind) {
-    case kKindVoid:
-        return 0;
-    case kKindI64:
-    case kKindF64:
-        return 64;
-    case kKindF80:
-        return 80;
-    default:
-        return 32;
-    }
-}
