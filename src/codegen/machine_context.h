@@ -48,6 +48,8 @@ struct zrv_cg_function_ctx {
     // depth (zeroed at entry) and the stack pointer saved around indirect calls.
     uint32_t gosub_depth_offset;
     uint32_t saved_esp_offset;
+    // Some instruction of the function is a GOSUB or its RETURN: the depth slot is needed.
+    bool uses_gosub;
     // Uses of each value among the function's operands (indexed like locations, counting up to
     // 2), owned by whoever selects the function; null when not counted.
     const uint8_t* use_counts;

@@ -73,34 +73,41 @@ bool is_eax_copy(const zrv_machine_instr* instr) {
            zrv_pp_is_reg(&instr->operands[1], ZRV_REG_EAX);
 }
 
-// Rewrites the instruction's reads of the slot to EAX; false when one of them cannot be.
-bool read_from_eax(zrv_machine_instr* instr, const zrv_machine_operand* slot) {
+// Rewrites the instruction's reads of the slot to EAX: none when it reads no part of the slot,
+// done when every read could be rewritten, refused when one cannot be (or EAX no longer holds
+// the value). The operands are compared with the slot once.
+enum class eax_read { none, done, refused };
+
+eax_read read_from_eax(zrv_machine_instr* instr, const zrv_machine_operand* slot, bool in_eax) {
     uint32_t count = instr->operand_count > 3 ? 3 : instr->operand_count;
+    slot_use uses[3] = {slot_use::none, slot_use::none, slot_use::none};
+    bool reads = false;
     for (uint32_t o = 0; o < count; ++o) {
-        slot_use use = use_of(&instr->operands[o], slot);
-        if (use == slot_use::other || (use == slot_use::exact && !register_may_replace(instr, o)))
-            return false;
+        uses[o] = use_of(&instr->operands[o], slot);
+        reads = reads || uses[o] != slot_use::none;
     }
+    if (!reads)
+        return eax_read::none;
+    if (!in_eax)
+        return eax_read::refused;
     for (uint32_t o = 0; o < count; ++o)
-        if (use_of(&instr->operands[o], slot) == slot_use::exact)
+        if (uses[o] == slot_use::other || (uses[o] == slot_use::exact && !register_may_replace(instr, o)))
+            return eax_read::refused;
+    for (uint32_t o = 0; o < count; ++o)
+        if (uses[o] == slot_use::exact)
             instr->operands[o] = zrv_cg_reg32(ZRV_REG_EAX);
     if (is_eax_copy(instr))
         zrv_pp_kill(instr);
-    return true;
-}
-
-bool reads_slot(const zrv_machine_instr* instr, const zrv_machine_operand* slot) {
-    uint32_t count = instr->operand_count > 3 ? 3 : instr->operand_count;
-    for (uint32_t o = 0; o < count; ++o)
-        if (use_of(&instr->operands[o], slot) != slot_use::none)
-            return true;
-    return false;
+    return eax_read::done;
 }
 
 void drop_killed(zrv_machine_block* block, size_t from) {
     zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
+    size_t count = block->instructions.count;
     size_t kept = from;
-    for (size_t i = from; i < block->instructions.count; ++i)
+    while (kept < count && items[kept].opcode != ZRV_MOP_NONE)
+        ++kept;  // records before the first removed one stay where they are
+    for (size_t i = kept; i < count; ++i)
         if (items[i].opcode != ZRV_MOP_NONE)
             items[kept++] = items[i];
     block->instructions.count = kept;
@@ -205,7 +212,7 @@ void zrv_cg_forward_result(const zrv_cg_function_ctx* ctx, zrv_machine_block* bl
     bool in_eax = true;
     for (size_t k = consumer_start; k < block->instructions.count; ++k) {
         zrv_machine_instr* instr = &items[k];
-        if (reads_slot(instr, &result->slot) && !(in_eax && read_from_eax(instr, &result->slot))) {
+        if (read_from_eax(instr, &result->slot, in_eax) == eax_read::refused) {
             drop_killed(block, consumer_start);
             return;  // the slot is read where EAX may no longer hold the value: the store stays
         }

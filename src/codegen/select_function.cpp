@@ -36,23 +36,9 @@ zrv_status zrv_cg_seed_parameters(zrv_cg_function_ctx* ctx) {
 
 namespace {
 
-bool uses_gosub(const zrv_ir_function* function) {
-    for (size_t b = 0; b < function->blocks.count; ++b) {
-        const zrv_ir_block* block = zrv_buffer_at<zrv_ir_block>(&function->blocks, b);
-        if (!zrv_buffer_holds<zrv_ir_instruction>(&block->instructions))
-            continue;
-        for (size_t i = 0; i < block->instructions.count; ++i) {
-            uint32_t opcode = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i)->opcode;
-            if (opcode == ZRV_IR_OP_GOSUB || opcode == ZRV_IR_OP_GOSUB_RETURN)
-                return true;
-        }
-    }
-    return false;
-}
-
 // The GOSUB depth starts at 0 in every activation of the procedure.
 zrv_status start_gosub_depth(zrv_cg_function_ctx* ctx, zrv_machine_block* block) {
-    if (!uses_gosub(ctx->ir_function))
+    if (!ctx->uses_gosub)
         return ZRV_STATUS_OK;
     ZRV_TRY(zrv_cg_hidden_slot(ctx, &ctx->gosub_depth_offset));
     zrv_machine_operand slot = zrv_cg_op_mem(ZRV_REG_EBP, -static_cast<int32_t>(ctx->gosub_depth_offset), 32);
@@ -129,6 +115,7 @@ zrv_status translate_blocks(zrv_cg_function_ctx* ctx) {
 struct value_range {
     uint32_t low = UINT32_MAX;
     uint32_t high = 0;
+    bool gosub = false;  // some instruction is a GOSUB or its RETURN (seen on the same walk)
     void note(uint32_t id) {
         if (id == 0 || id == UINT32_MAX)
             return;
@@ -168,9 +155,13 @@ value_range values_of(const zrv_ir_function* function) {
     for_each_instruction(function, [&](const zrv_ir_instruction* instr) {
         range.note(instr->result);
         for_each_operand_value(instr, [&](uint32_t value) { range.note(value); });
+        if (instr->opcode == ZRV_IR_OP_GOSUB || instr->opcode == ZRV_IR_OP_GOSUB_RETURN)
+            range.gosub = true;
     });
-    if (range.low > range.high)
-        range = value_range{1, 1};
+    if (range.low > range.high) {
+        range.low = 1;
+        range.high = 1;
+    }
     return range;
 }
 
@@ -194,6 +185,7 @@ zrv_status lower_body(zrv_codegen* codegen, const zrv_ir_function* function, zrv
     zrv_cg_function_ctx ctx{};
     ZRV_TRY(zrv_cg_init_function_ctx(&ctx, codegen, function, out, &codegen->ir->types, range.high - range.low + 1));
     ctx.base_value = range.low;
+    ctx.uses_gosub = range.gosub;
     ctx.use_counts = use_counts.data();
     zrv_status status = zrv_cg_seed_parameters(&ctx);
     if (status == ZRV_STATUS_OK)
