@@ -214,23 +214,47 @@ uint32_t zrv_ir_alloc_value_id(zrv_ir_builder* builder) {
 
 namespace {
 
-// The operands copied into the function's operand arena; false when the arena gives no room.
-bool place_in_arena(zrv_ir_function* function, std::initializer_list<zrv_ir_operand> operands, zrv_buffer* out) {
+// Room for n operands in the function's operand arena; null when the arena gives none. The common
+// case (the last block has room) is a bump of its used count, without a call.
+zrv_ir_operand* operand_room(zrv_ir_function* function, size_t n) {
     // Blocks start small and double: most procedures are short, a few are long.
     constexpr size_t kFirstBlock = size_t{1} << 10, kLargestBlock = size_t{1} << 16;
-    if (function == nullptr)
-        return false;
+    static_assert(alignof(zrv_ir_operand) <= alignof(uint32_t));
     zrv_arena* arena = &function->operand_arena;
+    size_t bytes = n * sizeof(zrv_ir_operand);
+    if (arena->blocks.count != 0 && zrv_buffer_holds<zrv_arena_block>(&arena->blocks)) {
+        zrv_arena_block* last = zrv_buffer_at<zrv_arena_block>(&arena->blocks, arena->blocks.count - 1);
+        // Every allocation is a whole number of operands, so `used` stays aligned for them.
+        if (last->size - last->used >= bytes) {
+            void* room = last->data + last->used;
+            last->used += bytes;
+            return static_cast<zrv_ir_operand*>(room);
+        }
+    }
     if (!zrv_buffer_holds<zrv_arena_block>(&arena->blocks) && zrv_arena_init(arena, kFirstBlock) != ZRV_STATUS_OK)
-        return false;
+        return nullptr;
     size_t blocks = arena->blocks.count < 6 ? arena->blocks.count : 6;
     arena->block_size = kFirstBlock << blocks < kLargestBlock ? kFirstBlock << blocks : kLargestBlock;
-    void* room = zrv_arena_alloc(arena, operands.size() * sizeof(zrv_ir_operand), alignof(zrv_ir_operand));
-    if (room == nullptr)
-        return false;
-    std::memcpy(room, operands.begin(), operands.size() * sizeof(zrv_ir_operand));
-    *out = zrv_buffer{room, operands.size(), operands.size(), sizeof(zrv_ir_operand)};
-    return true;
+    return static_cast<zrv_ir_operand*>(zrv_arena_alloc(arena, bytes, alignof(zrv_ir_operand)));
+}
+
+// The next instruction slot of the block, its fields left for the caller to write; null when the
+// list cannot grow.
+zrv_ir_instruction* next_instruction(zrv_ir_block* block) {
+    zrv_buffer* instructions = &block->instructions;
+    if (!zrv_buffer_holds<zrv_ir_instruction>(instructions))
+        return nullptr;
+    if (instructions->count == instructions->capacity &&
+        zrv_buffer_reserve(instructions, zrv_round_up_capacity(instructions->capacity, instructions->count + 1)) !=
+            ZRV_STATUS_OK)
+        return nullptr;
+    return static_cast<zrv_ir_instruction*>(instructions->data) + instructions->count++;
+}
+
+uint32_t next_value_id(zrv_ir_module* module) {
+    if (module->next_value_id == 0)
+        module->next_value_id = 1;
+    return module->next_value_id++;
 }
 
 }  // namespace
@@ -238,16 +262,14 @@ bool place_in_arena(zrv_ir_function* function, std::initializer_list<zrv_ir_oper
 zrv_ir_instruction* zrv_ir_emit_instr(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, bool has_result) {
     if (!module_usable(builder) || builder->block == nullptr)
         return nullptr;
-    zrv_buffer* instructions = &builder->block->instructions;
-    if (!zrv_buffer_holds<zrv_ir_instruction>(instructions))
-        return nullptr;
-    auto* instruction = static_cast<zrv_ir_instruction*>(zrv_buffer_push_zero(instructions));
+    zrv_ir_instruction* instruction = next_instruction(builder->block);
     if (instruction == nullptr)
         return nullptr;
+    *instruction = zrv_ir_instruction{};
     instruction->opcode = opcode;
     instruction->type = type;
     if (has_result)
-        instruction->result = zrv_ir_alloc_value_id(builder);
+        instruction->result = next_value_id(builder->module);
     return instruction;
 }
 
@@ -264,17 +286,27 @@ zrv_status zrv_ir_emit(zrv_ir_builder* builder, uint32_t opcode, uint32_t type, 
         return ZRV_STATUS_INVALID_ARGUMENT;
     if (builder->block == nullptr)
         return ZRV_STATUS_INVALID_STATE;
-    zrv_ir_instruction* instruction = zrv_ir_emit_instr(builder, opcode, type, has_result);
-    if (instruction == nullptr)
-        return ZRV_STATUS_OUT_OF_MEMORY;
-    instruction->symbol = fields.symbol;
-    instruction->immediate = fields.immediate;
     // Sized for the operands it gets, in the function's arena: most instructions take one or two,
     // and there are many.
-    if (operands.size() != 0 && instruction->operands.element_size == 0 &&
-        place_in_arena(builder->function, operands, &instruction->operands))
-        instruction->operands_in_arena = 1;
-    else
+    zrv_ir_operand* room = nullptr;
+    if (operands.size() != 0 && builder->function != nullptr) {
+        room = operand_room(builder->function, operands.size());
+        if (room != nullptr)
+            std::memcpy(room, operands.begin(), operands.size() * sizeof(zrv_ir_operand));
+    }
+    zrv_ir_instruction* instruction = next_instruction(builder->block);
+    if (instruction == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    // Written whole, in place: no cleared record is copied over.
+    instruction->result = has_result ? next_value_id(builder->module) : 0;
+    instruction->opcode = opcode;
+    instruction->type = type;
+    instruction->operands_in_arena = room != nullptr ? 1 : 0;
+    instruction->operands = room != nullptr ? zrv_buffer{room, operands.size(), operands.size(), sizeof(zrv_ir_operand)}
+                                            : zrv_buffer{};
+    instruction->symbol = fields.symbol;
+    instruction->immediate = fields.immediate;
+    if (room == nullptr)
         for (const zrv_ir_operand& operand : operands)
             ZRV_TRY(zrv_ir_instruction_add_operand(instruction, operand.value, operand.type));
     if (out_result != nullptr)

@@ -56,7 +56,8 @@ void lower_note_fresh_string(zrv_lowering* ctx, uint32_t value) {
 
 zrv_status lower_after_emit(zrv_lowering* ctx, uint32_t opcode, std::initializer_list<zrv_ir_operand> operands,
                             uint32_t result, zrv_string_view symbol) {
-    if (opcode != ZRV_IR_OP_STORE && opcode != ZRV_IR_OP_RET)
+    // Most instructions meet no string temporary: nothing to look for then.
+    if (opcode != ZRV_IR_OP_STORE && opcode != ZRV_IR_OP_RET && !temps(ctx).empty())
         ZRV_TRY(lower_release_operands(ctx, operands.begin(), operands.size()));
     if (result != 0 && result_is_fresh(opcode, symbol))
         lower_note_fresh_string(ctx, result);
