@@ -99,8 +99,9 @@ zrv_type_id element_type(zrv_analyzer* analyzer, const zrv_symbol* symbol) {
 
 zrv_type_id identifier_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     // FUNCTION = value assigns the result of the procedure being walked.
-    if (analyzer->current_result_type != ZRV_TYPE_ID_NONE &&
-        zrv_symbol_name_matches(node->as.identifier_expr.name, zrv_sv("FUNCTION"), true))
+    zrv_string_view name = node->as.identifier_expr.name;
+    if (analyzer->current_result_type != ZRV_TYPE_ID_NONE && name.length == 8 &&
+        zrv_symbol_name_matches(name, zrv_sv("FUNCTION"), true))
         return analyzer->current_result_type;
     const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, node->as.identifier_expr.name);
     return symbol != nullptr ? symbol_type(symbol) : undeclared_name_type(node->as.identifier_expr.name, false);
@@ -232,7 +233,9 @@ zrv_status zrv_analyze_expression(zrv_analyzer* analyzer, uint32_t id, uint32_t*
     if (node == nullptr)
         return ZRV_STATUS_INVALID_ARGUMENT;
     // Operands, callee and arguments first: the kind's rule reads the types they were given.
-    ZRV_TRY(zrv_analyze_children(analyzer, id));
+    // Names and literals, most of the nodes, have none.
+    if (node->kind != ZRV_AST_IDENTIFIER_EXPR && node->kind != ZRV_AST_LITERAL_EXPR)
+        ZRV_TRY(zrv_analyze_children(analyzer, id));
     if (node->kind == ZRV_AST_CALL_EXPR)
         ZRV_TRY(zrv_analyzer_check_call(analyzer, id));
     zrv_type_id type = expression_type(analyzer, node);

@@ -32,23 +32,28 @@ zrv_status push_scope(zrv_symbol_table* table, uint32_t parent, uint32_t owner, 
 
 // ---- the index --------------------------------------------------------------------
 
-uint32_t name_hash(uint32_t scope_id, zrv_string_view name) {
-    return zrv_string_view_ihash(name) ^ (scope_id * 2654435761u);
-}
+// The slot a name starts probing from in a scope, from the name's case-blind hash: a lookup that
+// climbs through several scopes hashes the name once.
+uint32_t scoped_hash(uint32_t scope_id, uint32_t name_hash) { return name_hash ^ (scope_id * 2654435761u); }
 
 bool index_usable(const zrv_symbol_table* table) {
     return zrv_buffer_holds<uint32_t>(&table->index) && table->index.count != 0;
 }
 
 // The slot that holds the symbol of that name in the scope, or the free slot where it would go.
-uint32_t* index_slot(const zrv_symbol_table* table, uint32_t scope_id, zrv_string_view name) {
+uint32_t* index_slot(const zrv_symbol_table* table, uint32_t scope_id, zrv_string_view name, uint32_t name_hash) {
     size_t mask = table->index.count - 1;
     uint32_t* slots = zrv_buffer_items<uint32_t>(&table->index);
-    for (size_t at = name_hash(scope_id, name) & mask;; at = (at + 1) & mask) {
-        if (slots[at] == 0)
+    const zrv_symbol* symbols = zrv_buffer_items<zrv_symbol>(&table->symbols);
+    size_t symbol_count = table->symbols.count;
+    for (size_t at = scoped_hash(scope_id, name_hash) & mask;; at = (at + 1) & mask) {
+        uint32_t id = slots[at];
+        if (id == 0)
             return &slots[at];
-        const zrv_symbol* symbol = zrv_symbol_table_get(table, slots[at]);
-        if (symbol != nullptr && symbol->scope_id == scope_id && zrv_string_view_iequals(symbol->name, name))
+        // Scope and length first: most slots probed hold another scope's or another length's name.
+        const zrv_symbol* symbol = id <= symbol_count ? &symbols[id - 1] : nullptr;
+        if (symbol != nullptr && symbol->scope_id == scope_id && symbol->name.length == name.length &&
+            zrv_string_view_iequals(symbol->name, name))
             return &slots[at];
     }
 }
@@ -74,22 +79,25 @@ zrv_status index_add(zrv_symbol_table* table, uint32_t symbol_id) {
         // Every symbol but the new one goes back in.
         for (uint32_t id = 1; id < symbol_id; ++id) {
             const zrv_symbol* symbol = zrv_symbol_table_get(table, id);
-            *index_slot(table, symbol->scope_id, symbol->name) = id;
+            *index_slot(table, symbol->scope_id, symbol->name, zrv_string_view_ihash(symbol->name)) = id;
         }
     }
     const zrv_symbol* symbol = zrv_symbol_table_get(table, symbol_id);
-    *index_slot(table, symbol->scope_id, symbol->name) = symbol_id;
+    *index_slot(table, symbol->scope_id, symbol->name, zrv_string_view_ihash(symbol->name)) = symbol_id;
     return ZRV_STATUS_OK;
 }
 
 uint32_t find_in_scope(const zrv_symbol_table* table, const zrv_scope* scope, zrv_string_view name,
-                       bool case_insensitive) {
+                       uint32_t name_hash, bool case_insensitive) {
     if (index_usable(table)) {
         // Names are unique in a scope without regard to case, so the one found is the only
         // candidate for a lookup with regard to case too.
-        uint32_t id = *index_slot(table, scope->id, name);
-        const zrv_symbol* symbol = zrv_symbol_table_get(table, id);
-        if (symbol == nullptr || !zrv_symbol_name_matches(symbol->name, name, case_insensitive))
+        // A filled slot already matched without regard to case; only an exact lookup compares
+        // again.
+        uint32_t id = *index_slot(table, scope->id, name, name_hash);
+        if (id == 0)
+            return ZRV_SYMBOL_NONE;
+        if (!case_insensitive && !zrv_string_view_equals(zrv_symbol_table_get(table, id)->name, name))
             return ZRV_SYMBOL_NONE;
         return id;
     }
@@ -181,7 +189,7 @@ uint32_t zrv_symbol_table_lookup_local(const zrv_symbol_table* table, uint32_t s
     const zrv_scope* scope = scope_at(table, scope_id);
     if (scope == nullptr || name.length == 0)
         return ZRV_SYMBOL_NONE;
-    return find_in_scope(table, scope, name, case_insensitive);
+    return find_in_scope(table, scope, name, zrv_string_view_ihash(name), case_insensitive);
 }
 
 uint32_t zrv_symbol_table_lookup(const zrv_symbol_table* table, uint32_t scope_id, zrv_string_view name,
@@ -190,9 +198,10 @@ uint32_t zrv_symbol_table_lookup(const zrv_symbol_table* table, uint32_t scope_i
         return ZRV_SYMBOL_NONE;
     // The step bound guards against a parent chain that loops.
     size_t steps = table_usable(table) ? table->scopes.count : 0;
+    uint32_t name_hash = zrv_string_view_ihash(name);
     for (const zrv_scope* scope = scope_at(table, scope_id); scope != nullptr && steps != 0;
          scope = scope_at(table, scope->parent), --steps) {
-        uint32_t id = find_in_scope(table, scope, name, case_insensitive);
+        uint32_t id = find_in_scope(table, scope, name, name_hash, case_insensitive);
         if (id != ZRV_SYMBOL_NONE)
             return id;
     }
