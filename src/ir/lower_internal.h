@@ -120,9 +120,19 @@ struct lower_on_error_state {
 // a lookup costs the same however long the list is. Entries are indexed as lookups find them
 // missing.
 struct lower_name_index {
-    std::unordered_multimap<uint32_t, uint32_t> positions;
+    // Open addressing with linear probing, a power of two long and at most half full: an entry is
+    // the name's hash and its position + 1 (0: an empty slot). No allocation per name.
+    struct entry {
+        uint32_t hash;
+        uint32_t position_plus_one;
+    };
+    std::vector<entry> slots;
     size_t indexed = 0;
 };
+
+// Records the position under the hash, growing the table first when it would be more than half
+// full.
+void lower_index_insert(lower_name_index* index, uint32_t hash, uint32_t position);
 
 struct zrv_lowering_state {
     std::vector<uint8_t> value_types;  // IR type of every value id lowering made
@@ -173,7 +183,45 @@ zrv_status lower_error(zrv_lowering* ctx, zrv_node_id node, uint32_t code, const
 zrv_status lower_error_at(zrv_lowering* ctx, const zrv_source_span* span, uint32_t code, const char* format, ...)
     ZRV_PRINTF_FORMAT(4, 5);
 
-const zrv_ast_node* lower_node(const zrv_lowering* ctx, zrv_node_id id);
+// Called for nearly every node lowering reads: inline, so that reading a node costs no call.
+inline const zrv_ast_node* lower_node(const zrv_lowering* ctx, zrv_node_id id) {
+    if (ctx == nullptr || ctx->ast == nullptr || id == ZRV_NODE_NONE)
+        return nullptr;
+    return zrv_ast_node_at(ctx->ast, id);
+}
+
+// Calls visit(child) for each child of a node that is a statement or an entry of a statement list,
+// in the order zrv_ast_for_each_child gives them. The walks that look for labels, TRYs, handlers
+// and DATA go through every statement of a program: the kinds most bodies are made of are taken
+// apart here, without a call through the walk's table for each.
+template <typename F>
+zrv_status lower_for_each_statement_child(const zrv_lowering* ctx, zrv_node_id id, F&& visit) {
+    if (const zrv_ast_node* node = zrv_ast_node_const_ptr(&ctx->ast->nodes, id)) {
+        switch (node->kind) {
+        case ZRV_AST_ASSIGN_STMT:
+        case ZRV_AST_CALL_STMT:
+            return ZRV_STATUS_OK;  // expressions only
+        case ZRV_AST_IF_STMT:
+            for (zrv_node_id branch : {node->as.if_stmt.then_branch, node->as.if_stmt.else_branch})
+                if (branch != ZRV_NODE_NONE)
+                    ZRV_TRY(visit(branch));
+            return ZRV_STATUS_OK;
+        case ZRV_AST_FOR_STMT:
+            return node->as.for_stmt.body == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(node->as.for_stmt.body);
+        case ZRV_AST_BLOCK_STMT: {
+            const zrv_buffer* statements = &node->as.block_stmt.statements;
+            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(statements) && i < statements->count; ++i)
+                ZRV_TRY(visit(*zrv_buffer_at<zrv_node_id>(statements, i)));
+            return ZRV_STATUS_OK;
+        }
+        default:
+            break;
+        }
+    }
+    return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
+        return role == ZRV_AST_CHILD_STATEMENT || role == ZRV_AST_CHILD_ITEM ? visit(child) : ZRV_STATUS_OK;
+    });
+}
 
 // Emits one instruction; result (may be null) receives its value id.
 zrv_status lower_emit(zrv_lowering* ctx, uint32_t opcode, uint32_t type, bool has_result,
@@ -215,11 +263,18 @@ size_t lower_index_find(lower_name_index* index, size_t count, zrv_string_view k
     if (index->indexed > count)
         *index = lower_name_index{};  // the list was started afresh
     for (; index->indexed < count; ++index->indexed)
-        index->positions.emplace(zrv_string_view_ihash(name_at(index->indexed)), static_cast<uint32_t>(index->indexed));
+        lower_index_insert(index, zrv_string_view_ihash(name_at(index->indexed)), static_cast<uint32_t>(index->indexed));
     size_t found = SIZE_MAX;
-    auto range = index->positions.equal_range(zrv_string_view_ihash(key));
-    for (auto it = range.first; it != range.second; ++it) {
-        size_t position = it->second;
+    if (index->slots.empty())
+        return found;
+    uint32_t hash = zrv_string_view_ihash(key);
+    size_t mask = index->slots.size() - 1;
+    // Every entry of this hash lies in the run of filled slots that starts at its home slot.
+    for (size_t at = hash & mask; index->slots[at].position_plus_one != 0; at = (at + 1) & mask) {
+        const lower_name_index::entry& slot = index->slots[at];
+        if (slot.hash != hash)
+            continue;
+        size_t position = slot.position_plus_one - 1;
         bool better = found == SIZE_MAX || (want_last ? position > found : position < found);
         if (better && same(name_at(position), key))
             found = position;

@@ -51,12 +51,6 @@ zrv_status lower_error_at(zrv_lowering* ctx, const zrv_source_span* span, uint32
     return status;
 }
 
-const zrv_ast_node* lower_node(const zrv_lowering* ctx, zrv_node_id id) {
-    if (ctx == nullptr || ctx->ast == nullptr || id == ZRV_NODE_NONE)
-        return nullptr;
-    return zrv_ast_node_at(ctx->ast, id);
-}
-
 zrv_status lower_emit(zrv_lowering* ctx, uint32_t opcode, uint32_t type, bool has_result,
                       std::initializer_list<zrv_ir_operand> operands, uint32_t* result, zrv_string_view symbol,
                       int64_t immediate) {
@@ -174,6 +168,28 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx) {
 // ---- names --------------------------------------------------------------------
 
 bool lower_names_equal(zrv_string_view a, zrv_string_view b) { return zrv_string_view_iequals(a, b); }
+
+void lower_index_insert(lower_name_index* index, uint32_t hash, uint32_t position) {
+    std::vector<lower_name_index::entry>& slots = index->slots;
+    if ((index->indexed + 1) * 2 > slots.size()) {
+        std::vector<lower_name_index::entry> grown(slots.empty() ? 16 : slots.size() * 2);
+        size_t mask = grown.size() - 1;
+        for (const lower_name_index::entry& old : slots) {
+            if (old.position_plus_one == 0)
+                continue;
+            size_t at = old.hash & mask;
+            while (grown[at].position_plus_one != 0)
+                at = (at + 1) & mask;
+            grown[at] = old;
+        }
+        slots.swap(grown);
+    }
+    size_t mask = slots.size() - 1;
+    size_t at = hash & mask;
+    while (slots[at].position_plus_one != 0)
+        at = (at + 1) & mask;
+    slots[at] = lower_name_index::entry{hash, position + 1};
+}
 
 zrv_string_view lower_name_without_suffix(zrv_string_view name) {
     uint64_t length = name.length;
