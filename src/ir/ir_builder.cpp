@@ -15,7 +15,7 @@ zrv_status init_block(zrv_ir_block* block, uint32_t id, zrv_string_view name) {
     // Most blocks hold a few instructions (a branch, a loop step), and a large program has
     // hundreds of thousands of them: the list starts small and grows; the two id lists that
     // nothing fills take no memory.
-    zrv_status status = zrv_buffer_init_for<zrv_ir_instruction>(&block->instructions, 4);
+    zrv_status status = zrv_buffer_init_for<zrv_ir_instruction>(&block->instructions, 8);
     if (status == ZRV_STATUS_OK)
         status = zrv_buffer_init_for<uint32_t>(&block->predecessors, 0);
     if (status == ZRV_STATUS_OK)
@@ -128,13 +128,12 @@ zrv_status zrv_ir_add_function(zrv_ir_builder* builder, zrv_string_view name, ui
 void zrv_ir_end_function(zrv_ir_builder* builder) {
     if (builder == nullptr)
         return;
-    // A finished function's lists no longer grow: the room they kept for growth goes back to the
-    // allocator, for the next function to use (the IR of a whole program is alive at once).
-    if (builder->function != nullptr && zrv_buffer_holds<zrv_ir_block>(&builder->function->blocks)) {
+    // A finished function's block list no longer grows: the room it kept for growth goes back to
+    // the allocator. The instruction lists keep theirs: a function's body is dropped as soon as
+    // the back end has read it, so trimming every block would cost a reallocation each for
+    // nothing.
+    if (builder->function != nullptr && zrv_buffer_holds<zrv_ir_block>(&builder->function->blocks))
         zrv_buffer_shrink_to_fit(&builder->function->blocks);
-        for (size_t b = 0; b < builder->function->blocks.count; ++b)
-            zrv_buffer_shrink_to_fit(&zrv_buffer_at<zrv_ir_block>(&builder->function->blocks, b)->instructions);
-    }
     zrv_buffer_release(&builder->label_targets);
     builder->function = nullptr;
     builder->block = nullptr;

@@ -94,7 +94,16 @@ void zrv_ir_release_instruction(zrv_ir_instruction* instruction) {
 void zrv_ir_release_block(zrv_ir_block* block) {
     if (block == nullptr)
         return;
-    release_items<zrv_ir_instruction>(&block->instructions, zrv_ir_release_instruction);
+    // The instruction records go with their list: only operand lists of their own are freed, and
+    // no record is cleared just before its memory is.
+    if (zrv_buffer_holds<zrv_ir_instruction>(&block->instructions)) {
+        for (size_t i = 0; i < block->instructions.count; ++i) {
+            zrv_ir_instruction* instruction = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i);
+            if (!instruction->operands_in_arena)
+                zrv_buffer_release(&instruction->operands);
+        }
+    }
+    zrv_buffer_release(&block->instructions);
     zrv_buffer_release(&block->predecessors);
     zrv_buffer_release(&block->successors);
     *block = zrv_ir_block{};
