@@ -75,11 +75,7 @@ zrv_status collect_labels_in_stmt(zrv_lowering* ctx, zrv_node_id stmt) {
         return zrv_ir_add_label_target(ctx->builder, name, block->id);
     }
     // Labels anywhere inside structured statements, TRY bodies included, are known in advance.
-    return zrv_ast_for_each_child(&ctx->ast->nodes, stmt, [&](zrv_node_id child, zrv_ast_child_role role) {
-        if (role != ZRV_AST_CHILD_STATEMENT && role != ZRV_AST_CHILD_ITEM)
-            return ZRV_STATUS_OK;
-        return collect_labels_in_stmt(ctx, child);
-    });
+    return lower_for_each_statement_child(ctx, stmt, [&](zrv_node_id child) { return collect_labels_in_stmt(ctx, child); });
 }
 
 zrv_status lower_label_stmt(zrv_lowering* ctx, zrv_node_id id) {

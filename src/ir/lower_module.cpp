@@ -188,10 +188,8 @@ zrv_status collect_data(zrv_lowering* ctx, zrv_node_id procedure, zrv_node_id id
         ctx->state->data_labels.push_back(lower_data_label{node->as.label_stmt.name, procedure, *items});
         return ZRV_STATUS_OK;
     }
-    return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
-        return role == ZRV_AST_CHILD_STATEMENT || role == ZRV_AST_CHILD_ITEM ? collect_data(ctx, procedure, child, items)
-                                                                              : ZRV_STATUS_OK;
-    });
+    return lower_for_each_statement_child(ctx, id,
+                                          [&](zrv_node_id child) { return collect_data(ctx, procedure, child, items); });
 }
 
 zrv_status collect(zrv_lowering* ctx, zrv_node_id root) {
