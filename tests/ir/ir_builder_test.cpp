@@ -105,6 +105,58 @@ TEST(IrBuilder, OperandsAddedAfterEmissionJoinTheList) {
     EXPECT_EQ(zrv_ir_instruction_operand(first, 1)->value, b);
 }
 
+TEST(IrBuilder, OperandListsOfManyInstructionsStayApart) {
+    // Lists of one to five operands, enough of them to fill several arena blocks and grow the
+    // instruction list many times: each keeps exactly what it was given.
+    module_fixture f;
+    f.function("F");
+    constexpr uint32_t kCount = 4000;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        zrv_ir_operand operands[5];
+        uint32_t n = 1 + i % 5;
+        for (uint32_t k = 0; k < n; ++k)
+            operands[k] = {i * 8 + k + 1, ZRV_IR_TYPE_I32};
+        uint32_t result = 0;
+        zrv_status status = ZRV_STATUS_OK;
+        const zrv_ir_operand* o = operands;
+        auto emit = [&](std::initializer_list<zrv_ir_operand> list) {
+            return zrv_ir_emit(&f.builder, ZRV_IR_OP_CALL, ZRV_IR_TYPE_I32, true, list, {zrv_sv("G"), i}, &result);
+        };
+        switch (n) {
+        case 1:
+            status = emit({o[0]});
+            break;
+        case 2:
+            status = emit({o[0], o[1]});
+            break;
+        case 3:
+            status = emit({o[0], o[1], o[2]});
+            break;
+        case 4:
+            status = emit({o[0], o[1], o[2], o[3]});
+            break;
+        default:
+            status = emit({o[0], o[1], o[2], o[3], o[4]});
+            break;
+        }
+        ASSERT_EQ(status, ZRV_STATUS_OK);
+        ASSERT_NE(result, 0u);
+    }
+    const zrv_buffer* instructions = &f.builder.block->instructions;
+    ASSERT_EQ(instructions->count, kCount);
+    uint32_t previous_result = 0;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const zrv_ir_instruction* instr = zrv_buffer_at<zrv_ir_instruction>(instructions, i);
+        SCOPED_TRACE("instruction " + std::to_string(i));
+        EXPECT_EQ(instr->immediate, static_cast<int64_t>(i));
+        EXPECT_GT(instr->result, previous_result);
+        previous_result = instr->result;
+        ASSERT_EQ(zrv_ir_instruction_operand_count(instr), 1 + i % 5);
+        for (uint32_t k = 0; k < 1 + i % 5; ++k)
+            EXPECT_EQ(zrv_ir_instruction_operand(instr, k)->value, i * 8 + k + 1);
+    }
+}
+
 TEST(IrBuilder, EmittingWithoutAnActiveBlockFails) {
     module_fixture f;
     EXPECT_EQ(zrv_ir_emit_instr(&f.builder, ZRV_IR_OP_NOP, 0, false), nullptr);

@@ -2,6 +2,7 @@
 // and the small helpers decode literals and built-in names as the lexer and the tables do.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -206,6 +207,41 @@ TEST(LowerModule, BuiltinNamesMatchWithoutRegardToCase) {
 
 // Names are looked up through a hash index that follows a list as it grows; it must answer as a
 // walk of the list would, from either end, with or without regard to case.
+TEST(LowerModule, NameIndexAgreesWithAWalkWhileTheListGrowsLarge) {
+    // Hundreds of entries, many sharing a name in different cases, added between lookups: the
+    // table grows several times and every answer still is the walk's.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        std::string name = "name" + std::to_string(i % 97);
+        if (i % 3 == 1)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        texts.push_back(name);
+    }
+    std::vector<zrv_string_view> names;
+    lower_name_index index{};
+    auto walk = [&](zrv_string_view key, bool last) {
+        size_t found = SIZE_MAX;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (lower_names_equal(names[i], key) && (found == SIZE_MAX || last))
+                found = i;
+        return found;
+    };
+    for (size_t added = 0; added < texts.size(); added += 37) {
+        for (size_t i = added; i < added + 37 && i < texts.size(); ++i)
+            names.push_back(zrv_sv(texts[i].c_str()));
+        for (int k = 0; k < 100; ++k) {
+            std::string key = "NaMe" + std::to_string(k);
+            for (bool last : {false, true}) {
+                SCOPED_TRACE(key + (last ? " last" : " first") + " after " + std::to_string(names.size()));
+                auto name_at = [&](size_t i) { return names[i]; };
+                EXPECT_EQ(lower_index_find(&index, names.size(), zrv_sv(key.c_str()), name_at, lower_names_equal, last),
+                          walk(zrv_sv(key.c_str()), last));
+            }
+        }
+    }
+}
+
 TEST(LowerModule, NameIndexAnswersAsAWalkOfTheList) {
     std::vector<zrv_string_view> names = {zrv_sv("Alpha"), zrv_sv("beta"), zrv_sv("ALPHA"), zrv_sv("Gamma")};
     lower_name_index index{};
