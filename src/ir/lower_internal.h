@@ -10,6 +10,7 @@
 #include "ir/lower.h"
 #include "ir/ir_opcodes.h"
 #include "ir/runtime_table.h"
+#include "semantic/symbols.h"
 
 // ---- variables ------------------------------------------------------------------
 
@@ -252,7 +253,8 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx);
 
 // ---- names, types and variables -----------------------------------------------------
 
-bool lower_names_equal(zrv_string_view a, zrv_string_view b);
+// Source names are the same without regard to ASCII case.
+inline bool lower_names_equal(zrv_string_view a, zrv_string_view b) { return zrv_symbol_names_iequal(a, b); }
 
 // Position of the first of the count entries whose name (name_at(i)) is the same as key, or of
 // the last when want_last; SIZE_MAX when there is none. Names are case-blind hashed, so `same`

@@ -167,7 +167,6 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx) {
 
 // ---- names --------------------------------------------------------------------
 
-bool lower_names_equal(zrv_string_view a, zrv_string_view b) { return zrv_string_view_iequals(a, b); }
 
 void lower_index_insert(lower_name_index* index, uint32_t hash, uint32_t position) {
     std::vector<lower_name_index::entry>& slots = index->slots;
