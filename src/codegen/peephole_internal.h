@@ -87,8 +87,10 @@ struct zrv_pp_view {
         size_t next[2];
         size_t count;
         zrv_use_def use_def;
-        uint8_t back_target;  // some instruction at or after it may continue here
+        // The furthest instruction at or after it that may continue here (kNoBackSource: none).
+        size_t back_source;
     };
+    static constexpr size_t kNoBackSource = SIZE_MAX;
     std::vector<entry> items;
     std::vector<zrv_regset> live_out;
     std::vector<flow> flows;

@@ -377,10 +377,12 @@ void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
             view->items.push_back({instr, b});
         }
     }
-    // Backward passes until nothing changes; loops settle within their nesting depth. The
-    // successors and each instruction's reads and writes are worked out once, not on every pass.
-    // A pass reads what it computed itself, except where control goes back to an earlier (or
-    // the same) position: only a change at such a target makes another pass necessary.
+    // One backward walk; loops settle within their nesting depth. The successors and each
+    // instruction's reads and writes are worked out once, not on every visit. The walk reads
+    // what it computed itself, except where control goes back to an earlier (or the same)
+    // position: a change at such a target is stale only for the instructions from the furthest
+    // one jumping back to it down to it, so the walk goes back up there and comes down again,
+    // instead of walking the whole function once more. The result is the same least solution.
     size_t n = view->items.size();
     view->live_out.assign(n, 0);
     std::vector<zrv_pp_view::flow>& flows = view->flows;
@@ -389,28 +391,26 @@ void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     for (size_t k = 0; k < n; ++k) {
         successors(view, k, flows[k].next, &flows[k].count);
         flows[k].use_def = zrv_pp_use_def(view->items[k].instr);
-        flows[k].back_target = 0;
+        flows[k].back_source = zrv_pp_view::kNoBackSource;
         for (size_t s = 0; s < flows[k].count; ++s)
             if (flows[k].next[s] <= k)
-                flows[flows[k].next[s]].back_target = 1;
+                flows[flows[k].next[s]].back_source = k;
     }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t k = n; k-- > 0;) {
-            zrv_regset out = 0;
-            for (size_t s = 0; s < flows[k].count; ++s) {
-                size_t next = flows[k].next[s];
-                if (next == kToExit)
-                    out |= kExitReads;
-                else if (next >= n)  // unknown, or a label after the last instruction
-                    out |= kRegAll;
-                else
-                    out |= flows[next].use_def.uses | (view->live_out[next] & ~flows[next].use_def.defs);
-            }
-            if (out != view->live_out[k]) {
-                view->live_out[k] = out;
-                changed = changed || flows[k].back_target;
-            }
+    for (size_t k = n; k-- > 0;) {
+        zrv_regset out = 0;
+        for (size_t s = 0; s < flows[k].count; ++s) {
+            size_t next = flows[k].next[s];
+            if (next == kToExit)
+                out |= kExitReads;
+            else if (next >= n)  // unknown, or a label after the last instruction
+                out |= kRegAll;
+            else
+                out |= flows[next].use_def.uses | (view->live_out[next] & ~flows[next].use_def.defs);
+        }
+        if (out != view->live_out[k]) {
+            view->live_out[k] = out;
+            if (flows[k].back_source != zrv_pp_view::kNoBackSource)
+                k = flows[k].back_source + 1;
         }
     }
 }
