@@ -273,7 +273,8 @@ TEST(Peephole, TestedTruthValuesBecomeConditionalJumps) {
 }
 
 // A register written before a jump back to a block that reads it is still needed; liveness
-// must carry the read around the loop (and around an outer loop through an inner one).
+// must carry the read around the loop (and around an outer loop through an inner one, and back
+// from every jump to a loop head).
 TEST(Peephole, RegistersReadAroundALoopStayWritten) {
     const rewrite_case cases[] = {
         {"one loop", "mov ecx,1 | push 2; push ecx; call F; mov ecx,7; cmp eax,0; jne b1 | jmp __ziva32_exit_1", {},
@@ -281,6 +282,11 @@ TEST(Peephole, RegistersReadAroundALoopStayWritten) {
         {"nested loops",
          "mov edx,1 | mov ecx,2 | push ecx; push edx; call F; mov ecx,3; cmp eax,0; jne b2 | mov edx,7; "
          "cmp eax,1; jne b1 | call F; jmp __ziva32_exit_1",
+         {}, nullptr},
+        // The loop's head is the target of three jumps back; the furthest one sets the register.
+        {"several jumps back to one head",
+         "mov ecx,1 | push 2; push ecx; call F; cmp eax,0; jne b1 | call F; cmp eax,1; jne b1 | mov ecx,5; "
+         "cmp eax,2; jne b1 | jmp __ziva32_exit_1",
          {}, nullptr},
         {"read nowhere", "mov ecx,1 | push 1; call F; mov ecx,7; cmp eax,0; jne b1 | jmp __ziva32_exit_1", {},
          " | push 1; call F; cmp eax,0; jne b1 | jmp __ziva32_exit_1"},
