@@ -40,17 +40,25 @@ bool is_plain_store(const zrv_machine_instr* instr) {
 
 }  // namespace
 
-bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, std::vector<uint8_t>* scratch) {
+bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, zrv_pp_slot_scratch* scratch) {
     if (function->value_slots.count == 0)
         return false;
-    std::vector<uint8_t>& read = *scratch;
+    std::vector<uint8_t>& read = scratch->read;
     read.assign(function->value_slots.count + 1, 0);
+    // The stores into value slots are noted on the same walk that finds the reads, so that
+    // dropping them does not walk the whole function a second time.
+    std::vector<zrv_machine_instr*>& stores = scratch->stores;
+    stores.clear();
     for (size_t b = 0; b < function->blocks.count; ++b) {
         const zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
+        zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
         for (size_t i = 0; i < block->instructions.count; ++i) {
-            const zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
+            zrv_machine_instr* instr = &items[i];
+            bool store = is_plain_store(instr);
+            if (store && is_value_slot(function, &instr->operands[0]))
+                stores.push_back(instr);
             for (uint32_t o = 0; o < instr->operand_count && o < 3; ++o) {
-                if (o == 0 && is_plain_store(instr))
+                if (o == 0 && store)
                     continue;
                 if (!note_read(&instr->operands[o], &read))
                     return false;
@@ -58,18 +66,12 @@ bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, std::vector<ui
         }
     }
     bool changed = false;
-    for (size_t b = 0; b < function->blocks.count; ++b) {
-        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
-        for (size_t i = 0; i < block->instructions.count; ++i) {
-            zrv_machine_instr* instr = zrv_buffer_at<zrv_machine_instr>(&block->instructions, i);
-            if (!is_plain_store(instr) || !is_value_slot(function, &instr->operands[0]))
-                continue;
-            size_t unit = static_cast<size_t>(-static_cast<int64_t>(instr->operands[0].displacement)) / 4;
-            if (unit < read.size() && read[unit] != 0)
-                continue;
-            zrv_pp_kill(instr);
-            changed = true;
-        }
+    for (zrv_machine_instr* instr : stores) {
+        size_t unit = static_cast<size_t>(-static_cast<int64_t>(instr->operands[0].displacement)) / 4;
+        if (unit < read.size() && read[unit] != 0)
+            continue;
+        zrv_pp_kill(instr);
+        changed = true;
     }
     return changed;
 }

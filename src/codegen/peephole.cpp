@@ -158,7 +158,7 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
     const bool has_x87 = any_instruction(function, is_x87);
     uint64_t edits = 0;
     uint64_t slots_checked_after = UINT64_MAX;
-    std::vector<uint8_t> slot_reads;
+    zrv_pp_slot_scratch slot_scratch;
     constexpr view_rewrite kRewrites[] = {zrv_pp_fold_addresses, zrv_pp_forward_stores, zrv_pp_propagate_copies,
                                           zrv_pp_drop_dead_register_writes, zrv_pp_fuse_compare_branches};
     // Each round can only shorten the code, so this ends; the bound keeps odd shapes cheap.
@@ -180,7 +180,7 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
             }
             if (rewrite != zrv_pp_forward_stores)
                 continue;
-            if (slots_checked_after != edits && zrv_pp_drop_dead_slot_stores(function, &slot_reads)) {
+            if (slots_checked_after != edits && zrv_pp_drop_dead_slot_stores(function, &slot_scratch)) {
                 zrv_pp_sweep(function);
                 state = VIEW_STALE;
                 changed = true;

@@ -136,8 +136,12 @@ bool zrv_pp_forward_stores(zrv_pp_view* view);
 bool zrv_pp_propagate_copies(zrv_pp_view* view);
 bool zrv_pp_drop_dead_register_writes(zrv_pp_view* view);
 bool zrv_pp_fuse_compare_branches(zrv_pp_view* view);
-// scratch: storage kept from one call to the next.
-bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, std::vector<uint8_t>* scratch);
+// Storage the dead slot store pass keeps from one call to the next.
+struct zrv_pp_slot_scratch {
+    std::vector<uint8_t> read;               // per 4-byte unit below EBP: some instruction reads it
+    std::vector<zrv_machine_instr*> stores;  // the plain stores into value slots
+};
+bool zrv_pp_drop_dead_slot_stores(zrv_machine_function* function, zrv_pp_slot_scratch* scratch);
 // Floating operations read a variable directly instead of its copy in a value slot.
 bool zrv_pp_forward_x87_copies(zrv_machine_function* function);
 zrv_status zrv_pp_inline_division(zrv_machine_function* function, bool* changed);
