@@ -183,6 +183,9 @@ const char* zrv_ir_type_kind_name(uint32_t kind);
 
 // Copies text into the module's text storage; the view stays valid as long as the module.
 zrv_status zrv_ir_module_copy_text(zrv_ir_module* module, zrv_string_view text, zrv_string_view* out);
+// "prefix.number" made straight into the module's text store (NUL-terminated like a copy).
+zrv_status zrv_ir_module_numbered_text(zrv_ir_module* module, zrv_string_view prefix, uint32_t number,
+                                       zrv_string_view* out);
 
 // Places a literal in the pool under the next "@.str.N" name.
 zrv_status zrv_ir_module_add_string(zrv_ir_module* module, zrv_string_view bytes, zrv_ir_string_literal* out);

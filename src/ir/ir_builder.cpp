@@ -15,11 +15,9 @@ zrv_status init_block(zrv_ir_block* block, uint32_t id, zrv_string_view name) {
     // Most blocks hold a few instructions (a branch, a loop step), and a large program has
     // hundreds of thousands of them: the list starts small and grows; the two id lists that
     // nothing fills take no memory.
+    block->predecessors.element_size = sizeof(uint32_t);
+    block->successors.element_size = sizeof(uint32_t);
     zrv_status status = zrv_buffer_init_for<zrv_ir_instruction>(&block->instructions, 8);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_buffer_init_for<uint32_t>(&block->predecessors, 0);
-    if (status == ZRV_STATUS_OK)
-        status = zrv_buffer_init_for<uint32_t>(&block->successors, 0);
     if (status != ZRV_STATUS_OK)
         zrv_ir_release_block(block);
     return status;

@@ -99,13 +99,16 @@ void zrv_ir_release_block(zrv_ir_block* block) {
     if (zrv_buffer_holds<zrv_ir_instruction>(&block->instructions)) {
         for (size_t i = 0; i < block->instructions.count; ++i) {
             zrv_ir_instruction* instruction = zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i);
-            if (!instruction->operands_in_arena)
+            if (!instruction->operands_in_arena && instruction->operands.data != nullptr)
                 zrv_buffer_release(&instruction->operands);
         }
     }
+    // Most blocks never get an edge list of their own: those cost no call.
     zrv_buffer_release(&block->instructions);
-    zrv_buffer_release(&block->predecessors);
-    zrv_buffer_release(&block->successors);
+    if (block->predecessors.data != nullptr)
+        zrv_buffer_release(&block->predecessors);
+    if (block->successors.data != nullptr)
+        zrv_buffer_release(&block->successors);
     *block = zrv_ir_block{};
 }
 
@@ -169,6 +172,29 @@ zrv_status zrv_ir_module_copy_text(zrv_ir_module* module, zrv_string_view text, 
     if (text.length != 0)
         std::memcpy(copy, text.data, static_cast<size_t>(text.length));
     *out = zrv_string_view{copy, text.length};
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ir_module_numbered_text(zrv_ir_module* module, zrv_string_view prefix, uint32_t number,
+                                       zrv_string_view* out) {
+    if (module == nullptr || out == nullptr || (prefix.data == nullptr && prefix.length != 0))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    *out = zrv_string_view{};
+    if (prefix.length > SIZE_MAX / 2)
+        return ZRV_STATUS_LIMIT_EXCEEDED;
+    ZRV_TRY(ensure_texts(module));
+    // Room for the dot, the longest number and the NUL; the few bytes a short number leaves are
+    // cheaper than formatting twice.
+    size_t length = static_cast<size_t>(prefix.length);
+    char* text = static_cast<char*>(zrv_arena_alloc(&module->texts, length + 12, 1));
+    if (text == nullptr)
+        return ZRV_STATUS_OUT_OF_MEMORY;
+    if (length != 0)
+        std::memcpy(text, prefix.data, length);
+    text[length++] = '.';
+    length += zrv_format_decimal(text + length, number);
+    text[length] = '\0';
+    *out = zrv_string_view{text, static_cast<uint64_t>(length)};
     return ZRV_STATUS_OK;
 }
 

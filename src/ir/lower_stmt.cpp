@@ -24,14 +24,14 @@ uint32_t compound_operator(uint32_t op) {
     }
 }
 
-bool targets_result(const zrv_lowering* ctx, zrv_node_id target) {
-    const zrv_ast_node* node = lower_node(ctx, target);
+// The target node names the procedure's result; var is what the name found among the variables
+// (a variable of that name hides the result).
+bool targets_result(const zrv_lowering* ctx, const zrv_ast_node* node, const lower_var* var) {
     const lower_proc* proc = ctx->state->proc;
-    if (node == nullptr || node->kind != ZRV_AST_IDENTIFIER_EXPR || proc == nullptr || !proc->has_result)
+    if (node == nullptr || node->kind != ZRV_AST_IDENTIFIER_EXPR || proc == nullptr || !proc->has_result ||
+        var != nullptr)
         return false;
     zrv_string_view name = node->as.identifier_expr.name;
-    if (lower_find_var(ctx, name) != nullptr)
-        return false;
     return lower_names_equal(name, zrv_sv("FUNCTION")) || lower_names_equal(name, proc->name);
 }
 
@@ -121,7 +121,13 @@ zrv_status lower_bits_assign(zrv_lowering* ctx, zrv_node_id id, const zrv_ast_ca
 
 zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
     const zrv_ast_assign_stmt assign = lower_node(ctx, id)->as.assign_stmt;
-    if (targets_result(ctx, assign.target) && assign.op == ZRV_TOK_ASSIGN)
+    // A plain name is looked up once: what it finds decides both whether the result is meant and
+    // where the value goes.
+    const zrv_ast_node* target = lower_node(ctx, assign.target);
+    const lower_var* var = target != nullptr && target->kind == ZRV_AST_IDENTIFIER_EXPR
+                               ? lower_find_var(ctx, target->as.identifier_expr.name)
+                               : nullptr;
+    if (targets_result(ctx, target, var) && assign.op == ZRV_TOK_ASSIGN)
         return store_result(ctx, assign.value);
     zrv_string_view builtin = assigned_builtin(ctx, assign.target);
     if (builtin.length != 0 && assign.op == ZRV_TOK_ASSIGN) {
@@ -130,7 +136,8 @@ zrv_status lower_assign_stmt(zrv_lowering* ctx, zrv_node_id id) {
                                                          : lower_bits_assign(ctx, id, call, assign.value);
     }
     lower_place place{};
-    ZRV_TRY(lower_place_of(ctx, assign.target, &place));
+    ZRV_TRY(var != nullptr && var->kind != LOWER_VAR_CONST ? lower_place_of_var(ctx, var, &place)
+                                                            : lower_place_of(ctx, assign.target, &place));
     if (place.type.is_record || place.type.is_array)
         return lower_error(ctx, id, ZRV_SEM_ERR_UNSUPPORTED, "whole TYPE variables and arrays cannot be assigned yet");
     uint32_t value = 0;

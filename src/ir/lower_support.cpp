@@ -111,14 +111,7 @@ zrv_status lower_builtin_op(zrv_lowering* ctx, zrv_node_id node, uint32_t opcode
 // ---- blocks ---------------------------------------------------------------------
 
 zrv_status make_block_name(zrv_lowering* ctx, const char* prefix, zrv_string_view* out) {
-    char text[64];
-    size_t length = std::strlen(prefix);
-    if (length > sizeof text - 12)
-        return ZRV_STATUS_LIMIT_EXCEEDED;
-    std::memcpy(text, prefix, length);
-    text[length++] = '.';
-    length += zrv_format_decimal(text + length, ctx->state->serial++);
-    return zrv_ir_module_copy_text(ctx->builder->module, zrv_sv(text, static_cast<uint64_t>(length)), out);
+    return zrv_ir_module_numbered_text(ctx->builder->module, zrv_sv(prefix), ctx->state->serial++, out);
 }
 
 zrv_status lower_new_block(zrv_lowering* ctx, const char* prefix, uint32_t* out_id) {
