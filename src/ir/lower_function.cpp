@@ -45,15 +45,35 @@ bool is_result_name(const zrv_lowering* ctx, zrv_string_view name) {
     return lower_names_equal(name, zrv_sv("FUNCTION")) || lower_names_equal(name, ctx->state->proc->name);
 }
 
-bool is_used(name_scan* scan, zrv_string_view name) {
-    return lower_index_find_first(&scan->used_index, scan->used, name, [](zrv_string_view used) { return used; }) !=
-           nullptr;
+// Whether the list of used names holds the name, whose case-blind hash the caller has made. A
+// name enters the list once, so the first entry that matches ends the search.
+bool is_used_hashed(const name_scan* scan, zrv_string_view name, uint32_t hash) {
+    const std::vector<lower_name_index::entry>& slots = scan->used_index.slots;
+    if (slots.empty())
+        return false;
+    size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask; slots[at].position_plus_one != 0; at = (at + 1) & mask)
+        if (slots[at].hash == hash && lower_names_equal(scan->used[slots[at].position_plus_one - 1], name))
+            return true;
+    return false;
+}
+
+bool is_used(const name_scan* scan, zrv_string_view name) {
+    return is_used_hashed(scan, name, zrv_string_view_ihash(name));
+}
+
+// Every name goes into the index as it enters the list, under the hash its lookup made.
+void add_used(name_scan* scan, zrv_string_view name, uint32_t hash) {
+    lower_index_insert(&scan->used_index, hash, static_cast<uint32_t>(scan->used.size()));
+    scan->used_index.indexed += 1;
+    scan->used.push_back(name);
 }
 
 void note_use(zrv_lowering* ctx, name_scan* scan, zrv_string_view name) {
     if (name.length == 0 || std::memchr(name.data, '.', name.length) != nullptr)
         return;
-    if (is_used(scan, name))
+    uint32_t hash = zrv_string_view_ihash(name);
+    if (is_used_hashed(scan, name, hash))
         return;
     if (is_result_name(ctx, name)) {
         scan->reads_result = true;
@@ -61,7 +81,7 @@ void note_use(zrv_lowering* ctx, name_scan* scan, zrv_string_view name) {
     }
     if (contains(scan->suppressed, name))
         return;
-    scan->used.push_back(name);
+    add_used(scan, name, hash);
 }
 
 zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id);
