@@ -98,6 +98,9 @@ struct zrv_ir_block {
     // Two id lists of the record's shape (for predecessors and successors); nothing fills them.
     zrv_buffer predecessors;
     zrv_buffer successors;
+    // 1: the instruction list starts in a chunk of its function and goes with it; the
+    // list moves to the heap when it outgrows that room (see zrv_ir_block_reserve_instructions).
+    uint32_t instructions_in_chunk;
 };
 
 // How a function receives its arguments and returns. Runtime entries are always cdecl.
@@ -126,6 +129,10 @@ struct zrv_ir_function {
     // The operand lists of its instructions, in one allocation per many instructions; released
     // with its blocks.
     zrv_arena operand_arena;
+    // The first room of its blocks' instruction lists, cut from chunks of many blocks' worth (void*
+    // from malloc, not cleared: every instruction is written whole); freed with its blocks.
+    zrv_buffer instruction_chunks;
+    uint32_t instruction_rooms_left;  // in the last chunk
 };
 
 // Where a line of inline assembly was written and how the parser cut it (the flags of the ASM
@@ -182,6 +189,10 @@ zrv_status zrv_ir_module_add_fixed_types(zrv_ir_module* module);
 const char* zrv_ir_type_kind_name(uint32_t kind);
 
 // Copies text into the module's text storage; the view stays valid as long as the module.
+// Room for at least capacity instructions in the block's list, moving a list that starts in its
+// function's arena to the heap first: every push onto a block's list comes after this.
+zrv_status zrv_ir_block_reserve_instructions(zrv_ir_block* block, size_t capacity);
+
 zrv_status zrv_ir_module_copy_text(zrv_ir_module* module, zrv_string_view text, zrv_string_view* out);
 // "prefix.number" made straight into the module's text store (NUL-terminated like a copy).
 zrv_status zrv_ir_module_numbered_text(zrv_ir_module* module, zrv_string_view prefix, uint32_t number,

@@ -1,5 +1,6 @@
 #include "ir/ir_builder.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,37 @@ zrv_status init_block(zrv_ir_block* block, uint32_t id, zrv_string_view name) {
     if (status != ZRV_STATUS_OK)
         zrv_ir_release_block(block);
     return status;
+}
+
+// A block whose first room for instructions is cut from its function's chunks: a function makes
+// many blocks and frees them all at once, so a block costs no allocation of its own until its list
+// outgrows the room.
+zrv_status init_block_in_chunk(zrv_ir_function* function, zrv_ir_block* block, uint32_t id, zrv_string_view name) {
+    constexpr size_t kFirstRoom = 8, kRoomsPerChunk = 32;
+    zrv_buffer* chunks = &function->instruction_chunks;
+    if (function->instruction_rooms_left == 0) {
+        if (!zrv_buffer_holds<void*>(chunks) && zrv_buffer_init_for<void*>(chunks, 8) != ZRV_STATUS_OK)
+            return init_block(block, id, name);
+        void* chunk = std::malloc(kRoomsPerChunk * kFirstRoom * sizeof(zrv_ir_instruction));
+        if (chunk == nullptr)
+            return init_block(block, id, name);
+        if (zrv_buffer_push(chunks, chunk) != ZRV_STATUS_OK) {
+            std::free(chunk);
+            return init_block(block, id, name);
+        }
+        function->instruction_rooms_left = kRoomsPerChunk;
+    }
+    auto* chunk = static_cast<zrv_ir_instruction*>(*zrv_buffer_at<void*>(chunks, chunks->count - 1));
+    zrv_ir_instruction* room = chunk + (kRoomsPerChunk - function->instruction_rooms_left) * kFirstRoom;
+    function->instruction_rooms_left -= 1;
+    *block = zrv_ir_block{};
+    block->id = id;
+    block->name = name;
+    block->instructions = zrv_buffer{room, 0, kFirstRoom, sizeof(zrv_ir_instruction)};
+    block->instructions_in_chunk = 1;
+    block->predecessors.element_size = sizeof(uint32_t);
+    block->successors.element_size = sizeof(uint32_t);
+    return ZRV_STATUS_OK;
 }
 
 // Function record with its parameter list, not yet in the module.
@@ -144,7 +176,7 @@ zrv_ir_block* zrv_ir_add_block(zrv_ir_builder* builder, zrv_string_view name) {
         return nullptr;
     uint32_t id = builder->module->next_block_id++;
     zrv_ir_block block{};
-    if (init_block(&block, id, name) != ZRV_STATUS_OK)
+    if (init_block_in_chunk(builder->function, &block, id, name) != ZRV_STATUS_OK)
         return nullptr;
     zrv_buffer* blocks = &builder->function->blocks;
     if (zrv_buffer_push(blocks, block) != ZRV_STATUS_OK) {
@@ -242,8 +274,8 @@ zrv_ir_instruction* next_instruction(zrv_ir_block* block) {
     if (!zrv_buffer_holds<zrv_ir_instruction>(instructions))
         return nullptr;
     if (instructions->count == instructions->capacity &&
-        zrv_buffer_reserve(instructions, zrv_round_up_capacity(instructions->capacity, instructions->count + 1)) !=
-            ZRV_STATUS_OK)
+        zrv_ir_block_reserve_instructions(block, zrv_round_up_capacity(instructions->capacity,
+                                                                       instructions->count + 1)) != ZRV_STATUS_OK)
         return nullptr;
     return static_cast<zrv_ir_instruction*>(instructions->data) + instructions->count++;
 }

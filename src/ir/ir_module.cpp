@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ir/ir.h"
@@ -26,6 +27,14 @@ zrv_status ensure_texts(zrv_ir_module* module) {
     if (zrv_buffer_holds<zrv_arena_block>(&module->texts.blocks))
         return ZRV_STATUS_OK;
     return zrv_arena_init(&module->texts, 0);
+}
+
+void release_instruction_chunks(zrv_ir_function* function) {
+    if (zrv_buffer_holds<void*>(&function->instruction_chunks))
+        for (size_t i = 0; i < function->instruction_chunks.count; ++i)
+            std::free(*zrv_buffer_at<void*>(&function->instruction_chunks, i));
+    zrv_buffer_release(&function->instruction_chunks);
+    function->instruction_rooms_left = 0;
 }
 
 template <typename T, typename F>
@@ -104,7 +113,8 @@ void zrv_ir_release_block(zrv_ir_block* block) {
         }
     }
     // Most blocks never get an edge list of their own: those cost no call.
-    zrv_buffer_release(&block->instructions);
+    if (!block->instructions_in_chunk)
+        zrv_buffer_release(&block->instructions);
     if (block->predecessors.data != nullptr)
         zrv_buffer_release(&block->predecessors);
     if (block->successors.data != nullptr)
@@ -118,6 +128,7 @@ void zrv_ir_release_function(zrv_ir_function* function) {
     zrv_buffer_release(&function->param_types);
     release_items<zrv_ir_block>(&function->blocks, zrv_ir_release_block);
     zrv_arena_release(&function->operand_arena);
+    release_instruction_chunks(function);
     *function = zrv_ir_function{};
 }
 
@@ -126,6 +137,7 @@ void zrv_ir_release_function_blocks(zrv_ir_function* function) {
         return;
     release_items<zrv_ir_block>(&function->blocks, zrv_ir_release_block);
     zrv_arena_release(&function->operand_arena);
+    release_instruction_chunks(function);
 }
 
 void zrv_ir_module_release(zrv_ir_module* module) {
@@ -172,6 +184,24 @@ zrv_status zrv_ir_module_copy_text(zrv_ir_module* module, zrv_string_view text, 
     if (text.length != 0)
         std::memcpy(copy, text.data, static_cast<size_t>(text.length));
     *out = zrv_string_view{copy, text.length};
+    return ZRV_STATUS_OK;
+}
+
+zrv_status zrv_ir_block_reserve_instructions(zrv_ir_block* block, size_t capacity) {
+    if (block == nullptr || !zrv_buffer_holds<zrv_ir_instruction>(&block->instructions))
+        return ZRV_STATUS_INVALID_ARGUMENT;
+    zrv_buffer* instructions = &block->instructions;
+    if (capacity <= instructions->capacity)
+        return ZRV_STATUS_OK;
+    if (!block->instructions_in_chunk)
+        return zrv_buffer_reserve(instructions, capacity);
+    zrv_buffer moved{};
+    ZRV_TRY(zrv_buffer_init_for<zrv_ir_instruction>(&moved, capacity));
+    if (instructions->count != 0)
+        std::memcpy(moved.data, instructions->data, instructions->count * sizeof(zrv_ir_instruction));
+    moved.count = instructions->count;
+    *instructions = moved;
+    block->instructions_in_chunk = 0;
     return ZRV_STATUS_OK;
 }
 

@@ -319,6 +319,8 @@ zrv_status start_floating_point(zrv_lowering* ctx) {
         call.opcode = ZRV_IR_OP_CALL;
         call.type = ZRV_IR_TYPE_VOID;
         call.symbol = zrv_sv("__ziva32_fpu_init");
+        ZRV_TRY(zrv_ir_block_reserve_instructions(
+            entry, zrv_round_up_capacity(entry->instructions.capacity, entry->instructions.count + 1)));
         ZRV_TRY(zrv_buffer_push(&entry->instructions, call));
         auto* first = zrv_buffer_at<zrv_ir_instruction>(&entry->instructions, 0);
         std::rotate(first, first + entry->instructions.count - 1, first + entry->instructions.count);
