@@ -2,6 +2,7 @@
 // locals, globals and labels.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ir/ir_builder.h"
 #include "ir_test_support.h"
@@ -154,6 +155,43 @@ TEST(IrBuilder, OperandListsOfManyInstructionsStayApart) {
         ASSERT_EQ(zrv_ir_instruction_operand_count(instr), 1 + i % 5);
         for (uint32_t k = 0; k < 1 + i % 5; ++k)
             EXPECT_EQ(zrv_ir_instruction_operand(instr, k)->value, i * 8 + k + 1);
+    }
+}
+
+// Blocks filled in turns, so that one outgrows its first room while its neighbours keep filling
+// theirs; enough blocks for several chunks of rooms. Each block keeps exactly its own
+// instructions, in order, wherever its list lives by the end.
+TEST(IrBuilder, InstructionListsOfManyBlocksStayApart) {
+    struct case_t {
+        uint32_t blocks;
+        uint32_t longest;  // block k gets k % longest + 1 instructions
+    };
+    const case_t cases[] = {{1, 40}, {40, 1}, {70, 9}, {100, 23}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE("blocks " + std::to_string(c.blocks) + ", longest " + std::to_string(c.longest));
+        module_fixture f;
+        f.function("F");
+        std::vector<uint32_t> ids;
+        for (uint32_t k = 0; k < c.blocks; ++k)
+            ids.push_back(f.block(("b." + std::to_string(k)).c_str()));
+        auto wanted = [&](uint32_t k) { return k % c.longest + 1; };
+        for (uint32_t round = 0; round < c.longest; ++round) {
+            for (uint32_t k = 0; k < c.blocks; ++k) {
+                if (round >= wanted(k))
+                    continue;
+                f.activate(ids[k]);
+                f.emit(ZRV_IR_OP_CONST, ZRV_IR_TYPE_I32, true, {}, "", int64_t{k} * 1000 + round);
+            }
+        }
+        for (uint32_t k = 0; k < c.blocks; ++k) {
+            SCOPED_TRACE("block " + std::to_string(k));
+            const zrv_ir_block* block = zrv_ir_lookup_block_by_id(&f.builder, ids[k]);
+            ASSERT_NE(block, nullptr);
+            ASSERT_EQ(block->instructions.count, wanted(k));
+            for (uint32_t i = 0; i < wanted(k); ++i)
+                EXPECT_EQ(zrv_buffer_at<zrv_ir_instruction>(&block->instructions, i)->immediate,
+                          int64_t{k} * 1000 + i);
+        }
     }
 }
 
