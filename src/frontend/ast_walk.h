@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 
 #include "frontend/ast.h"
@@ -145,4 +146,38 @@ zrv_status zrv_ast_for_each_child(const zrv_buffer* nodes, zrv_node_id id, F&& v
             return (*static_cast<visitor_type*>(context))(child, role);
         },
         const_cast<void*>(static_cast<const void*>(&visit)));
+}
+
+// Calls visit(child) for each child of a node that is a statement or an entry of a statement
+// list (the roles ITEM and STATEMENT), in the order zrv_ast_for_each_child gives them. The walks
+// that look for labels, jumps, TRYs, handlers and DATA go through every statement of a program:
+// the kinds most bodies are made of are taken apart here, without a call through the walk's
+// table for each.
+template <typename F>
+zrv_status zrv_ast_for_each_statement_child(const zrv_buffer* nodes, zrv_node_id id, F&& visit) {
+    if (const zrv_ast_node* node = zrv_ast_node_const_ptr(nodes, id)) {
+        switch (node->kind) {
+        case ZRV_AST_ASSIGN_STMT:
+        case ZRV_AST_CALL_STMT:
+            return ZRV_STATUS_OK;  // expressions only
+        case ZRV_AST_IF_STMT:
+            for (zrv_node_id branch : {node->as.if_stmt.then_branch, node->as.if_stmt.else_branch})
+                if (branch != ZRV_NODE_NONE)
+                    ZRV_TRY(visit(branch));
+            return ZRV_STATUS_OK;
+        case ZRV_AST_FOR_STMT:
+            return node->as.for_stmt.body == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(node->as.for_stmt.body);
+        case ZRV_AST_BLOCK_STMT: {
+            const zrv_buffer* statements = &node->as.block_stmt.statements;
+            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(statements) && i < statements->count; ++i)
+                ZRV_TRY(visit(*zrv_buffer_at<zrv_node_id>(statements, i)));
+            return ZRV_STATUS_OK;
+        }
+        default:
+            break;
+        }
+    }
+    return zrv_ast_for_each_child(nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
+        return role == ZRV_AST_CHILD_STATEMENT || role == ZRV_AST_CHILD_ITEM ? visit(child) : ZRV_STATUS_OK;
+    });
 }

@@ -2,6 +2,7 @@
 // built-in statements. Arguments follow each parameter's passing mode: BYREF (and arrays and
 // records) pass an address, a temporary's when the argument is no variable; missing OPTIONAL
 // arguments pass their default or 0.
+#include <iterator>
 #include <string_view>
 
 #include "ir/lower_internal.h"
@@ -353,7 +354,8 @@ zrv_status lower_call_stmt(zrv_lowering* ctx, zrv_node_id id) {
     if (node->kind != ZRV_AST_CALL_STMT) {
         // THREAD, DIALOG, CONTROL, GRAPHIC, TCP and UDP: named by the runtime entry they call.
         static const char* const kFamilies[] = {"THREAD", "DIALOG", "CONTROL", "GRAPHIC", "TCP/UDP"};
-        const char* family = kFamilies[node->kind - ZRV_AST_THREAD_STMT];
+        uint32_t family_index = node->kind - ZRV_AST_THREAD_STMT;
+        const char* family = family_index < std::size(kFamilies) ? kFamilies[family_index] : "such";
         const zrv_ast_node* entry = lower_node(ctx, node->as.call_stmt->callee);
         if (entry != nullptr && entry->kind == ZRV_AST_IDENTIFIER_EXPR)
             return lower_error(ctx, id, ZRV_SEM_ERR_NOT_AVAILABLE, "%s statement '%.*s' is not available yet", family,

@@ -191,39 +191,6 @@ inline const zrv_ast_node* lower_node(const zrv_lowering* ctx, zrv_node_id id) {
     return zrv_ast_node_at(ctx->ast, id);
 }
 
-// Calls visit(child) for each child of a node that is a statement or an entry of a statement list,
-// in the order zrv_ast_for_each_child gives them. The walks that look for labels, TRYs, handlers
-// and DATA go through every statement of a program: the kinds most bodies are made of are taken
-// apart here, without a call through the walk's table for each.
-template <typename F>
-zrv_status lower_for_each_statement_child(const zrv_lowering* ctx, zrv_node_id id, F&& visit) {
-    if (const zrv_ast_node* node = zrv_ast_node_const_ptr(&ctx->ast->nodes, id)) {
-        switch (node->kind) {
-        case ZRV_AST_ASSIGN_STMT:
-        case ZRV_AST_CALL_STMT:
-            return ZRV_STATUS_OK;  // expressions only
-        case ZRV_AST_IF_STMT:
-            for (zrv_node_id branch : {node->as.if_stmt.then_branch, node->as.if_stmt.else_branch})
-                if (branch != ZRV_NODE_NONE)
-                    ZRV_TRY(visit(branch));
-            return ZRV_STATUS_OK;
-        case ZRV_AST_FOR_STMT:
-            return node->as.for_stmt.body == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(node->as.for_stmt.body);
-        case ZRV_AST_BLOCK_STMT: {
-            const zrv_buffer* statements = &node->as.block_stmt.statements;
-            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(statements) && i < statements->count; ++i)
-                ZRV_TRY(visit(*zrv_buffer_at<zrv_node_id>(statements, i)));
-            return ZRV_STATUS_OK;
-        }
-        default:
-            break;
-        }
-    }
-    return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
-        return role == ZRV_AST_CHILD_STATEMENT || role == ZRV_AST_CHILD_ITEM ? visit(child) : ZRV_STATUS_OK;
-    });
-}
-
 // Emits one instruction; result (may be null) receives its value id.
 zrv_status lower_emit(zrv_lowering* ctx, uint32_t opcode, uint32_t type, bool has_result,
                       std::initializer_list<zrv_ir_operand> operands, uint32_t* result,
@@ -254,7 +221,7 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx);
 // ---- names, types and variables -----------------------------------------------------
 
 // Source names are the same without regard to ASCII case.
-inline bool lower_names_equal(zrv_string_view a, zrv_string_view b) { return zrv_symbol_names_iequal(a, b); }
+inline bool lower_names_equal(zrv_string_view a, zrv_string_view b) { return zrv_string_view_iequals(a, b); }
 
 // Position of the first of the count entries whose name (name_at(i)) is the same as key, or of
 // the last when want_last; SIZE_MAX when there is none. Names are case-blind hashed, so `same`

@@ -75,7 +75,7 @@ zrv_status collect_labels_in_stmt(zrv_lowering* ctx, zrv_node_id stmt) {
         return zrv_ir_add_label_target(ctx->builder, name, block->id);
     }
     // Labels anywhere inside structured statements, TRY bodies included, are known in advance.
-    return lower_for_each_statement_child(ctx, stmt, [&](zrv_node_id child) { return collect_labels_in_stmt(ctx, child); });
+    return zrv_ast_for_each_statement_child(&ctx->ast->nodes, stmt, [&](zrv_node_id child) { return collect_labels_in_stmt(ctx, child); });
 }
 
 zrv_status lower_label_stmt(zrv_lowering* ctx, zrv_node_id id) {

@@ -188,7 +188,7 @@ zrv_status collect_data(zrv_lowering* ctx, zrv_node_id procedure, zrv_node_id id
         ctx->state->data_labels.push_back(lower_data_label{node->as.label_stmt.name, procedure, *items});
         return ZRV_STATUS_OK;
     }
-    return lower_for_each_statement_child(ctx, id,
+    return zrv_ast_for_each_statement_child(&ctx->ast->nodes, id,
                                           [&](zrv_node_id child) { return collect_data(ctx, procedure, child, items); });
 }
 

@@ -137,7 +137,7 @@ uint32_t lower_operator_opcode(uint32_t token) {
 
 uint32_t lower_value_type(const zrv_lowering* ctx, uint32_t value) {
     const std::vector<uint8_t>& types = ctx->state->value_types;
-    return value < types.size() && types[value] != 0 ? types[value] : ZRV_IR_TYPE_I32;
+    return value < types.size() && types[value] != 0 ? uint32_t{types[value]} : uint32_t{ZRV_IR_TYPE_I32};
 }
 
 void lower_note_value_type(zrv_lowering* ctx, uint32_t value, uint32_t type) {

@@ -43,7 +43,7 @@ bool uses_handler(const zrv_lowering* ctx, zrv_node_id stmt) {
         return target.length != 0 && !lower_names_equal(target, zrv_sv("0"));
     }
     bool found = false;
-    lower_for_each_statement_child(ctx, stmt, [&](zrv_node_id child) {
+    zrv_ast_for_each_statement_child(&ctx->ast->nodes, stmt, [&](zrv_node_id child) {
         if (!found)
             found = uses_handler(ctx, child);
         return ZRV_STATUS_OK;

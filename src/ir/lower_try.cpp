@@ -40,7 +40,7 @@ zrv_status scan_tries(zrv_lowering* ctx, zrv_node_id stmt, zrv_node_id holder) {
         ZRV_TRY(scan_tries(ctx, try_stmt.try_block, stmt));
         return scan_tries(ctx, try_stmt.catch_block, holder);
     }
-    return lower_for_each_statement_child(ctx, stmt, [&](zrv_node_id child) { return scan_tries(ctx, child, holder); });
+    return zrv_ast_for_each_statement_child(&ctx->ast->nodes, stmt, [&](zrv_node_id child) { return scan_tries(ctx, child, holder); });
 }
 
 zrv_node_id parent_of(const zrv_lowering* ctx, zrv_node_id try_node) {

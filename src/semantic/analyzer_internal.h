@@ -16,42 +16,6 @@ inline zrv_ast_node* zrv_analyzer_node(const zrv_analyzer* analyzer, zrv_node_id
     return const_cast<zrv_ast_node*>(zrv_ast_pool_node(analyzer->nodes, analyzer->side_nodes, id));
 }
 
-// Calls visit(child) for each child of a node that is a statement or an entry of a statement list,
-// in the order zrv_ast_for_each_child gives them. The label and jump checks go through every
-// statement of a program: the kinds most bodies are made of are taken apart here, without a call
-// through the walk's table for each.
-template <typename F>
-zrv_status zrv_analyzer_for_each_statement_child(const zrv_analyzer* analyzer, zrv_node_id id, F&& visit) {
-    if (const zrv_ast_node* node = zrv_analyzer_node(analyzer, id)) {
-        switch (node->kind) {
-        case ZRV_AST_ASSIGN_STMT:
-        case ZRV_AST_CALL_STMT:
-            return ZRV_STATUS_OK;  // expressions only
-        case ZRV_AST_IF_STMT:
-            for (zrv_node_id branch : {node->as.if_stmt.then_branch, node->as.if_stmt.else_branch})
-                if (branch != ZRV_NODE_NONE)
-                    ZRV_TRY(visit(branch));
-            return ZRV_STATUS_OK;
-        case ZRV_AST_FOR_STMT:
-            return node->as.for_stmt.body == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(node->as.for_stmt.body);
-        case ZRV_AST_BLOCK_STMT: {
-            const zrv_buffer* statements = &node->as.block_stmt.statements;
-            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(statements) && i < statements->count; ++i)
-                ZRV_TRY(visit(*zrv_buffer_at<zrv_node_id>(statements, i)));
-            return ZRV_STATUS_OK;
-        }
-        default:
-            break;
-        }
-    }
-    return zrv_ast_for_each_child(zrv_analyzer_pool_of(analyzer, id), id,
-                                  [&](zrv_node_id child, zrv_ast_child_role role) {
-                                      return role == ZRV_AST_CHILD_ITEM || role == ZRV_AST_CHILD_STATEMENT
-                                                 ? visit(child)
-                                                 : ZRV_STATUS_OK;
-                                  });
-}
-
 // Items of a payload list, or an empty range when the list does not hold T.
 template <typename T>
 struct zrv_list_view {

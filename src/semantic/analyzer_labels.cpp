@@ -75,8 +75,9 @@ zrv_status visit(jump_walk* walk, zrv_node_id id, loop_depths loops, int depth, 
         ++loops.do_loops;
     else if (node->kind == ZRV_AST_WHILE_STMT)
         ++loops.while_loops;
-    return zrv_analyzer_for_each_statement_child(
-        walk->analyzer, id, [&](zrv_node_id child) { return visit(walk, child, loops, depth + 1, step); });
+    return zrv_ast_for_each_statement_child(zrv_analyzer_pool_of(walk->analyzer, id), id, [&](zrv_node_id child) {
+        return visit(walk, child, loops, depth + 1, step);
+    });
 }
 
 zrv_status collect_label(jump_walk* walk, const zrv_ast_node* node) {

@@ -52,7 +52,7 @@ uint32_t* index_slot(const zrv_symbol_table* table, uint32_t scope_id, zrv_strin
             return &slots[at];
         // Scope and length first: most slots probed hold another scope's or another length's name.
         const zrv_symbol* symbol = id <= symbol_count ? &symbols[id - 1] : nullptr;
-        if (symbol != nullptr && symbol->scope_id == scope_id && zrv_symbol_names_iequal(symbol->name, name))
+        if (symbol != nullptr && symbol->scope_id == scope_id && zrv_string_view_iequals(symbol->name, name))
             return &slots[at];
     }
 }
@@ -114,7 +114,7 @@ uint32_t find_in_scope(const zrv_symbol_table* table, const zrv_scope* scope, zr
 }  // namespace
 
 bool zrv_symbol_name_matches(zrv_string_view a, zrv_string_view b, bool case_insensitive) {
-    return case_insensitive ? zrv_symbol_names_iequal(a, b) : zrv_string_view_equals(a, b);
+    return case_insensitive ? zrv_string_view_iequals(a, b) : zrv_string_view_equals(a, b);
 }
 
 zrv_status zrv_symbol_table_init(zrv_symbol_table* table) {

@@ -81,24 +81,4 @@ const zrv_scope* zrv_symbol_table_get_scope(const zrv_symbol_table* table, uint3
 zrv_status zrv_symbol_table_own_name(zrv_symbol_table* table, zrv_string_view name, zrv_string_view* out);
 bool zrv_symbol_name_matches(zrv_string_view a, zrv_string_view b, bool case_insensitive);
 
-// Names the same without regard to ASCII case, as zrv_string_view_iequals has it. Inline, with
-// the common case of equal bytes first: every name lookup of analysis and lowering ends in one.
-inline bool zrv_symbol_names_iequal(zrv_string_view a, zrv_string_view b) {
-    if (a.length != b.length)
-        return false;
-    if (a.length == 0)
-        return true;
-    if (a.data == nullptr || b.data == nullptr)
-        return false;
-    for (uint64_t i = 0; i < a.length; ++i) {
-        unsigned char x = static_cast<unsigned char>(a.data[i]), y = static_cast<unsigned char>(b.data[i]);
-        if (x == y)
-            continue;
-        // Bytes that differ match only as the two cases of one letter.
-        unsigned char lower = static_cast<unsigned char>(x | 0x20);
-        if (lower != (y | 0x20) || lower < 'a' || lower > 'z')
-            return false;
-    }
-    return true;
-}
 void zrv_symbol_table_release(zrv_symbol_table* table);

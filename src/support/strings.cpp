@@ -19,25 +19,15 @@ zrv_status zrv_string_view_from_cstr(zrv_string_view* view, const char* text) {
 // match exactly.
 static char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-static bool same_text(zrv_string_view a, zrv_string_view b, bool ignore_case) {
+bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b) {
     if (a.length != b.length)
         return false;
     if (a.length == 0)
         return true;
     if (a.data == nullptr || b.data == nullptr)
         return false;
-    if (!ignore_case)
-        return std::memcmp(a.data, b.data, a.length) == 0;
-    for (uint64_t i = 0; i < a.length; ++i) {
-        if (ascii_lower(a.data[i]) != ascii_lower(b.data[i]))
-            return false;
-    }
-    return true;
+    return std::memcmp(a.data, b.data, a.length) == 0;
 }
-
-bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b) { return same_text(a, b, false); }
-
-bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b) { return same_text(a, b, true); }
 
 uint32_t zrv_string_view_ihash(zrv_string_view text) {
     uint32_t hash = 2166136261u;

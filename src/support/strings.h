@@ -42,7 +42,27 @@ struct zrv_string_builder {
 
 zrv_status zrv_string_view_from_cstr(zrv_string_view* view, const char* text);
 bool zrv_string_view_equals(zrv_string_view a, zrv_string_view b);
-bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b);
+// The same without regard to ASCII case (identifiers and keywords are ASCII; other bytes must
+// match exactly). Inline, with the common case of equal bytes first: every name lookup of
+// analysis and lowering ends in one.
+inline bool zrv_string_view_iequals(zrv_string_view a, zrv_string_view b) {
+    if (a.length != b.length)
+        return false;
+    if (a.length == 0)
+        return true;
+    if (a.data == nullptr || b.data == nullptr)
+        return false;
+    for (uint64_t i = 0; i < a.length; ++i) {
+        unsigned char x = static_cast<unsigned char>(a.data[i]), y = static_cast<unsigned char>(b.data[i]);
+        if (x == y)
+            continue;
+        // Bytes that differ match only as the two cases of one letter.
+        unsigned char lower = static_cast<unsigned char>(x | 0x20);
+        if (lower != (y | 0x20) || lower < 'a' || lower > 'z')
+            return false;
+    }
+    return true;
+}
 // A hash of the text that folds case as zrv_string_view_iequals does: texts equal without regard
 // to case hash alike.
 uint32_t zrv_string_view_ihash(zrv_string_view text);

@@ -142,8 +142,9 @@ struct module_builder {
                              std::vector<zrv_machine_instr> instrs) {
         auto* b = static_cast<zrv_machine_block*>(zrv_buffer_push_zero(&f->blocks));
         b->id = static_cast<uint32_t>(f->blocks.count);
-        if (name != nullptr && *name != '\0')
+        if (name != nullptr && *name != '\0') {
             EXPECT_EQ(zrv_cg_op_label_copy(zrv_sv(name), &b->label), ZRV_STATUS_OK);
+        }
         EXPECT_EQ(zrv_buffer_init_for<zrv_machine_instr>(&b->instructions, 4), ZRV_STATUS_OK);
         for (zrv_machine_instr& instr : instrs)
             EXPECT_EQ(zrv_cg_append_instr(b, &instr), ZRV_STATUS_OK);

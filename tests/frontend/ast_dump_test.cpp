@@ -214,8 +214,9 @@ TEST(AstDump, PiecesJoinToTheWholeDump) {
         ASSERT_EQ(zrv_compiler_dump_ast_in_pieces(&b.module, piece_size, take_piece, &p), ZRV_STATUS_OK);
         EXPECT_EQ(p.text, whole);
         EXPECT_TRUE(p.all_end_lines);
-        if (piece_size >= whole.size())
+        if (piece_size >= whole.size()) {
             EXPECT_EQ(p.count, 1u);
+        }
     }
     pieces failing;
     failing.fail_at = 2;

@@ -71,8 +71,9 @@ TEST(TokenDump, PiecesJoinToTheWholeDump) {
             EXPECT_EQ(c.text, expected);
             // A piece holds at most a step of lines beyond the size asked for.
             EXPECT_LE(c.largest, piece_size + 256 * 100 + 70010);
-            if (piece_size >= expected.size())
+            if (piece_size >= expected.size()) {
                 EXPECT_EQ(c.pieces, 1u);
+            }
         }
         // A failing sink stops the dump with its status.
         collected failing;

@@ -157,27 +157,4 @@ TEST(symbol_table, ReleaseLeavesAnEmptyTableWithNoGlobalScope) {
     EXPECT_EQ(table.symbols.data, nullptr);
 }
 
-TEST(Symbols, NamesCompareAsTheCaseBlindTextCompareDoes) {
-    // Every pair of bytes, alone and after a common prefix: only the two cases of one ASCII letter
-    // match where the bytes differ ('@' and '`', '[' and '{', bytes beyond ASCII never do).
-    for (int x = 0; x < 256; ++x) {
-        for (int y = 0; y < 256; ++y) {
-            const char a[3] = {'k', static_cast<char>(x), 0}, b[3] = {'K', static_cast<char>(y), 0};
-            bool expected = zrv_string_view_iequals(zrv_sv(a + 1, 1), zrv_sv(b + 1, 1));
-            ASSERT_EQ(zrv_symbol_names_iequal(zrv_sv(a + 1, 1), zrv_sv(b + 1, 1)), expected) << x << " " << y;
-            ASSERT_EQ(zrv_symbol_names_iequal(zrv_sv(a, 2), zrv_sv(b, 2)), expected) << x << " " << y;
-        }
-    }
-    struct row {
-        const char* a;
-        const char* b;
-        bool same;
-    };
-    const row rows[] = {{"Total$", "TOTAL$", true}, {"total", "totals", false}, {"", "", true}, {"a1_b", "A1_B", true}};
-    for (const row& r : rows) {
-        SCOPED_TRACE(std::string(r.a) + " / " + r.b);
-        EXPECT_EQ(zrv_symbol_names_iequal(zrv_sv(r.a), zrv_sv(r.b)), r.same);
-    }
-}
-
 }  // namespace

@@ -44,6 +44,31 @@ TEST(StringView, CaseFoldedHashFollowsTheComparison) {
     }
 }
 
+// The case-blind comparison folds only the ASCII letters: for every pair of bytes, alone and
+// after a common prefix, it answers as comparing the bytes with A-Z lowered ('@' and '`', '['
+// and '{', bytes beyond ASCII never match a different byte).
+TEST(StringView, CaseBlindComparisonFoldsOnlyAsciiLetters) {
+    auto lowered = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            const char a[3] = {'k', static_cast<char>(x), 0}, b[3] = {'K', static_cast<char>(y), 0};
+            bool expected = lowered(x) == lowered(y);
+            ASSERT_EQ(zrv_string_view_iequals(zrv_sv(a + 1, 1), zrv_sv(b + 1, 1)), expected) << x << " " << y;
+            ASSERT_EQ(zrv_string_view_iequals(zrv_sv(a, 2), zrv_sv(b, 2)), expected) << x << " " << y;
+        }
+    }
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } rows[] = {{"Total$", "TOTAL$", true}, {"total", "totals", false}, {"", "", true}, {"a1_b", "A1_B", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.a) + " / " + r.b);
+        EXPECT_EQ(zrv_string_view_iequals(zrv_sv(r.a), zrv_sv(r.b)), r.same);
+    }
+    EXPECT_FALSE(zrv_string_view_iequals(zrv_string_view{nullptr, 3}, zrv_sv("abc")));
+}
+
 TEST(OwnedString, AssignCopiesTheText) {
     zrv_owned_string text{};
     char source[] = "hello";
