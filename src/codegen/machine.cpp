@@ -183,33 +183,29 @@ zrv_machine_instr* next_slot(zrv_machine_block* block) {
     return static_cast<zrv_machine_instr*>(instructions->data) + instructions->count++;
 }
 
+// Operands past count are none.
+zrv_status append_in_place(zrv_machine_block* block, uint32_t opcode, uint32_t count, zrv_machine_operand op0,
+                           zrv_machine_operand op1) {
+    zrv_machine_instr* slot = block == nullptr ? nullptr : next_slot(block);
+    zrv_machine_instr built{};
+    zrv_machine_instr* instr = slot != nullptr ? slot : &built;
+    instr->opcode = opcode;
+    instr->operand_count = count;
+    instr->operands[0] = op0;
+    instr->operands[1] = op1;
+    instr->operands[2] = zrv_machine_operand{};
+    return slot != nullptr ? ZRV_STATUS_OK : zrv_cg_append_instr(block, &built);
+}
+
 }  // namespace
 
 zrv_status zrv_cg_append1(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0) {
-    if (zrv_machine_instr* slot = block == nullptr ? nullptr : next_slot(block)) {
-        slot->opcode = opcode;
-        slot->operand_count = 1;
-        slot->operands[0] = op0;
-        slot->operands[1] = zrv_machine_operand{};
-        slot->operands[2] = zrv_machine_operand{};
-        return ZRV_STATUS_OK;
-    }
-    zrv_machine_instr instr = zrv_cg_make_instr1(opcode, op0);
-    return zrv_cg_append_instr(block, &instr);
+    return append_in_place(block, opcode, 1, op0, zrv_machine_operand{});
 }
 
 zrv_status zrv_cg_append2(zrv_machine_block* block, uint32_t opcode, zrv_machine_operand op0,
                           zrv_machine_operand op1) {
-    if (zrv_machine_instr* slot = block == nullptr ? nullptr : next_slot(block)) {
-        slot->opcode = opcode;
-        slot->operand_count = 2;
-        slot->operands[0] = op0;
-        slot->operands[1] = op1;
-        slot->operands[2] = zrv_machine_operand{};
-        return ZRV_STATUS_OK;
-    }
-    zrv_machine_instr instr = zrv_cg_make_instr2(opcode, op0, op1);
-    return zrv_cg_append_instr(block, &instr);
+    return append_in_place(block, opcode, 2, op0, op1);
 }
 
 // ---- release ------------------------------------------------------------------

@@ -31,21 +31,6 @@ zrv_status fresh_location(zrv_cg_function_ctx* ctx, uint32_t id, zrv_value_locat
     return ZRV_STATUS_OK;
 }
 
-// Width, size and alignment of a type from one look-up, as the separate queries give them.
-struct type_shape {
-    uint32_t width;
-    uint32_t size;
-    uint32_t align;
-};
-
-type_shape shape_of(const zrv_buffer* types, uint32_t id) {
-    zrv_ir_type scratch{};
-    const zrv_ir_type* type = zrv_cg_find_type(types, id, &scratch);
-    if (type == nullptr)
-        return {32, 4, 4};
-    return {zrv_cg_kind_width_bits(type->kind), type->size == 0 ? 4 : type->size, type->align == 0 ? 4 : type->align};
-}
-
 zrv_status append(zrv_machine_block* block, zrv_machine_instr instr) {
     return zrv_cg_append_instr(block, &instr);
 }
@@ -133,7 +118,7 @@ zrv_status zrv_cg_set_imm_loc(zrv_cg_function_ctx* ctx, uint32_t id, uint32_t ty
                               int64_t value) {
     zrv_value_location* location = nullptr;
     ZRV_TRY(fresh_location(ctx, id, &location));
-    type_shape shape = shape_of(ctx->types, type);
+    zrv_cg_type_shape shape = zrv_cg_shape_of(ctx->types, type);
     location->kind = ZRV_LOC_IMM;
     location->type = type;
     location->width = shape.width;
@@ -170,7 +155,7 @@ zrv_status zrv_cg_alias_loc(zrv_cg_function_ctx* ctx, uint32_t id,
         zrv_owned_string_release(&copy.symbol);
         return status;
     }
-    type_shape shape = shape_of(ctx->types, type);
+    zrv_cg_type_shape shape = zrv_cg_shape_of(ctx->types, type);
     copy.type = type;
     copy.width = shape.width;
     copy.size = shape.size;
@@ -206,7 +191,7 @@ zrv_status zrv_cg_alloc_result_slot(zrv_cg_function_ctx* ctx, uint32_t id, uint3
     zrv_value_location* location = nullptr;
     ZRV_TRY(location_of(ctx, id, &location));
     if (location->kind != ZRV_LOC_STACK) {
-        type_shape shape = shape_of(ctx->types, type);
+        zrv_cg_type_shape shape = zrv_cg_shape_of(ctx->types, type);
         uint32_t width = shape.width;
         uint32_t size = shape.size;
         uint32_t alignment = shape.align;

@@ -44,17 +44,11 @@ const zrv_ir_type* zrv_cg_find_type_searched(const zrv_buffer* table, uint32_t i
     return scratch;
 }
 
-
-uint32_t zrv_cg_type_size(const zrv_buffer* table, uint32_t id) {
+zrv_cg_type_shape zrv_cg_shape_of(const zrv_buffer* table, uint32_t id) {
     zrv_ir_type scratch{};
     const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
-    return type == nullptr || type->size == 0 ? 4 : type->size;
+    if (type == nullptr)
+        return {32, 4, 4};
+    return {zrv_cg_kind_width_bits(type->kind), type->size == 0 ? 4 : type->size, type->align == 0 ? 4 : type->align};
 }
-
-uint32_t zrv_cg_type_align(const zrv_buffer* table, uint32_t id) {
-    zrv_ir_type scratch{};
-    const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
-    return type == nullptr || type->align == 0 ? 4 : type->align;
-}
-
 

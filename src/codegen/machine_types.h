@@ -27,8 +27,6 @@ inline uint32_t zrv_cg_type_kind(const zrv_buffer* table, uint32_t id) {
     const zrv_ir_type* type = zrv_cg_find_type(table, id, &scratch);
     return type == nullptr ? ZRV_IR_KIND_I32 : type->kind;
 }
-uint32_t zrv_cg_type_size(const zrv_buffer* table, uint32_t id);   // 4 when unknown or 0
-uint32_t zrv_cg_type_align(const zrv_buffer* table, uint32_t id);  // 4 when unknown or 0
 inline bool zrv_cg_type_is_float(const zrv_buffer* table, uint32_t id) {
     uint32_t kind = zrv_cg_type_kind(table, id);
     return kind == ZRV_IR_KIND_F32 || kind == ZRV_IR_KIND_F64 || kind == ZRV_IR_KIND_F80;
@@ -50,3 +48,14 @@ inline uint32_t zrv_cg_kind_width_bits(uint32_t kind) {
 inline uint32_t zrv_cg_effective_width_bits(const zrv_buffer* table, uint32_t id) {
     return zrv_cg_kind_width_bits(zrv_cg_type_kind(table, id));
 }
+
+// Width in bits, size and alignment of a type from one look-up; size and alignment are 4 when
+// unknown or 0.
+struct zrv_cg_type_shape {
+    uint32_t width;
+    uint32_t size;
+    uint32_t align;
+};
+zrv_cg_type_shape zrv_cg_shape_of(const zrv_buffer* table, uint32_t id);
+inline uint32_t zrv_cg_type_size(const zrv_buffer* table, uint32_t id) { return zrv_cg_shape_of(table, id).size; }
+inline uint32_t zrv_cg_type_align(const zrv_buffer* table, uint32_t id) { return zrv_cg_shape_of(table, id).align; }

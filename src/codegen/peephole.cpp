@@ -7,22 +7,24 @@
 #include "codegen/codegen.h"
 #include "codegen/peephole_internal.h"
 
+void zrv_pp_sweep_block(zrv_machine_block* block, size_t from) {
+    if (block->instructions.count == 0)
+        return;
+    zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
+    size_t count = block->instructions.count;
+    // Most blocks lost nothing: only what follows the first removed instruction moves.
+    size_t kept = from;
+    while (kept < count && items[kept].opcode != ZRV_MOP_NONE)
+        ++kept;
+    for (size_t i = kept; i < count; ++i)
+        if (items[i].opcode != ZRV_MOP_NONE)
+            items[kept++] = items[i];
+    block->instructions.count = kept;
+}
+
 void zrv_pp_sweep(zrv_machine_function* function) {
-    for (size_t b = 0; b < function->blocks.count; ++b) {
-        zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
-        if (block->instructions.count == 0)
-            continue;
-        zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
-        size_t count = block->instructions.count;
-        // Most blocks lost nothing: only what follows the first removed instruction moves.
-        size_t kept = 0;
-        while (kept < count && items[kept].opcode != ZRV_MOP_NONE)
-            ++kept;
-        for (size_t i = kept; i < count; ++i)
-            if (items[i].opcode != ZRV_MOP_NONE)
-                items[kept++] = items[i];
-        block->instructions.count = kept;
-    }
+    for (size_t b = 0; b < function->blocks.count; ++b)
+        zrv_pp_sweep_block(zrv_buffer_at<zrv_machine_block>(&function->blocks, b), 0);
 }
 
 namespace {
@@ -166,9 +168,7 @@ zrv_status zrv_cg_improve_function(zrv_machine_function* function) {
     // stopping early leaves correct code in any case.
     size_t last_count = SIZE_MAX;
     for (int round = 0; round < 8; ++round) {
-        size_t count = 0;
-        for (size_t b = 0; b < function->blocks.count; ++b)
-            count += zrv_buffer_at<zrv_machine_block>(&function->blocks, b)->instructions.count;
+        size_t count = zrv_pp_instruction_count(function);
         if (count == last_count)
             break;
         last_count = count;

@@ -97,6 +97,8 @@ struct zrv_pp_view {
     zrv_pp_labels labels;
 };
 
+// Instructions in all blocks of the function.
+size_t zrv_pp_instruction_count(const zrv_machine_function* function);
 // Builds the sequence and computes liveness; labels it cannot place keep everything live.
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view);
 // Only the sequence, for a rewrite that looks at nothing else: every register counts as live and
@@ -107,6 +109,8 @@ zrv_regset zrv_pp_live_in_at(const zrv_pp_view* view, size_t index);
 
 // Instructions marked ZRV_MOP_NONE by a rewrite are removed from their blocks.
 void zrv_pp_sweep(zrv_machine_function* function);
+// The same in one block, from the instruction at `from` on (those before it are not looked at).
+void zrv_pp_sweep_block(zrv_machine_block* block, size_t from);
 // Inline, as every rewrite asks these of most operands it looks at.
 inline void zrv_pp_kill(zrv_machine_instr* instr) {
     for (zrv_machine_operand& operand : instr->operands)

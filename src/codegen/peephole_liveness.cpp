@@ -342,12 +342,16 @@ zrv_pp_labels::slot* zrv_pp_labels_entry(zrv_pp_labels* labels, const zrv_machin
     return &slot;
 }
 
-void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
-    view->items.clear();
+size_t zrv_pp_instruction_count(const zrv_machine_function* function) {
     size_t total = 0;
     for (size_t b = 0; b < function->blocks.count; ++b)
         total += zrv_buffer_at<zrv_machine_block>(&function->blocks, b)->instructions.count;
-    view->items.reserve(total);
+    return total;
+}
+
+void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
+    view->items.clear();
+    view->items.reserve(zrv_pp_instruction_count(function));
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);
         for (size_t i = 0; i < block->instructions.count; ++i)
@@ -358,10 +362,7 @@ void zrv_pp_build_sequence(zrv_machine_function* function, zrv_pp_view* view) {
 
 void zrv_pp_build_view(zrv_machine_function* function, zrv_pp_view* view) {
     view->items.clear();
-    size_t total = 0;
-    for (size_t b = 0; b < function->blocks.count; ++b)
-        total += zrv_buffer_at<zrv_machine_block>(&function->blocks, b)->instructions.count;
-    view->items.reserve(total);
+    view->items.reserve(zrv_pp_instruction_count(function));
     zrv_pp_labels_clear(&view->labels, view->labels.count);
     for (size_t b = 0; b < function->blocks.count; ++b) {
         zrv_machine_block* block = zrv_buffer_at<zrv_machine_block>(&function->blocks, b);

@@ -101,18 +101,6 @@ eax_read read_from_eax(zrv_machine_instr* instr, const zrv_machine_operand* slot
     return eax_read::done;
 }
 
-void drop_killed(zrv_machine_block* block, size_t from) {
-    zrv_machine_instr* items = zrv_buffer_items<zrv_machine_instr>(&block->instructions);
-    size_t count = block->instructions.count;
-    size_t kept = from;
-    while (kept < count && items[kept].opcode != ZRV_MOP_NONE)
-        ++kept;  // records before the first removed one stay where they are
-    for (size_t i = kept; i < count; ++i)
-        if (items[i].opcode != ZRV_MOP_NONE)
-            items[kept++] = items[i];
-    block->instructions.count = kept;
-}
-
 }  // namespace
 
 bool zrv_cg_used_once(const zrv_cg_function_ctx* ctx, uint32_t value) {
@@ -213,12 +201,12 @@ void zrv_cg_forward_result(const zrv_cg_function_ctx* ctx, zrv_machine_block* bl
     for (size_t k = consumer_start; k < block->instructions.count; ++k) {
         zrv_machine_instr* instr = &items[k];
         if (read_from_eax(instr, &result->slot, in_eax) == eax_read::refused) {
-            drop_killed(block, consumer_start);
+            zrv_pp_sweep_block(block, consumer_start);
             return;  // the slot is read where EAX may no longer hold the value: the store stays
         }
         if (!keeps_eax(instr))
             in_eax = false;
     }
     zrv_pp_kill(&items[result->store_index]);
-    drop_killed(block, result->store_index);
+    zrv_pp_sweep_block(block, result->store_index);
 }

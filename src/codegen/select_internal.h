@@ -46,17 +46,10 @@ zrv_status zrv_cg_store_eax_result(zrv_cg_function_ctx* ctx, zrv_machine_block* 
 // A hidden 4-byte frame slot, allocated on first use; *offset keeps it.
 zrv_status zrv_cg_hidden_slot(zrv_cg_function_ctx* ctx, uint32_t* offset);
 
-// Inline, as the IR's own accessors read the same fields: selection asks for every operand.
-inline size_t zrv_cg_operand_count(const zrv_ir_instruction* instr) {
-    if (instr == nullptr || !zrv_buffer_holds<zrv_ir_operand>(&instr->operands))
-        return 0;
-    return instr->operands.count;
-}
+inline size_t zrv_cg_operand_count(const zrv_ir_instruction* instr) { return zrv_ir_instruction_operand_count(instr); }
 // Value and type of operand i (the instruction has at least i + 1 operands).
 inline const zrv_ir_operand* zrv_cg_operand(const zrv_ir_instruction* instr, size_t i) {
-    if (i >= zrv_cg_operand_count(instr))
-        return nullptr;
-    return zrv_buffer_at<zrv_ir_operand>(&instr->operands, i);
+    return zrv_ir_instruction_operand(instr, i);
 }
 bool zrv_cg_is_float(const zrv_cg_function_ctx* ctx, uint32_t type);
 

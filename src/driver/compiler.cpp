@@ -174,7 +174,6 @@ static zrv_status write_output(zrv_compiler* context, zrv_status status) {
                                      context->options.output_path, status);
 }
 
-
 // The fixed report of --emit-ir; it is written before any analysis runs.
 static zrv_status write_ir_placeholder(zrv_compiler* context) {
     char report[512];

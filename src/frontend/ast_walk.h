@@ -111,30 +111,47 @@ zrv_status zrv_ast_visit_children(const zrv_buffer* nodes, zrv_node_id id, zrv_a
                                   void* context);
 
 // The same with any callable (child, role) → zrv_status, such as a capturing lambda. The kinds
-// that make up most of a tree (names, literals, operators, assignments) are answered here, with
+// that make up most of a tree (names, literals, operators, assignments, IF, FOR and blocks) are
+// answered here, with
 // the callable called directly; the others go through the table. Both give the children in the
 // same order and skip the same absent parts.
 template <typename F>
 zrv_status zrv_ast_for_each_child(const zrv_buffer* nodes, zrv_node_id id, F&& visit) {
     if (const zrv_ast_node* node = zrv_ast_node_const_ptr(nodes, id)) {
-        auto pair = [&](zrv_node_id first, zrv_node_id second) -> zrv_status {
-            if (first != ZRV_NODE_NONE) {
-                zrv_status status = visit(first, ZRV_AST_CHILD_EXPRESSION);
-                if (status != ZRV_STATUS_OK)
-                    return status;
-            }
-            return second == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(second, ZRV_AST_CHILD_EXPRESSION);
+        struct part {
+            zrv_node_id id;
+            zrv_ast_child_role role;
         };
+        auto parts = [&](std::initializer_list<part> list) -> zrv_status {
+            for (const part& p : list)
+                if (p.id != ZRV_NODE_NONE)
+                    ZRV_TRY(visit(p.id, p.role));
+            return ZRV_STATUS_OK;
+        };
+        constexpr zrv_ast_child_role kExpression = ZRV_AST_CHILD_EXPRESSION, kStatement = ZRV_AST_CHILD_STATEMENT;
+        const auto& p = node->as;
         switch (node->kind) {
         case ZRV_AST_IDENTIFIER_EXPR:
         case ZRV_AST_LITERAL_EXPR:
             return ZRV_STATUS_OK;
         case ZRV_AST_UNARY_EXPR:
-            return pair(node->as.unary_expr.operand, ZRV_NODE_NONE);
+            return parts({{p.unary_expr.operand, kExpression}});
         case ZRV_AST_BINARY_EXPR:
-            return pair(node->as.binary_expr.left, node->as.binary_expr.right);
+            return parts({{p.binary_expr.left, kExpression}, {p.binary_expr.right, kExpression}});
         case ZRV_AST_ASSIGN_STMT:
-            return pair(node->as.assign_stmt.target, node->as.assign_stmt.value);
+            return parts({{p.assign_stmt.target, kExpression}, {p.assign_stmt.value, kExpression}});
+        case ZRV_AST_IF_STMT:
+            return parts({{p.if_stmt.condition, kExpression}, {p.if_stmt.then_branch, kStatement},
+                          {p.if_stmt.else_branch, kStatement}});
+        case ZRV_AST_FOR_STMT:
+            return parts({{p.for_stmt.start, kExpression}, {p.for_stmt.end, kExpression}, {p.for_stmt.step, kExpression},
+                          {p.for_stmt.body, kStatement}});
+        case ZRV_AST_BLOCK_STMT: {
+            const zrv_buffer* statements = &p.block_stmt.statements;
+            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(statements) && i < statements->count; ++i)
+                ZRV_TRY(visit(*zrv_buffer_at<zrv_node_id>(statements, i), ZRV_AST_CHILD_ITEM));
+            return ZRV_STATUS_OK;
+        }
         default:
             break;
         }
@@ -151,32 +168,12 @@ zrv_status zrv_ast_for_each_child(const zrv_buffer* nodes, zrv_node_id id, F&& v
 // Calls visit(child) for each child of a node that is a statement or an entry of a statement
 // list (the roles ITEM and STATEMENT), in the order zrv_ast_for_each_child gives them. The walks
 // that look for labels, jumps, TRYs, handlers and DATA go through every statement of a program:
-// the kinds most bodies are made of are taken apart here, without a call through the walk's
-// table for each.
+// assignments and calls, which hold expressions only, are passed over at once.
 template <typename F>
 zrv_status zrv_ast_for_each_statement_child(const zrv_buffer* nodes, zrv_node_id id, F&& visit) {
-    if (const zrv_ast_node* node = zrv_ast_node_const_ptr(nodes, id)) {
-        switch (node->kind) {
-        case ZRV_AST_ASSIGN_STMT:
-        case ZRV_AST_CALL_STMT:
+    if (const zrv_ast_node* node = zrv_ast_node_const_ptr(nodes, id))
+        if (node->kind == ZRV_AST_ASSIGN_STMT || node->kind == ZRV_AST_CALL_STMT)
             return ZRV_STATUS_OK;  // expressions only
-        case ZRV_AST_IF_STMT:
-            for (zrv_node_id branch : {node->as.if_stmt.then_branch, node->as.if_stmt.else_branch})
-                if (branch != ZRV_NODE_NONE)
-                    ZRV_TRY(visit(branch));
-            return ZRV_STATUS_OK;
-        case ZRV_AST_FOR_STMT:
-            return node->as.for_stmt.body == ZRV_NODE_NONE ? ZRV_STATUS_OK : visit(node->as.for_stmt.body);
-        case ZRV_AST_BLOCK_STMT: {
-            const zrv_buffer* statements = &node->as.block_stmt.statements;
-            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(statements) && i < statements->count; ++i)
-                ZRV_TRY(visit(*zrv_buffer_at<zrv_node_id>(statements, i)));
-            return ZRV_STATUS_OK;
-        }
-        default:
-            break;
-        }
-    }
     return zrv_ast_for_each_child(nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
         return role == ZRV_AST_CHILD_STATEMENT || role == ZRV_AST_CHILD_ITEM ? visit(child) : ZRV_STATUS_OK;
     });

@@ -188,11 +188,11 @@ void zrv_ir_release_function_blocks(zrv_ir_function* function);
 zrv_status zrv_ir_module_add_fixed_types(zrv_ir_module* module);
 const char* zrv_ir_type_kind_name(uint32_t kind);
 
-// Copies text into the module's text storage; the view stays valid as long as the module.
 // Room for at least capacity instructions in the block's list, moving a list that starts in its
-// function's arena to the heap first: every push onto a block's list comes after this.
+// function's chunks to the heap first: every push onto a block's list comes after this.
 zrv_status zrv_ir_block_reserve_instructions(zrv_ir_block* block, size_t capacity);
 
+// Copies text into the module's text storage; the view stays valid as long as the module.
 zrv_status zrv_ir_module_copy_text(zrv_ir_module* module, zrv_string_view text, zrv_string_view* out);
 // "prefix.number" made straight into the module's text store (NUL-terminated like a copy).
 zrv_status zrv_ir_module_numbered_text(zrv_ir_module* module, zrv_string_view prefix, uint32_t number,
@@ -211,5 +211,14 @@ zrv_ir_block* zrv_ir_function_block(const zrv_ir_function* function, uint32_t id
 
 // Appends an operand, creating the operand list on the first one.
 zrv_status zrv_ir_instruction_add_operand(zrv_ir_instruction* instruction, uint32_t value, uint32_t type);
-const zrv_ir_operand* zrv_ir_instruction_operand(const zrv_ir_instruction* instruction, size_t index);
-size_t zrv_ir_instruction_operand_count(const zrv_ir_instruction* instruction);
+// Inline: code generation reads every operand of every instruction through these.
+inline size_t zrv_ir_instruction_operand_count(const zrv_ir_instruction* instruction) {
+    if (instruction == nullptr || !zrv_buffer_holds<zrv_ir_operand>(&instruction->operands))
+        return 0;
+    return instruction->operands.count;
+}
+inline const zrv_ir_operand* zrv_ir_instruction_operand(const zrv_ir_instruction* instruction, size_t index) {
+    if (index >= zrv_ir_instruction_operand_count(instruction))
+        return nullptr;
+    return zrv_buffer_at<zrv_ir_operand>(&instruction->operands, index);
+}

@@ -233,38 +233,35 @@ void zrv_ir_refresh_active_block(zrv_ir_builder* builder) {
     builder->block = zrv_ir_function_block(builder->function, builder->block_id);
 }
 
+namespace {
+
+// Value ids count from 1.
+uint32_t next_value_id(zrv_ir_module* module) {
+    if (module->next_value_id == 0)
+        module->next_value_id = 1;
+    return module->next_value_id++;
+}
+
+}  // namespace
+
 uint32_t zrv_ir_alloc_value_id(zrv_ir_builder* builder) {
     if (!module_usable(builder))
         return 0;
-    if (builder->module->next_value_id == 0)
-        builder->module->next_value_id = 1;
-    return builder->module->next_value_id++;
+    return next_value_id(builder->module);
 }
 
 namespace {
 
-// Room for n operands in the function's operand arena; null when the arena gives none. The common
-// case (the last block has room) is a bump of its used count, without a call.
+// Room for n operands in the function's operand arena; null when the arena gives none.
 zrv_ir_operand* operand_room(zrv_ir_function* function, size_t n) {
     // Blocks start small and double: most procedures are short, a few are long.
     constexpr size_t kFirstBlock = size_t{1} << 10, kLargestBlock = size_t{1} << 16;
-    static_assert(alignof(zrv_ir_operand) <= alignof(uint32_t));
     zrv_arena* arena = &function->operand_arena;
-    size_t bytes = n * sizeof(zrv_ir_operand);
-    if (arena->blocks.count != 0 && zrv_buffer_holds<zrv_arena_block>(&arena->blocks)) {
-        zrv_arena_block* last = zrv_buffer_at<zrv_arena_block>(&arena->blocks, arena->blocks.count - 1);
-        // Every allocation is a whole number of operands, so `used` stays aligned for them.
-        if (last->size - last->used >= bytes) {
-            void* room = last->data + last->used;
-            last->used += bytes;
-            return static_cast<zrv_ir_operand*>(room);
-        }
-    }
     if (!zrv_buffer_holds<zrv_arena_block>(&arena->blocks) && zrv_arena_init(arena, kFirstBlock) != ZRV_STATUS_OK)
         return nullptr;
     size_t blocks = arena->blocks.count < 6 ? arena->blocks.count : 6;
     arena->block_size = kFirstBlock << blocks < kLargestBlock ? kFirstBlock << blocks : kLargestBlock;
-    return static_cast<zrv_ir_operand*>(zrv_arena_alloc(arena, bytes, alignof(zrv_ir_operand)));
+    return static_cast<zrv_ir_operand*>(zrv_arena_alloc(arena, n * sizeof(zrv_ir_operand), alignof(zrv_ir_operand)));
 }
 
 // The next instruction slot of the block, its fields left for the caller to write; null when the
@@ -278,12 +275,6 @@ zrv_ir_instruction* next_instruction(zrv_ir_block* block) {
                                                                        instructions->count + 1)) != ZRV_STATUS_OK)
         return nullptr;
     return static_cast<zrv_ir_instruction*>(instructions->data) + instructions->count++;
-}
-
-uint32_t next_value_id(zrv_ir_module* module) {
-    if (module->next_value_id == 0)
-        module->next_value_id = 1;
-    return module->next_value_id++;
 }
 
 }  // namespace

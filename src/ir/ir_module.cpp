@@ -329,14 +329,3 @@ zrv_status zrv_ir_instruction_add_operand(zrv_ir_instruction* instruction, uint3
     return zrv_buffer_push(&instruction->operands, zrv_ir_operand{value, type});
 }
 
-size_t zrv_ir_instruction_operand_count(const zrv_ir_instruction* instruction) {
-    if (instruction == nullptr || !zrv_buffer_holds<zrv_ir_operand>(&instruction->operands))
-        return 0;
-    return instruction->operands.count;
-}
-
-const zrv_ir_operand* zrv_ir_instruction_operand(const zrv_ir_instruction* instruction, size_t index) {
-    if (index >= zrv_ir_instruction_operand_count(instruction))
-        return nullptr;
-    return zrv_buffer_at<zrv_ir_operand>(&instruction->operands, index);
-}

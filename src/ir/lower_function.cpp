@@ -45,24 +45,17 @@ bool is_result_name(const zrv_lowering* ctx, zrv_string_view name) {
     return lower_names_equal(name, zrv_sv("FUNCTION")) || lower_names_equal(name, ctx->state->proc->name);
 }
 
-// Whether the list of used names holds the name, whose case-blind hash the caller has made. A
-// name enters the list once, so the first entry that matches ends the search.
-bool is_used_hashed(const name_scan* scan, zrv_string_view name, uint32_t hash) {
-    const std::vector<lower_name_index::entry>& slots = scan->used_index.slots;
-    if (slots.empty())
-        return false;
-    size_t mask = slots.size() - 1;
-    for (size_t at = hash & mask; slots[at].position_plus_one != 0; at = (at + 1) & mask)
-        if (slots[at].hash == hash && lower_names_equal(scan->used[slots[at].position_plus_one - 1], name))
-            return true;
-    return false;
+// Whether the list of used names holds the name, whose case-blind hash the caller has made.
+bool is_used_hashed(name_scan* scan, zrv_string_view name, uint32_t hash) {
+    return lower_index_find_hashed(
+               &scan->used_index, scan->used.size(), name, hash, [&](size_t i) { return scan->used[i]; },
+               lower_names_equal, false) != SIZE_MAX;
 }
 
-bool is_used(const name_scan* scan, zrv_string_view name) {
-    return is_used_hashed(scan, name, zrv_string_view_ihash(name));
-}
+bool is_used(name_scan* scan, zrv_string_view name) { return is_used_hashed(scan, name, zrv_string_view_ihash(name)); }
 
-// Every name goes into the index as it enters the list, under the hash its lookup made.
+// Every name goes into the index as it enters the list, under the hash its lookup made (so the
+// index never needs to catch up by hashing it again).
 void add_used(name_scan* scan, zrv_string_view name, uint32_t hash) {
     lower_index_insert(&scan->used_index, hash, static_cast<uint32_t>(scan->used.size()));
     scan->used_index.indexed += 1;
@@ -86,51 +79,14 @@ void note_use(zrv_lowering* ctx, name_scan* scan, zrv_string_view name) {
 
 zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id);
 
-// Absent parts (no ELSE, no STEP) are skipped, as the general walk skips them.
-zrv_status scan_parts(zrv_lowering* ctx, name_scan* scan, std::initializer_list<zrv_node_id> parts) {
-    for (zrv_node_id part : parts)
-        if (part != ZRV_NODE_NONE)
-            ZRV_TRY(scan_node(ctx, scan, part));
-    return ZRV_STATUS_OK;
-}
-
-// The children in the order the general walk gives them; the kinds most statements are made of
-// are taken apart here, without a call through the walk's table.
-// node is the one id names, already looked up by the caller.
-zrv_status scan_children(zrv_lowering* ctx, name_scan* scan, zrv_node_id id, const zrv_ast_node* node) {
-    // A side id goes to the general walk, which reads the main pool only.
-    if (node != nullptr && !zrv_ast_is_side_id(id)) {
-        switch (node->kind) {
-        case ZRV_AST_BINARY_EXPR:
-            return scan_parts(ctx, scan, {node->as.binary_expr.left, node->as.binary_expr.right});
-        case ZRV_AST_UNARY_EXPR:
-            return scan_parts(ctx, scan, {node->as.unary_expr.operand});
-        case ZRV_AST_ASSIGN_STMT:
-            return scan_parts(ctx, scan, {node->as.assign_stmt.target, node->as.assign_stmt.value});
-        case ZRV_AST_IF_STMT:
-            return scan_parts(ctx, scan,
-                              {node->as.if_stmt.condition, node->as.if_stmt.then_branch, node->as.if_stmt.else_branch});
-        case ZRV_AST_FOR_STMT:
-            return scan_parts(ctx, scan,
-                              {node->as.for_stmt.start, node->as.for_stmt.end, node->as.for_stmt.step, node->as.for_stmt.body});
-        case ZRV_AST_BLOCK_STMT: {
-            const zrv_buffer statements = node->as.block_stmt.statements;
-            for (size_t i = 0; zrv_buffer_holds<zrv_node_id>(&statements) && i < statements.count; ++i)
-                ZRV_TRY(scan_node(ctx, scan, *zrv_buffer_at<zrv_node_id>(&statements, i)));
-            return ZRV_STATUS_OK;
-        }
-        default:
-            break;
-        }
-    }
+zrv_status scan_children(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
     return zrv_ast_for_each_child(&ctx->ast->nodes, id, [&](zrv_node_id child, zrv_ast_child_role role) {
         return role == ZRV_AST_CHILD_TYPE ? ZRV_STATUS_OK : scan_node(ctx, scan, child);
     });
 }
 
 zrv_status scan_for(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
-    const zrv_ast_node* node = lower_node(ctx, id);
-    zrv_string_view counter = node->as.for_stmt.variable;
+    zrv_string_view counter = lower_node(ctx, id)->as.for_stmt.variable;
     bool owns = !contains(scan->claimed, counter) && !is_used(scan, counter) &&
                 !contains(scan->suppressed, counter);
     if (owns) {
@@ -139,7 +95,7 @@ zrv_status scan_for(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
     } else {
         note_use(ctx, scan, counter);
     }
-    zrv_status status = scan_children(ctx, scan, id, node);
+    zrv_status status = scan_children(ctx, scan, id);
     if (owns)
         scan->suppressed.pop_back();
     return status;
@@ -180,7 +136,7 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
             scan->result_assignments += 1;
             return scan_node(ctx, scan, node->as.assign_stmt.value);
         }
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     }
     case ZRV_AST_MEMBER_EXPR: {
         // The name before a dot is a declared record, an enumeration or a namespace, never an
@@ -193,31 +149,31 @@ zrv_status scan_node(zrv_lowering* ctx, name_scan* scan, zrv_node_id id) {
     case ZRV_AST_NET_STMT:
         // TCP RECV s, n TO buffer$: the target is a name, not a node.
         note_use(ctx, scan, node->as.call_stmt->to_target);
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     case ZRV_AST_FOR_STMT:
         return scan_for(ctx, scan, id);
     case ZRV_AST_INPUT_STMT:
         if (node->as.input_stmt.target == ZRV_NODE_NONE)
             note_use(ctx, scan, node->as.input_stmt.variable);
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     case ZRV_AST_READ_STMT:
         if (node->as.read_stmt.target == ZRV_NODE_NONE)
             note_use(ctx, scan, node->as.read_stmt.variable);
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     case ZRV_AST_JUMP_STMT:
         if (node->as.jump_stmt.jump_kind == ZRV_AST_JUMP_RETURN || node->as.jump_stmt.jump_kind == ZRV_AST_JUMP_EXIT_PROC ||
             node->as.jump_stmt.jump_kind == ZRV_AST_JUMP_GOSUB)
             scan->leaves_early = true;
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     case ZRV_AST_ON_STMT:
         scan->leaves_early = true;
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     case ZRV_AST_DIRECTIVE_DECL:
         if (node->as.directive_decl->side_root != ZRV_NODE_NONE && node->as.directive_decl->directive_kind != ZRV_TOK_KW_GLOBALMEM)
             scan->declarations.push_back(node->as.directive_decl->side_root);
         return ZRV_STATUS_OK;
     default:
-        return scan_children(ctx, scan, id, node);
+        return scan_children(ctx, scan, id);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "ir/lower.h"
 #include "ir/ir_opcodes.h"
 #include "ir/runtime_table.h"
-#include "semantic/symbols.h"
 
 // ---- variables ------------------------------------------------------------------
 
@@ -224,11 +223,11 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx);
 inline bool lower_names_equal(zrv_string_view a, zrv_string_view b) { return zrv_string_view_iequals(a, b); }
 
 // Position of the first of the count entries whose name (name_at(i)) is the same as key, or of
-// the last when want_last; SIZE_MAX when there is none. Names are case-blind hashed, so `same`
-// may compare with or without regard to case.
+// the last when want_last; SIZE_MAX when there is none. Names are case-blind hashed (hash is the
+// key's zrv_string_view_ihash), so `same` may compare with or without regard to case.
 template <typename NameAt, typename Same>
-size_t lower_index_find(lower_name_index* index, size_t count, zrv_string_view key, NameAt name_at, Same same,
-                        bool want_last) {
+size_t lower_index_find_hashed(lower_name_index* index, size_t count, zrv_string_view key, uint32_t hash,
+                               NameAt name_at, Same same, bool want_last) {
     if (index->indexed > count)
         *index = lower_name_index{};  // the list was started afresh
     for (; index->indexed < count; ++index->indexed)
@@ -236,7 +235,6 @@ size_t lower_index_find(lower_name_index* index, size_t count, zrv_string_view k
     size_t found = SIZE_MAX;
     if (index->slots.empty())
         return found;
-    uint32_t hash = zrv_string_view_ihash(key);
     size_t mask = index->slots.size() - 1;
     // Every entry of this hash lies in the run of filled slots that starts at its home slot.
     for (size_t at = hash & mask; index->slots[at].position_plus_one != 0; at = (at + 1) & mask) {
@@ -249,6 +247,12 @@ size_t lower_index_find(lower_name_index* index, size_t count, zrv_string_view k
             found = position;
     }
     return found;
+}
+
+template <typename NameAt, typename Same>
+size_t lower_index_find(lower_name_index* index, size_t count, zrv_string_view key, NameAt name_at, Same same,
+                        bool want_last) {
+    return lower_index_find_hashed(index, count, key, zrv_string_view_ihash(key), name_at, same, want_last);
 }
 
 // The first entry of the list whose key equals key (case-blind), as a walk from the front would

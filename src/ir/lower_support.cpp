@@ -160,7 +160,6 @@ zrv_status lower_continue_after_jump(zrv_lowering* ctx) {
 
 // ---- names --------------------------------------------------------------------
 
-
 void lower_index_insert(lower_name_index* index, uint32_t hash, uint32_t position) {
     std::vector<lower_name_index::entry>& slots = index->slots;
     if ((index->indexed + 1) * 2 > slots.size()) {

@@ -100,8 +100,7 @@ zrv_type_id element_type(zrv_analyzer* analyzer, const zrv_symbol* symbol) {
 zrv_type_id identifier_type(zrv_analyzer* analyzer, const zrv_ast_node* node) {
     // FUNCTION = value assigns the result of the procedure being walked.
     zrv_string_view name = node->as.identifier_expr.name;
-    if (analyzer->current_result_type != ZRV_TYPE_ID_NONE && name.length == 8 &&
-        zrv_symbol_name_matches(name, zrv_sv("FUNCTION"), true))
+    if (analyzer->current_result_type != ZRV_TYPE_ID_NONE && zrv_string_view_iequals(name, zrv_sv("FUNCTION")))
         return analyzer->current_result_type;
     const zrv_symbol* symbol = zrv_analyzer_find_symbol(analyzer, node->as.identifier_expr.name);
     return symbol != nullptr ? symbol_type(symbol) : undeclared_name_type(node->as.identifier_expr.name, false);

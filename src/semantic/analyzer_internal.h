@@ -1,10 +1,8 @@
 // Helpers shared by the analyser's files.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 
 #include "frontend/ast.h"
-#include "frontend/ast_walk.h"
 #include "semantic/analyzer.h"
 
 // The pool an id belongs to: side ids name nodes of the side pool, every other id the main one.

@@ -80,5 +80,4 @@ const zrv_scope* zrv_symbol_table_get_scope(const zrv_symbol_table* table, uint3
 // Copies a name into storage the table owns, for names that exist in no source text.
 zrv_status zrv_symbol_table_own_name(zrv_symbol_table* table, zrv_string_view name, zrv_string_view* out);
 bool zrv_symbol_name_matches(zrv_string_view a, zrv_string_view b, bool case_insensitive);
-
 void zrv_symbol_table_release(zrv_symbol_table* table);

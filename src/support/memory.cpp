@@ -226,27 +226,17 @@ zrv_status zrv_arena_init(zrv_arena* arena, size_t block_size) {
 
 static bool is_power_of_two(size_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
-void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment) {
+// The slow path of zrv_arena_alloc: the checks, an alignment of 0 taken as 1, and a new block
+// when the last one has no room.
+void* zrv_arena_alloc_growing(zrv_arena* arena, size_t size, size_t alignment) {
     if (arena == nullptr || size == 0)
         return nullptr;
     if (alignment == 0)
-        alignment = 1;
+        return zrv_arena_alloc(arena, size, 1);
     if (!is_power_of_two(alignment))
         return nullptr;
     if (!zrv_buffer_holds<zrv_arena_block>(&arena->blocks))
         return nullptr;
-    if (arena->blocks.count != 0) {
-        zrv_arena_block* last = zrv_buffer_at<zrv_arena_block>(&arena->blocks, arena->blocks.count - 1);
-        size_t start = last->used + (alignment - 1);
-        if (start >= last->used) {
-            start &= ~(alignment - 1);
-            // Bytes past `used` are still zero: blocks come zeroed and a reset clears them.
-            if (start <= last->size && size <= last->size - start) {
-                last->used = start + size;
-                return last->data + start;
-            }
-        }
-    }
     if (size > SIZE_MAX - alignment)
         return nullptr;
     size_t block_bytes = size + alignment;

@@ -66,7 +66,10 @@ zrv_status zrv_blob_append(zrv_blob* blob, const void* source, size_t n);
 zrv_status zrv_blob_reserve(zrv_blob* blob, size_t capacity);
 
 zrv_status zrv_arena_init(zrv_arena* arena, size_t block_size);
-void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment);
+// Zeroed memory from the arena (null for no arena, size 0, an alignment that is not a power of
+// two, or no memory). The common case, room in the last block, is inline below.
+inline void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment);
+void* zrv_arena_alloc_growing(zrv_arena* arena, size_t size, size_t alignment);
 void zrv_arena_reset(zrv_arena* arena);
 void zrv_arena_release(zrv_arena* arena);
 
@@ -120,6 +123,23 @@ inline void* zrv_buffer_push_zero(zrv_buffer* buffer) {
         }
     }
     return zrv_buffer_push_zero_growing(buffer);
+}
+
+inline void* zrv_arena_alloc(zrv_arena* arena, size_t size, size_t alignment) {
+    if (arena != nullptr && size != 0 && alignment != 0 && (alignment & (alignment - 1)) == 0 &&
+        arena->blocks.count != 0 && arena->blocks.element_size == sizeof(zrv_arena_block)) {
+        zrv_arena_block* last = static_cast<zrv_arena_block*>(arena->blocks.data) + (arena->blocks.count - 1);
+        size_t start = last->used + (alignment - 1);
+        if (start >= last->used) {
+            start &= ~(alignment - 1);
+            // Bytes past `used` are still zero: blocks come zeroed and a reset clears them.
+            if (start <= last->size && size <= last->size - start) {
+                last->used = start + size;
+                return last->data + start;
+            }
+        }
+    }
+    return zrv_arena_alloc_growing(arena, size, alignment);
 }
 
 // Runs a callable when the scope ends unless dismissed; used to release partly built records.

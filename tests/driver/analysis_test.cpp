@@ -98,12 +98,10 @@ TEST(Analysis, FrontEndAloneStopsAfterTheAnalysis) {
         ASSERT_EQ(zrv_compiler_init(context.get(), &options), ZRV_STATUS_OK);
         zrv_status status = zrv_compiler_run_front_end(context.get());
         EXPECT_EQ(status, c.status) << zrv_status_name(status);
-        if (c.status == ZRV_STATUS_OK)
-            EXPECT_EQ(context->diag.records.count, 0u);
-        else
-            EXPECT_NE(context->diag.records.count, 0u);
-        if (c.code != 0 && context->diag.records.count != 0)
+        EXPECT_EQ(context->diag.records.count != 0, c.status != ZRV_STATUS_OK);  // a failure says why
+        if (c.code != 0 && context->diag.records.count != 0) {
             EXPECT_EQ(zrv_buffer_at<zrv_diagnostic>(&context->diag.records, 0)->code, c.code);
+        }
         EXPECT_EQ(zrv_test::run("ls " + zrv_test::quote(dir.path())).out, "prog.bas\n");
         zrv_compiler_release(context.get());
         zrv_build_options_release(&options);

@@ -451,14 +451,16 @@ TEST(PreprocessorList, LineByLineGivesTheWholeFilesOutput) {
             EXPECT_EQ(have.span.end_line, want.span.end_line);
             EXPECT_EQ(have.span.end_column, want.span.end_column);
             EXPECT_EQ(have.span.end_offset, want.span.end_offset);
-            if (want.kind == ZRV_TOK_INTEGER_LITERAL)
+            if (want.kind == ZRV_TOK_INTEGER_LITERAL) {
                 EXPECT_EQ(have.value.integer, want.value.integer);
+            }
             if (want.kind == ZRV_TOK_REAL_LITERAL) {
                 EXPECT_EQ(have.value.real.mantissa, want.value.real.mantissa);
                 EXPECT_EQ(have.value.real.sign_exponent, want.value.real.sign_exponent);
             }
-            if (want.kind == ZRV_TOK_STRING_LITERAL)
+            if (want.kind == ZRV_TOK_STRING_LITERAL) {
                 EXPECT_EQ(zrv_test::text(have.value.string), zrv_test::text(want.value.string));
+            }
         }
     }
 }

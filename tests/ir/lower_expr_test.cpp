@@ -123,8 +123,9 @@ TEST(LowerExpr, BuiltinsPassExactlyTheirEntrysParameters) {
         const zrv_rt_entry* entry = r.opcode == ZRV_IR_OP_CALL
                                         ? zrv_runtime_entry_find(zrv_sv(r.symbol))
                                         : zrv_ir_opcode_entry(r.opcode);
-        if (entry != nullptr)
+        if (entry != nullptr) {
             EXPECT_EQ(in->operands.count, entry->param_count);
+        }
         EXPECT_EQ(p.verify(), ZRV_STATUS_OK);
     }
 }

@@ -207,6 +207,38 @@ TEST(LowerModule, BuiltinNamesMatchWithoutRegardToCase) {
 
 // Names are looked up through a hash index that follows a list as it grows; it must answer as a
 // walk of the list would, from either end, with or without regard to case.
+TEST(LowerModule, NameIndexAnswersAsAWalkOfTheList) {
+    std::vector<zrv_string_view> names = {zrv_sv("Alpha"), zrv_sv("beta"), zrv_sv("ALPHA"), zrv_sv("Gamma")};
+    lower_name_index index{};
+    auto find = [&](const char* key, bool exact, bool last) {
+        auto name_at = [&](size_t i) { return names[i]; };
+        return exact ? lower_index_find(&index, names.size(), zrv_sv(key), name_at, zrv_string_view_equals, last)
+                     : lower_index_find(&index, names.size(), zrv_sv(key), name_at, lower_names_equal, last);
+    };
+    struct row {
+        const char* key;
+        bool exact;
+        bool last;
+        size_t expected;
+    };
+    const row rows[] = {{"alpha", false, false, 0}, {"alpha", false, true, 2},     {"ALPHA", true, false, 2},
+                        {"alpha", true, false, SIZE_MAX}, {"BETA", false, true, 1}, {"delta", false, false, SIZE_MAX}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + (r.exact ? " exact" : "") + (r.last ? " last" : ""));
+        EXPECT_EQ(find(r.key, r.exact, r.last), r.expected);
+    }
+    // Entries added after a lookup are found by the next one.
+    names.push_back(zrv_sv("delta"));
+    names.push_back(zrv_sv("alpha"));
+    EXPECT_EQ(find("Delta", false, false), 4u);
+    EXPECT_EQ(find("alpha", false, true), 5u);
+    EXPECT_EQ(find("alpha", true, false), 5u);
+    // A list started afresh is indexed afresh.
+    names = {zrv_sv("x")};
+    EXPECT_EQ(find("alpha", false, false), SIZE_MAX);
+    EXPECT_EQ(find("X", false, false), 0u);
+}
+
 TEST(LowerModule, NameIndexAgreesWithAWalkWhileTheListGrowsLarge) {
     // Hundreds of entries, many sharing a name in different cases, added between lookups: the
     // table grows several times and every answer still is the walk's.
@@ -240,36 +272,4 @@ TEST(LowerModule, NameIndexAgreesWithAWalkWhileTheListGrowsLarge) {
             }
         }
     }
-}
-
-TEST(LowerModule, NameIndexAnswersAsAWalkOfTheList) {
-    std::vector<zrv_string_view> names = {zrv_sv("Alpha"), zrv_sv("beta"), zrv_sv("ALPHA"), zrv_sv("Gamma")};
-    lower_name_index index{};
-    auto find = [&](const char* key, bool exact, bool last) {
-        auto name_at = [&](size_t i) { return names[i]; };
-        return exact ? lower_index_find(&index, names.size(), zrv_sv(key), name_at, zrv_string_view_equals, last)
-                     : lower_index_find(&index, names.size(), zrv_sv(key), name_at, lower_names_equal, last);
-    };
-    struct row {
-        const char* key;
-        bool exact;
-        bool last;
-        size_t expected;
-    };
-    const row rows[] = {{"alpha", false, false, 0}, {"alpha", false, true, 2},     {"ALPHA", true, false, 2},
-                        {"alpha", true, false, SIZE_MAX}, {"BETA", false, true, 1}, {"delta", false, false, SIZE_MAX}};
-    for (const row& r : rows) {
-        SCOPED_TRACE(std::string(r.key) + (r.exact ? " exact" : "") + (r.last ? " last" : ""));
-        EXPECT_EQ(find(r.key, r.exact, r.last), r.expected);
-    }
-    // Entries added after a lookup are found by the next one.
-    names.push_back(zrv_sv("delta"));
-    names.push_back(zrv_sv("alpha"));
-    EXPECT_EQ(find("Delta", false, false), 4u);
-    EXPECT_EQ(find("alpha", false, true), 5u);
-    EXPECT_EQ(find("alpha", true, false), 5u);
-    // A list started afresh is indexed afresh.
-    names = {zrv_sv("x")};
-    EXPECT_EQ(find("alpha", false, false), SIZE_MAX);
-    EXPECT_EQ(find("X", false, false), 0u);
 }

@@ -69,9 +69,10 @@ TEST(StringMemory, LiteralsAreNeverFreedAndFreshStringsHaveOneFate) {
                 ADD_FAILURE() << "freed value is neither fresh nor an old value";
         }
         for (const zrv_ir_instruction* in : p.instructions("s"))
-            if (makes_fresh_string(in))
+            if (makes_fresh_string(in)) {
                 EXPECT_EQ(fates[in->result], 1) << "value " << in->result << " from " << symbol_of(in) << " opcode "
                                                 << in->opcode;
+            }
     }
 }
 
